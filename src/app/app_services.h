@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/service_addresses.h"
+#include "core/user_folders.h"
+
+class CredentialStore;
+class Platform;
+class Prompts;
+
+// What the main object needs from the outside world; tests pass doubles.
+struct AppServices {
+    Platform& platform;
+    Prompts& prompts;
+    CredentialStore& credentials;
+    ServiceAddresses addresses;
+    UserFolders folders;
+    QString legacyDocumentsDir;
+};

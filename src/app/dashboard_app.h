@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/app_services.h"
+#include "app/text_var.h"
+#include "core/config_store.h"
+#include "core/json.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class ClickableLabel;
+class LinkTabPage;
+class QFrame;
+class QLabel;
+class QStackedWidget;
+class QWidget;
+
+// The one main object: owns the configuration document, the widgets of the main window and the
+// runtime state. Its operations are spread over files by subject.
+class DashboardApp : public QObject {
+    Q_OBJECT
+public:
+    DashboardApp(QWidget* root, AppServices services);
+    ~DashboardApp() override;
+
+    // Writes config_data; a failure is shown as "Speichern fehlgeschlagen".
+    void save_config();
+
+    // Centres a child window over the main window and brings it to the front.
+    void position_child_over_main(QWidget* child, std::optional<int> width = std::nullopt,
+                                  std::optional<int> height = std::nullopt);
+    void update_clock();
+
+    // Tab bar (tab_bar.cpp)
+    void build_dashboard_tabs();
+    QString get_tab_color(const QString& tab_key);
+    void create_tab_button(const QString& tab_key, const QString& display_text);
+    void create_plus_button();
+    void tab_hover(const QString& key, bool entering);
+    void update_tab_button_styles();
+    void select_tab(const QString& tab_key, bool save_as_last = true);
+    void show_tab_context_menu(const QPoint& globalPos, const QString& tab_key);
+    void rename_tab_from_context(const QString& old_name);
+    void change_tab_color_from_context(const QString& tab_name);
+    void delete_tab_from_context(const QString& tab_name);
+    void add_tab();
+    void rebuild_all_tabs(const QString& select = QString());
+
+    // Link pages (link_rendering.cpp)
+    void create_link_tab(const QString& tab_name, const Json& entries);
+    void refresh_link_tab(const QString& tab_name);
+    void render_links(LinkTabPage* parent_tab, const Json& entries);
+    void change_tab_view_mode(const QString& tab_name);
+    void show_link_icon_context_menu(const QPoint& globalPos, const QString& tab_name, int index,
+                                     const Json& entry);
+    void enforce_note_position_zero(const QString& tab_name);
+    // The icon of an entry at the given size; a null pixmap draws the text placeholder.
+    QPixmap get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name);
+
+    // Entry operations and the tab note (entry_operations.cpp)
+    void add_link(const QString& tab_name);
+    void rename_dashboard_entry(const QString& tab_name, int index);
+    void rename_file_entry(const QString& tab_name, int index) { rename_dashboard_entry(tab_name, index); }
+    void delete_link(const QString& tab_name, int index);
+    void open_entry(const Json& entry);
+    void move_link(const QString& tab_name, int index, int direction);
+    void move_link_to_edge(const QString& tab_name, int index, bool to_front = true);
+    void open_note_editor(const QString& tab_name);
+    // Stores a saved note as the tab's first entry, dropping earlier note entries.
+    void place_note_entry(const QString& tab_name, const QString& note_path);
+
+    // The entry list of a link tab; nullptr when the tab does not exist.
+    Json* tabEntries(const QString& tab_name);
+    LinkTabPage* linkPage(const QString& tab_name) const;
+
+    QWidget* root;
+    Json config_data;
+
+    QString current_city;
+    std::optional<double> current_lat;
+    std::optional<double> current_lon;
+
+    TextVar location_var{QStringLiteral("Standort wird ermittelt ...")};
+    TextVar weather_var{QStringLiteral("Wetter wird geladen ...")};
+    TextVar kp_var{QStringLiteral("KP-Index wird geladen ...")};
+    TextVar notam_var;
+    TextVar vpn_status_var{QStringLiteral("VPN: getrennt")};
+    TextVar nfon_status_var{QString::fromUtf8("wird geprüft ...")};
+    TextVar aruba_status_var{QString::fromUtf8("EU2 wird geprüft ...")};
+    TextVar clock_var{QStringLiteral("--:--:--")};
+    TextVar latest_version_var;
+
+    QFrame* header_frame = nullptr;
+    QLabel* clock_label = nullptr;
+    QFrame* tabbar_frame = nullptr;
+    QWidget* tab_row = nullptr;
+    QStackedWidget* tab_content_container = nullptr;
+
+    // Pages and buttons by tab key; tab_order holds the keys in button order.
+    QStringList tab_order;
+    QHash<QString, QWidget*> tab_frames;
+    QHash<QString, ClickableLabel*> tab_buttons;
+    ClickableLabel* plus_button = nullptr;
+    std::optional<QString> active_tab;
+
+    const AppServices& services() const { return m_services; }
+    Platform& platform() const { return m_services.platform; }
+    Prompts& prompts() const { return m_services.prompts; }
+    const UserFolders& folders() const { return m_services.folders; }
+    const NotamEnvironment& notamEnvironment() const { return m_notamEnv; }
+
+private:
+    void create_header();
+    void create_main_area();
+    void restyle_tab_button(const QString& key, bool hovered);
+    void schedule_tab_styles(int delayMs);
+
+    AppServices m_services;
+    ConfigStore m_configStore;
+    NotamEnvironment m_notamEnv;
+};

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+#include "app/dashboard_app.h"
+#include "app/prompts.h"
+#include "core/entry_rules.h"
+#include "core/helpers.h"
+#include "core/platform/platform.h"
+#include "core/tab_rules.h"
+#include "core/user_folders.h"
+#include "dialogs/link_dialog.h"
+#include "dialogs/note_editor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <cstdio>
+
+void DashboardApp::add_link(const QString& tab_name) {
+    LinkDialog dialog(root, prompts(), platform());
+    const auto result = dialog.run();
+    if (!result)
+        return;
+    const QString name = safe_string(result->name);
+    const QString path = safe_string(result->path);
+    if (name.isEmpty() || path.isEmpty()) {
+        prompts().warning(root, QString::fromUtf8("Unvollständig"), QStringLiteral("Bitte Name und Pfad eingeben."));
+        return;
+    }
+    Json* entries = tabEntries(tab_name);
+    if (!entries)
+        return;
+    const QString type = safe_string(result->type);
+    entries->push_back({{"type", (type.isEmpty() ? QStringLiteral("file") : type).toStdString()},
+                        {"name", name.toStdString()},
+                        {"path", path.toStdString()}});
+    save_config();
+    refresh_link_tab(tab_name);
+}
+
+void DashboardApp::delete_link(const QString& tab_name, int index) {
+    Json* entries = tabEntries(tab_name);
+    if (!entries || index < 0 || index >= static_cast<int>(entries->size()))
+        return;
+    // Only the entry goes; a file on disk, managed or not, stays.
+    entries->erase(entries->begin() + index);
+    save_config();
+    refresh_link_tab(tab_name);
+}
+
+void DashboardApp::open_entry(const Json& entry) {
+    const QString type = safe_string(entry.value("type", Json()));
+    const QString path = safe_string(entry.value("path", Json()));
+    if (path.isEmpty())
+        return;
+    if (type == QLatin1String("website")) {
+        if (!platform().openUrl(normalize_url(path)))
+            prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
+                            QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + path);
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        prompts().error(root, QStringLiteral("Nicht gefunden"),
+                        QStringLiteral("Die Datei bzw. das Programm wurde nicht gefunden:\n\n") + path);
+        return;
+    }
+    if (!platform().openPath(path))
+        prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
+                        QStringLiteral("Das Standardprogramm konnte nicht gestartet werden:\n\n") + path);
+}
+
+void DashboardApp::move_link(const QString& tab_name, int index, int direction) {
+    Json* entries = tabEntries(tab_name);
+    if (!entries || !moveLink(*entries, index, direction))
+        return;
+    save_config();
+    refresh_link_tab(tab_name);
+}
+
+void DashboardApp::move_link_to_edge(const QString& tab_name, int index, bool to_front) {
+    Json* entries = tabEntries(tab_name);
+    if (!entries || entries->size() < 2 || index < 0 || index >= static_cast<int>(entries->size()) ||
+        is_fixed_note_entry((*entries)[static_cast<size_t>(index)]))
+        return;
+    moveLinkToEdge(*entries, index, to_front);
+    // Saved and re-drawn even when the place did not change.
+    save_config();
+    refresh_link_tab(tab_name);
+}
+
+void DashboardApp::rename_dashboard_entry(const QString& tab_name, int index) {
+    Json* entries = tabEntries(tab_name);
+    if (!entries || index < 0 || index >= static_cast<int>(entries->size()))
+        return;
+    const Json entry = (*entries)[static_cast<size_t>(index)];
+    if (is_fixed_note_entry(entry)) {
+        prompts().information(root, RENAME_TITLE, RENAME_NOTE_TEXT);
+        return;
+    }
+    const auto answer = prompts().askText(root, RENAME_PROMPT_TITLE, RENAME_PROMPT_LABEL, renameDisplayName(entry));
+    if (!answer)
+        return;
+    const RenameOutcome outcome = renameEntry(entry, *answer, folders().documentsDir, platform());
+    if (outcome.message) {
+        const EntryMessage& message = *outcome.message;
+        if (message.kind == EntryMessage::Kind::Information)
+            prompts().information(root, message.title, message.text);
+        else if (message.kind == EntryMessage::Kind::Warning)
+            prompts().warning(root, message.title, message.text);
+        else
+            prompts().error(root, message.title, message.text);
+    }
+    if (!outcome.apply)
+        return;
+    // The list may have changed while the prompt was open; look the entry up again.
+    entries = tabEntries(tab_name);
+    if (!entries || index >= static_cast<int>(entries->size()))
+        return;
+    (*entries)[static_cast<size_t>(index)] = outcome.entry;
+    save_config();
+    refresh_link_tab(tab_name);
+    if (outcome.selectTab)
+        select_tab(tab_name);
+}
+
+void DashboardApp::open_note_editor(const QString& tab_name) {
+    if (!tabEntries(tab_name))
+        return;
+    QString folderError;
+    const QString folder = get_tab_documents_dir(folders(), tab_name, &folderError);
+    const QString notePath = noteFilePath(folder.isEmpty() ? QDir(folders().documentsDir).filePath(
+                                                                 sanitize_folder_name(tab_name))
+                                                           : folder);
+    const NoteText note = readNoteFile(notePath);
+    if (!note.error.isEmpty()) {
+        std::printf("%s %s\n", NOTE_LOAD_LOG_PREFIX.toUtf8().constData(), note.error.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    const bool unreadable = !note.error.isEmpty();
+
+    NoteEditor editor(root, note.text, [this, tab_name, notePath, unreadable](const QString& text) -> QString {
+        // A note the editor could not show is kept beside the new one instead of being overwritten.
+        if (unreadable && QFileInfo::exists(notePath)) {
+            QString aside = notePath + QStringLiteral(".unlesbar");
+            for (int n = 2; QFileInfo::exists(aside); ++n)
+                aside = notePath + QStringLiteral(".unlesbar-%1").arg(n);
+            if (!QFile::rename(notePath, aside))
+                return QStringLiteral("Die unlesbare Notiz konnte nicht beiseitegelegt werden: ") + notePath;
+        }
+        const QString error = writeNoteFile(notePath, text, platform());
+        if (!error.isEmpty())
+            return error;
+        place_note_entry(tab_name, notePath);
+        return {};
+    });
+    connect(&editor, &NoteEditor::saveFailed, this,
+            [this, &editor](const QString& error) { prompts().error(&editor, NOTE_SAVE_FAILED_TITLE, error); });
+    editor.resize(700, 520);
+    const QPoint origin = root->mapToGlobal(QPoint(0, 0));
+    editor.move(origin.x() + (std::max(1, root->width()) - 700) / 2,
+                origin.y() + (std::max(1, root->height()) - 520) / 2);
+    editor.textArea()->setFocus();
+    editor.exec();
+}
+
+void DashboardApp::place_note_entry(const QString& tab_name, const QString& note_path) {
+    Json* entries = tabEntries(tab_name);
+    if (!entries)
+        return;
+    *entries = applyNoteSaved(*entries, note_path, platform());
+    save_config();
+    refresh_link_tab(tab_name);
+}

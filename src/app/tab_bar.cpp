@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+#include "app/clickable_label.h"
+#include "app/dashboard_app.h"
+#include "app/link_page.h"
+#include "app/prompts.h"
+#include "core/constants.h"
+#include "core/helpers.h"
+#include "core/tab_rules.h"
+#include "dialogs/new_tab_dialog.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+QString buttonSheet(const QString& color, int border, int padX, int padY) {
+    return QStringLiteral("QLabel { background: %1; color: white; border: %2px solid %3;"
+                          " padding: %4px %5px; }")
+        .arg(color)
+        .arg(border)
+        .arg(QColor(color).darker(135).name())
+        .arg(padY)
+        .arg(padX);
+}
+
+QString plusSheet(const QString& background) {
+    return QStringLiteral("QLabel { background: %1; color: #334155; padding: 6px 13px; }").arg(background);
+}
+
+void placeTabRow(QWidget* row, QWidget* bar) {
+    row->adjustSize();
+    row->move(0, std::max(0, (bar->height() - row->height()) / 2));
+}
+
+} // namespace
+
+void DashboardApp::build_dashboard_tabs() {
+    tab_order.clear();
+    tab_frames.clear();
+    tab_buttons.clear();
+    const Json tabs = config_data["tabs"];
+    for (const auto& [name, entries] : tabs.items())
+        create_link_tab(QString::fromStdString(name), entries);
+    // The webcam tab joins here, after the link tabs.
+    create_plus_button();
+
+    if ((!active_tab || !tab_frames.contains(*active_tab)) && !tab_order.isEmpty()) {
+        const QString startup = chooseStartupTab(config_data["settings"], tab_order);
+        select_tab(startup, false);
+    }
+    placeTabRow(tab_row, tabbar_frame);
+    update_tab_button_styles();
+    schedule_tab_styles(50);
+    schedule_tab_styles(250);
+}
+
+void DashboardApp::schedule_tab_styles(int delayMs) {
+    QTimer::singleShot(delayMs, this, [this] { update_tab_button_styles(); });
+}
+
+QString DashboardApp::get_tab_color(const QString& tab_key) { return tabColor(config_data, tab_key); }
+
+void DashboardApp::create_tab_button(const QString& tab_key, const QString& display_text) {
+    auto* button = new ClickableLabel(display_text, tab_row);
+    button->setObjectName(QStringLiteral("tab_button"));
+    button->setProperty("tabKey", tab_key);
+    QFont font(QStringLiteral("Segoe UI"), 10);
+    font.setBold(true);
+    button->setFont(font);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setTextFormat(Qt::PlainText);
+    auto* row = static_cast<QHBoxLayout*>(tab_row->layout());
+    row->addWidget(button);
+    row->addSpacing(2);
+    tab_buttons.insert(tab_key, button);
+    connect(button, &ClickableLabel::clicked, this, [this, tab_key] { select_tab(tab_key); });
+    connect(button, &ClickableLabel::hovered, this, [this, tab_key](bool entering) { tab_hover(tab_key, entering); });
+    if (tab_key != WEBCAM_TAB_KEY) {
+        connect(button, &ClickableLabel::rightClicked, this,
+                [this, tab_key](const QPoint& pos) { show_tab_context_menu(pos, tab_key); });
+    }
+    restyle_tab_button(tab_key, false);
+}
+
+void DashboardApp::create_plus_button() {
+    plus_button = new ClickableLabel(QString::fromUtf8("＋"), tab_row);
+    plus_button->setObjectName(QStringLiteral("plus_button"));
+    QFont font(QStringLiteral("Segoe UI Symbol"), 17);
+    font.setBold(true);
+    plus_button->setFont(font);
+    plus_button->setCursor(Qt::PointingHandCursor);
+    plus_button->setStyleSheet(plusSheet(QStringLiteral("#DDE3EA")));
+    auto* row = static_cast<QHBoxLayout*>(tab_row->layout());
+    row->addSpacing(5);
+    row->addWidget(plus_button);
+    connect(plus_button, &ClickableLabel::clicked, this, &DashboardApp::add_tab);
+    connect(plus_button, &ClickableLabel::hovered, this, [this](bool entering) {
+        plus_button->setStyleSheet(plusSheet(entering ? QStringLiteral("#CBD5E1") : QStringLiteral("#DDE3EA")));
+    });
+}
+
+void DashboardApp::restyle_tab_button(const QString& key, bool hovered) {
+    ClickableLabel* button = tab_buttons.value(key);
+    if (!button)
+        return;
+    const QString color = get_tab_color(key);
+    const bool active = active_tab && *active_tab == key;
+    const QString sheet = active ? buttonSheet(color, 3, 16, 7) : buttonSheet(color, hovered ? 1 : 0, 18, 9);
+    if (button->styleSheet() != sheet)
+        button->setStyleSheet(sheet);
+}
+
+void DashboardApp::tab_hover(const QString& key, bool entering) {
+    if (!tab_buttons.contains(key) || (active_tab && *active_tab == key))
+        return;
+    restyle_tab_button(key, entering);
+}
+
+void DashboardApp::update_tab_button_styles() {
+    for (auto it = tab_buttons.constBegin(); it != tab_buttons.constEnd(); ++it) {
+        restyle_tab_button(it.key(), it.value()->underMouse() && !(active_tab && *active_tab == it.key()));
+        if (LinkTabPage* page = linkPage(it.key()))
+            page->setTabColor(get_tab_color(it.key()));
+    }
+    placeTabRow(tab_row, tabbar_frame);
+}
+
+void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
+    if (!tab_frames.contains(tab_key))
+        return;
+    active_tab = tab_key;
+    if (save_as_last) {
+        config_data["settings"]["last_active_tab"] = tab_key.toStdString();
+        save_config();
+    }
+    QWidget* page = tab_frames.value(tab_key);
+    tab_content_container->setCurrentWidget(page);
+    if (LinkTabPage* linkTab = linkPage(tab_key))
+        linkTab->setTabColor(get_tab_color(tab_key));
+    update_tab_button_styles();
+    QTimer::singleShot(0, this, [this] { update_tab_button_styles(); });
+}
+
+void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString& tab_key) {
+    if (tab_key == WEBCAM_TAB_KEY || !linkTabNames(config_data).contains(tab_key))
+        return;
+    QMenu menu(root);
+    menu.setObjectName(QStringLiteral("tab_context_menu"));
+    menu.addAction(QStringLiteral("Umbenennen"), this, [this, tab_key] { rename_tab_from_context(tab_key); });
+    menu.addAction(QString::fromUtf8("Farbe ändern"), this,
+                   [this, tab_key] { change_tab_color_from_context(tab_key); });
+    menu.addSeparator();
+    menu.addAction(QString::fromUtf8("Löschen"), this, [this, tab_key] { delete_tab_from_context(tab_key); });
+    menu.exec(globalPos);
+}
+
+void DashboardApp::rename_tab_from_context(const QString& old_name) {
+    if (!linkTabNames(config_data).contains(old_name))
+        return;
+    const auto answer = prompts().askText(root, QStringLiteral("Karteireiter umbenennen"),
+                                          QStringLiteral("Neuer Name:"), old_name);
+    if (!answer)
+        return;
+    const QString new_name = safe_string(*answer);
+    if (new_name.isEmpty()) {
+        prompts().warning(root, QStringLiteral("Karteireiter"), QStringLiteral("Der Name darf nicht leer sein."));
+        return;
+    }
+    if (new_name == old_name)
+        return;
+    if (tabNameTaken(config_data, new_name)) {
+        prompts().warning(root, QStringLiteral("Karteireiter"),
+                          QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
+        return;
+    }
+    const bool wasActive = active_tab && *active_tab == old_name;
+    renameTab(config_data, old_name, new_name);
+    if (wasActive)
+        active_tab = new_name;
+    save_config();
+    rebuild_all_tabs(wasActive ? new_name : active_tab.value_or(QString()));
+}
+
+void DashboardApp::change_tab_color_from_context(const QString& tab_name) {
+    if (!linkTabNames(config_data).contains(tab_name))
+        return;
+    const auto color =
+        prompts().chooseColor(root, QColor(get_tab_color(tab_name)), QStringLiteral("Farbe für ") + tab_name);
+    if (!color || !color->isValid())
+        return;
+    config_data["settings"]["tab_colors"][tab_name.toStdString()] = color->name(QColor::HexRgb).toStdString();
+    save_config();
+    update_tab_button_styles();
+}
+
+void DashboardApp::delete_tab_from_context(const QString& tab_name) {
+    const QStringList names = linkTabNames(config_data);
+    if (!names.contains(tab_name))
+        return;
+    if (names.size() == 1) {
+        prompts().warning(root, QString::fromUtf8("Karteireiter löschen"),
+                          QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht gelöscht werden."));
+        return;
+    }
+    const QString question =
+        QString::fromUtf8("Karteireiter „%1“ wirklich löschen?\n\nAlle Verknüpfungen in diesem Reiter werden "
+                          "aus dem Dashboard entfernt.")
+            .arg(tab_name);
+    if (!prompts().askYesNo(root, QString::fromUtf8("Karteireiter löschen"), question))
+        return;
+    const bool wasActive = active_tab && *active_tab == tab_name;
+    const QString fallback = deleteTab(config_data, tab_name);
+    if (wasActive)
+        active_tab = fallback;
+    save_config();
+    rebuild_all_tabs(wasActive ? fallback : active_tab.value_or(QString()));
+}
+
+void DashboardApp::rebuild_all_tabs(const QString& select) {
+    // deleteLater: the rebuild may run from inside a handler of one of these widgets.
+    const auto discard = [](QWidget* widget) {
+        if (!widget)
+            return;
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    };
+    for (QWidget* page : std::as_const(tab_frames))
+        discard(page);
+    for (ClickableLabel* button : std::as_const(tab_buttons))
+        discard(button);
+    discard(plus_button);
+    plus_button = nullptr;
+    // Spacers of the old row go with the layout items.
+    QLayout* row = tab_row->layout();
+    while (QLayoutItem* item = row->takeAt(0))
+        delete item;
+    tab_frames.clear();
+    tab_buttons.clear();
+    tab_order.clear();
+    active_tab.reset();
+    build_dashboard_tabs();
+    if (!select.isEmpty() && tab_frames.contains(select))
+        select_tab(select, true);
+}
+
+void DashboardApp::add_tab() {
+    const QString suggested = suggestedNewTabColor(config_data);
+    NewTabDialog dialog(root, suggested, prompts());
+    const auto result = dialog.run();
+    if (!result)
+        return;
+    if (tabNameTaken(config_data, result->name)) {
+        prompts().warning(root, QStringLiteral("Neuer Karteireiter"),
+                          QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
+        return;
+    }
+    appendTab(config_data, result->name, result->color);
+    save_config();
+    rebuild_all_tabs(result->name);
+}

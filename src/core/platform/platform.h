@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Operating-system rules and services. The program talks to the OS only through this seam, so that
+// tests can run the Windows rules on any machine through a fake.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual bool isWindows() const = 0;
+    virtual bool isMac() const { return false; }
+
+    // Environment variable, or nullopt when it is not set.
+    virtual std::optional<QString> environment(const QString& name) const = 0;
+    virtual QString homeFolder() const = 0;
+
+    // Opening things with the system's handlers; false when the system refused.
+    virtual bool openUrl(const QString& url) = 0;
+    // Default action for a file or program, the path as the only argument, no shell.
+    virtual bool openPath(const QString& path) = 0;
+    virtual bool openMail(const QString& mailtoUrl) = 0;
+
+    // Windows registry (read only); nullopt elsewhere or when the value is missing.
+    virtual std::optional<QString> readRegistryString(const QString& key, const QString& valueName) const {
+        Q_UNUSED(key);
+        Q_UNUSED(valueName);
+        return std::nullopt;
+    }
+    // The shell's icon for a file; a null icon where the shell offers none.
+    virtual QIcon shellFileIcon(const QString& path, int size) const {
+        Q_UNUSED(path);
+        Q_UNUSED(size);
+        return {};
+    }
+    // Groups the taskbar button under the program's identity (Windows only).
+    virtual void setAppUserModelId(const QString& id) { Q_UNUSED(id); }
+};
+
+// The implementation for the machine the program was built for.
+Platform& systemPlatform();

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: MIT
+#include "core/user_folders.h"
+
+#include "core/helpers.h"
+#include "core/platform/platform.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+std::filesystem::path nativePath(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// QDir::mkpath only says yes or no; std::filesystem also says why ("Not a directory", ...).
+bool makeFolder(const QString& path, QString* error) {
+    if (QFileInfo(path).isDir())
+        return true;
+    std::error_code ec;
+    const std::filesystem::path native = nativePath(path);
+    std::filesystem::create_directories(native, ec);
+    if (!ec && std::filesystem::is_directory(native, ec))
+        return true;
+    if (error) {
+        const QString why = ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("kein Ordner");
+        *error = QStringLiteral("Ordner kann nicht angelegt werden: %1 (%2)").arg(shown(path), why);
+    }
+    return false;
+}
+
+bool samePath(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+// Copies a file and gives the copy the source's modification and access time and its mode.
+bool copyKeepingTimes(const QString& source, const QString& target, QString* error) {
+    // Read the times first: copying reads the source and may move its access time.
+    const QFileInfo info(source);
+    const QDateTime modified = info.fileTime(QFileDevice::FileModificationTime);
+    const QDateTime accessed = info.fileTime(QFileDevice::FileAccessTime);
+    std::error_code ec;
+    const std::filesystem::perms mode = std::filesystem::status(nativePath(source), ec).permissions();
+
+    QFile in(source);
+    if (!in.copy(target)) {
+        *error = QStringLiteral("Datei kann nicht kopiert werden: %1 -> %2 (%3)")
+                     .arg(shown(source), shown(target), in.errorString());
+        return false;
+    }
+    // Setting file times needs an open handle, on Windows one with write access; there the copy
+    // of a read-only file is read-only too, so it is writable until the times are set.
+    const std::filesystem::path native = nativePath(target);
+    std::filesystem::permissions(native, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+    QFile out(target);
+    bool ok = out.open(QIODevice::ReadWrite) || out.open(QIODevice::ReadOnly);
+    // Some file systems keep no access time; only a time that was read can be set.
+    ok = ok && (!modified.isValid() || out.setFileTime(modified, QFileDevice::FileModificationTime));
+    ok = ok && (!accessed.isValid() || out.setFileTime(accessed, QFileDevice::FileAccessTime));
+    if (!ok)
+        *error = QStringLiteral("Zeitstempel kann nicht gesetzt werden: %1 (%2)")
+                     .arg(shown(target), out.errorString());
+    out.close();
+    // QFile::copy leaves the mode to the umask. A mode that cannot be copied loses no data, so it
+    // is no reason to repeat the migration.
+    if (mode != std::filesystem::perms::unknown)
+        std::filesystem::permissions(native, mode, std::filesystem::perm_options::replace, ec);
+    return ok;
+}
+
+// Copies the legacy tree into the documents folder without touching files that are already there.
+bool copyLegacyTree(const QString& legacyDir, const QString& documentsDir, QString* error) {
+    // List first, copy afterwards, so folders created while copying never show up in the walk.
+    QList<QFileInfo> items;
+    QDirIterator it(legacyDir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        items << it.fileInfo();
+    }
+    const QDir legacy(legacyDir);
+    const QDir documents(documentsDir);
+    for (const QFileInfo& item : items) {
+        const QString target = documents.filePath(legacy.relativeFilePath(item.filePath()));
+        if (item.isDir()) {
+            if (!makeFolder(target, error))
+                return false;
+            continue;
+        }
+        if (QFileInfo::exists(target))
+            continue;
+        if (!makeFolder(QFileInfo(target).path(), error))
+            return false;
+        if (!copyKeepingTimes(item.filePath(), target, error))
+            return false;
+    }
+    return true;
+}
+
+// Written through a temporary file: a marker cut short (full disk) would stop every later retry.
+bool writeMarker(const QString& path, QString* error) {
+    QSaveFile marker(path);
+    const QByteArray text = MIGRATION_MARKER_TEXT.toUtf8();
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit()) {
+        *error = QStringLiteral("Markierungsdatei kann nicht geschrieben werden: %1 (%2)")
+                     .arg(shown(path), marker.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+UserFolders UserFolders::forPlatform(const Platform& platform) {
+    // An empty LOCALAPPDATA would put the data folder below the current working folder.
+    QString base = platform.environment(QStringLiteral("LOCALAPPDATA")).value_or(QString());
+    if (base.trimmed().isEmpty())
+        base = platform.homeFolder();
+    return under(QDir::cleanPath(QDir::fromNativeSeparators(base) + QStringLiteral("/Orvantis/Dashboard")));
+}
+
+UserFolders UserFolders::under(const QString& userDataDir) {
+    const QDir dir(userDataDir);
+    UserFolders folders;
+    folders.userDataDir = userDataDir;
+    folders.configFile = dir.filePath(QStringLiteral("dashboard_config.json"));
+    folders.documentsDir = dir.filePath(QStringLiteral("Dokumente"));
+    folders.cacheDir = dir.filePath(QStringLiteral("Cache"));
+    folders.backupDir = dir.filePath(QStringLiteral("Backup"));
+    return folders;
+}
+
+QString sanitize_folder_name(const QString& tabName) {
+    static const QRegularExpression forbidden(QStringLiteral(R"([<>:"/\\|?*]+)"));
+    QString name = safe_string(tabName);
+    name.replace(forbidden, QStringLiteral("_"));
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    const auto trimmable = [&](qsizetype i) { return name.at(i) == u' ' || name.at(i) == u'.'; };
+    while (begin < end && trimmable(begin))
+        ++begin;
+    while (end > begin && trimmable(end - 1))
+        --end;
+    name = name.mid(begin, end - begin);
+    return name.isEmpty() ? QStringLiteral("Reiter") : name;
+}
+
+QString get_dashboard_base_dir(const UserFolders& folders, QString* error) {
+    QString why;
+    for (const QString& dir :
+         {folders.userDataDir, folders.documentsDir, folders.cacheDir, folders.backupDir}) {
+        if (!makeFolder(dir, &why)) {
+            if (error)
+                *error = why;
+            return {};
+        }
+    }
+    return folders.userDataDir;
+}
+
+QString checkDataFolderWritable(const UserFolders& folders) {
+    QTemporaryFile probe(QDir(folders.userDataDir).filePath(QStringLiteral(".schreibtest_XXXXXX")));
+    if (probe.open())
+        return {};
+    return QStringLiteral("Datenordner nicht beschreibbar: %1 (%2)")
+        .arg(shown(folders.userDataDir), probe.errorString());
+}
+
+QString get_tab_documents_dir(const UserFolders& folders, const QString& tabName, QString* error) {
+    if (get_dashboard_base_dir(folders, error).isEmpty())
+        return {};
+    const QString dir = QDir(folders.documentsDir).filePath(sanitize_folder_name(tabName));
+    QString why;
+    if (!makeFolder(dir, &why)) {
+        if (error)
+            *error = why;
+        return {};
+    }
+    return dir;
+}
+
+bool migrate_legacy_user_data(const UserFolders& folders, const QString& legacyDocumentsDir) {
+    const QString markerPath = QDir(folders.userDataDir).filePath(MIGRATION_MARKER_NAME);
+    if (QFileInfo::exists(markerPath))
+        return true;
+
+    QString error;
+    bool done = true;
+    const QFileInfo legacy(legacyDocumentsDir);
+    if (legacy.isDir() &&
+        !samePath(legacy.canonicalFilePath(), QFileInfo(folders.documentsDir).canonicalFilePath()))
+        done = copyLegacyTree(legacy.absoluteFilePath(), folders.documentsDir, &error);
+    if (done)
+        done = writeMarker(markerPath, &error);
+    if (!done) {
+        // Without the marker the next start tries again; files copied so far are skipped then.
+        std::printf("AppData Migration: %s\n", error.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    return done;
+}
+
+QString legacyDocumentsDir() {
+    return QDir(programRootFolder()).filePath(QStringLiteral("Dokumente"));
+}

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include "dialogs/link_dialog.h"
+
+#include "app/prompts.h"
+#include "core/helpers.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+LinkDialog::LinkDialog(QWidget* parent, Prompts& prompts, const Platform& platform)
+    : QDialog(parent), m_prompts(prompts), m_platform(platform) {
+    setWindowTitle(QStringLiteral("Verknüpfung hinzufügen"));
+    setModal(true);
+    setFixedSize(560, 300);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(18, 18, 18, 18);
+    grid->setHorizontalSpacing(10);
+    // 7 px above and below every row.
+    grid->setVerticalSpacing(14);
+    grid->setColumnStretch(1, 1);
+
+    m_typeCombo = new QComboBox(this);
+    m_typeCombo->setObjectName(QStringLiteral("type_combo"));
+    m_typeCombo->setEditable(false);
+    m_typeCombo->addItems({QStringLiteral("website"), QStringLiteral("file"), QStringLiteral("program")});
+    m_typeCombo->setCurrentIndex(0);
+    grid->addWidget(new QLabel(QStringLiteral("Typ:"), this), 0, 0);
+    grid->addWidget(m_typeCombo, 0, 1);
+
+    m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName(QStringLiteral("name_edit"));
+    grid->addWidget(new QLabel(QStringLiteral("Anzeigename:"), this), 1, 0);
+    grid->addWidget(m_nameEdit, 1, 1);
+
+    m_pathEdit = new QLineEdit(this);
+    m_pathEdit->setObjectName(QStringLiteral("path_edit"));
+    grid->addWidget(new QLabel(QStringLiteral("URL / Dateipfad:"), this), 2, 0);
+    grid->addWidget(m_pathEdit, 2, 1);
+
+    auto* chooseButton = new QPushButton(QStringLiteral("Datei / Programm auswählen"), this);
+    chooseButton->setObjectName(QStringLiteral("choose_button"));
+    grid->addWidget(chooseButton, 3, 1, Qt::AlignLeft);
+
+    grid->setRowMinimumHeight(4, 6); // with the row spacing: the buttons sit 20 px lower
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(0);
+    buttonRow->addStretch(1);
+    auto* addButton = new QPushButton(QStringLiteral("Hinzufügen"), this);
+    addButton->setObjectName(QStringLiteral("add_button"));
+    buttonRow->addWidget(addButton);
+    buttonRow->addSpacing(6);
+    auto* cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancelButton->setObjectName(QStringLiteral("cancel_button"));
+    buttonRow->addWidget(cancelButton);
+    grid->addLayout(buttonRow, 5, 0, 1, 2);
+    grid->setRowStretch(6, 1);
+
+    // No default button: Return must not add the entry.
+    for (QPushButton* button : {chooseButton, addButton, cancelButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    connect(chooseButton, &QPushButton::clicked, this, &LinkDialog::choose_file);
+    connect(addButton, &QPushButton::clicked, this, &LinkDialog::save);
+    connect(cancelButton, &QPushButton::clicked, this, &LinkDialog::reject);
+}
+
+std::optional<LinkDialog::Result> LinkDialog::run() {
+    m_result.reset();
+    m_nameEdit->setFocus(Qt::OtherFocusReason);
+    exec();
+    return m_result;
+}
+
+void LinkDialog::choose_file() {
+    const QString path =
+        m_prompts.openFileName(this, QStringLiteral("Datei oder Programm auswählen"), QString(), QString());
+    if (path.isEmpty())
+        return;
+    m_pathEdit->setText(path);
+    // A name of blanks only would be refused by add_link anyway, so it counts as empty.
+    if (m_nameEdit->text().trimmed().isEmpty())
+        m_nameEdit->setText(get_file_name(path, m_platform));
+}
+
+void LinkDialog::save() {
+    m_result = Result{m_typeCombo->currentText(), m_nameEdit->text(), m_pathEdit->text()};
+    accept();
+}
+
+void LinkDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Escape ||
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/dashboard_app.h"
+#include "core/credential_store.h"
+#include "support/fake_platform.h"
+#include "support/scripted_prompts.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+// A real DashboardApp on a temporary home and data folder, with scripted prompts.
+class AppFixture {
+public:
+    AppFixture();
+    ~AppFixture();
+
+    // Writes a configuration file before start(); the text is taken as is.
+    void writeConfig(const QByteArray& text);
+    // Builds the main object and shows the window offscreen.
+    DashboardApp& start();
+    // Destroys the window and main object (a restart is another start()).
+    void stop();
+
+    QString configPath() const { return folders.configFile; }
+    // The configuration file as it is on disk now.
+    Json configOnDisk() const;
+
+    QTemporaryDir home;
+    FakePlatform platform;
+    ScriptedPrompts prompts;
+    MemoryCredentialStore credentials;
+    UserFolders folders;
+    QString legacyDir;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<DashboardApp> app;
+};
+
+// A JSON value as text for QCOMPARE: strings as they are, anything else in compact JSON.
+inline QString jtext(const Json& value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+}

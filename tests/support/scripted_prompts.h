@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/prompts.h"
+
+#include <QList>
+#include <QVariant>
+
+// Answers prompts from a script and records every prompt that was shown.
+class ScriptedPrompts final : public Prompts {
+public:
+    struct Asked {
+        QString kind; // "information", "warning", "error", "yesno", "yesnocancel", "text", "color", "open", "openmany", "save"
+        QString title;
+        QString text;
+    };
+
+    // Answers are taken in order; a prompt without a scripted answer gets "No"/cancel/empty.
+    QList<QVariant> answers;
+    QList<Asked> asked;
+
+    void information(QWidget*, const QString& title, const QString& text) override;
+    void warning(QWidget*, const QString& title, const QString& text) override;
+    void error(QWidget*, const QString& title, const QString& text) override;
+    bool askYesNo(QWidget*, const QString& title, const QString& text) override;
+    Answer askYesNoCancel(QWidget*, const QString& title, const QString& text) override;
+    std::optional<QString> askText(QWidget*, const QString& title, const QString& label,
+                                   const QString& initial) override;
+    std::optional<QColor> chooseColor(QWidget*, const QColor& initial, const QString& title) override;
+    QString openFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override;
+    QStringList openFileNames(QWidget*, const QString& title, const QString& folder,
+                              const QString& filter) override;
+    QString saveFileName(QWidget*, const QString& title, const QString& suggestedPath,
+                         const QString& filter) override;
+
+    // Titles of all prompts shown so far, for compact assertions.
+    QStringList titles() const;
+    bool sawMessage(const QString& title, const QString& text) const;
+
+private:
+    QVariant next();
+};

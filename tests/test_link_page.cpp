@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: MIT
+// Link pages on the real main window: drawing in the three view modes, row buttons, the entry
+// operations they call, the note editor, and what reaches the configuration file.
+#include "app/entry_item.h"
+#include "app/link_page.h"
+#include "core/user_folders.h"
+#include "support/app_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray tabWith(const QString& entriesJson, const QString& mode = "Liste") {
+    return QStringLiteral(R"({"tabs": {"Start": [%1], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true,
+        "tab_view_modes": {"Start": "%2"}}})")
+        .arg(entriesJson, mode)
+        .toUtf8();
+}
+
+QString sites(int count) {
+    QStringList items;
+    for (int i = 0; i < count; ++i)
+        items << QStringLiteral(R"({"type": "website", "name": "Seite %1", "path": "seite%1.de"})").arg(i);
+    return items.join(',');
+}
+
+QList<EntryItem*> items(DashboardApp& app, const QString& tab = "Start") {
+    QList<EntryItem*> found = app.linkPage(tab)->content_frame()->findChildren<EntryItem*>();
+    std::sort(found.begin(), found.end(), [](EntryItem* a, EntryItem* b) { return a->index() < b->index(); });
+    return found;
+}
+
+QStringList namesOnDisk(const AppFixture& fixture, const char* tab = "Start") {
+    QStringList names;
+    const Json disk = fixture.configOnDisk();
+    for (const Json& entry : disk.at("tabs").at(std::string(tab)))
+        names << QString::fromStdString(entry.value("name", std::string()));
+    return names;
+}
+
+// Buttons of a list row from left to right.
+QStringList rowButtons(EntryItem* row) {
+    QList<QPushButton*> buttons = row->findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    QStringList texts;
+    for (QPushButton* button : buttons)
+        texts << button->text();
+    return texts;
+}
+
+QPushButton* rowButton(EntryItem* row, const QString& text) {
+    for (QPushButton* button : row->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+void layOut(DashboardApp& app) {
+    app.root->layout()->activate();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+class LinkPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void iconModesMakeGridRows_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QSize>("tile");
+        QTest::newRow("small icons, nine entries") << "Kleine Symbole" << 9 << 8 << QSize(125, 78);
+        QTest::newRow("large icons, seven entries") << QString::fromUtf8("Große Symbole") << 7 << 6 << QSize(145, 105);
+    }
+    void iconModesMakeGridRows() {
+        QFETCH(QString, mode);
+        QFETCH(int, count);
+        QFETCH(int, columns);
+        QFETCH(QSize, tile);
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(count), mode));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        const QList<EntryItem*> tiles = items(app);
+        QCOMPARE(tiles.size(), count);
+        for (EntryItem* t : tiles)
+            QCOMPARE(t->size(), tile);
+        // The first row holds `columns` tiles left to right, the rest starts a new row at the left.
+        for (int i = 1; i < columns; ++i) {
+            QCOMPARE(tiles[i]->y(), tiles[0]->y());
+            QVERIFY(tiles[i]->x() > tiles[i - 1]->x());
+        }
+        QVERIFY(tiles[columns]->y() > tiles[0]->y());
+        QCOMPARE(tiles[columns]->x(), tiles[0]->x());
+        QCOMPARE(app.linkPage("Start")->view_mode_combo->currentText(), mode);
+    }
+
+    void listRowsCarryTheirButtons() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(3)));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        const QList<EntryItem*> rows = items(app);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rowButtons(rows[0]), QStringList({"Löschen", "Umbenennen", "Öffnen", "↓"}));
+        QCOMPARE(rowButtons(rows[1]), QStringList({"Löschen", "Umbenennen", "Öffnen", "↑", "↓"}));
+        QCOMPARE(rowButtons(rows[2]), QStringList({"Löschen", "Umbenennen", "Öffnen", "↑"}));
+    }
+
+    void singleEntryAndNoteRowsHaveNoArrows() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(R"({"type": "file", "name": "Notiz", "path": "/x/NOTIZ.TXT"}, )" + sites(1)));
+        DashboardApp& app = fixture.start();
+        QCOMPARE(rowButtons(items(app)[0]), QStringList({"Löschen", "Öffnen"}));
+        QCOMPARE(rowButtons(items(app)[1]), QStringList({"Löschen", "Umbenennen", "Öffnen", "↑"}));
+
+        AppFixture single;
+        single.writeConfig(tabWith(sites(1)));
+        DashboardApp& one = single.start();
+        QCOMPARE(rowButtons(items(one)[0]), QStringList({"Löschen", "Umbenennen", "Öffnen"}));
+    }
+
+    void dropHintFollowsEmptiness() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        QWidget* hintZone = app.linkPage("Start")->drop_hint_label->parentWidget();
+        QVERIFY(hintZone->isHidden());
+        QTest::mouseClick(rowButton(items(app)[0], "Löschen"), Qt::LeftButton);
+        QVERIFY(!hintZone->isHidden());
+        QVERIFY(fixture.configOnDisk()["tabs"]["Start"].empty());
+        QVERIFY(items(app).isEmpty());
+    }
+
+    void arrowButtonsMoveAndSave() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(3)));
+        DashboardApp& app = fixture.start();
+        QTest::mouseClick(rowButton(items(app)[0], "↓"), Qt::LeftButton);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 0", "Seite 2"}));
+        QTest::mouseClick(rowButton(items(app)[2], "↑"), Qt::LeftButton);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 2", "Seite 0"}));
+        app.move_link_to_edge("Start", 2, true);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 0", "Seite 1", "Seite 2"}));
+        app.move_link_to_edge("Start", 0, false);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 2", "Seite 0"}));
+    }
+
+    void noteStaysFirst() {
+        AppFixture fixture;
+        // A note stored further down is brought to the front when the tab is drawn.
+        fixture.writeConfig(tabWith(sites(2) + R"(, {"type": "file", "name": "Notiz", "path": "/x/Notiz.txt"})"));
+        DashboardApp& app = fixture.start();
+        app.refresh_link_tab("Start");
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "Seite 0", "Seite 1"}));
+        QTest::mouseClick(rowButton(items(app)[1], "↑"), Qt::LeftButton);
+        app.move_link_to_edge("Start", 2, true);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "Seite 1", "Seite 0"}));
+    }
+
+    void viewModeIsStoredPerTabAndSurvivesRestart() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(9), "Unsinn"));
+        DashboardApp& app = fixture.start();
+        LinkTabPage* page = app.linkPage("Start");
+        QCOMPARE(page->view_mode_combo->currentText(), QStringLiteral("Liste"));
+        QCOMPARE(items(app)[0]->objectName(), QStringLiteral("entry_row"));
+        page->view_mode_combo->setCurrentText("Kleine Symbole");
+        emit page->view_mode_combo->activated(1);
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_view_modes"]["Start"]), QStringLiteral("Kleine Symbole"));
+        QVERIFY(!fixture.configOnDisk()["settings"]["tab_view_modes"].contains("Zweit"));
+        QCOMPARE(items(app)[0]->objectName(), QStringLiteral("entry_tile"));
+        DashboardApp& again = fixture.start();
+        QCOMPARE(again.linkPage("Start")->view_mode_combo->currentText(), QStringLiteral("Kleine Symbole"));
+        QCOMPARE(items(again)[0]->objectName(), QStringLiteral("entry_tile"));
+    }
+
+    void redrawScrollsToTop() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(60)));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        QScrollBar* bar = app.linkPage("Start")->canvas->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        app.move_link("Start", 5, 1);
+        layOut(app);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    void addLinkThroughDialog() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("name_edit"), "  Wiki ");
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("path_edit"), " wiki.intern/start ");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("add_button"), Qt::LeftButton);
+        });
+        QTest::mouseClick(app.linkPage("Start")->add_link_button, Qt::LeftButton);
+        const Json added = fixture.configOnDisk()["tabs"]["Start"][1];
+        QVERIFY(added == Json({{"type", "website"}, {"name", "Wiki"}, {"path", "wiki.intern/start"}}));
+        QCOMPARE(items(app).size(), 2);
+    }
+
+    void addLinkWithEmptyPathWarns() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("name_edit"), "Wiki");
+            QTest::mouseClick(dialog->findChild<QPushButton*>("add_button"), Qt::LeftButton);
+        });
+        app.add_link("Start");
+        QVERIFY(fixture.prompts.sawMessage("Unvollständig", "Bitte Name und Pfad eingeben."));
+        QVERIFY(!QFileInfo::exists(fixture.configPath()) || fixture.configOnDisk()["tabs"]["Start"].size() == 1);
+    }
+
+    void openEntry() {
+        AppFixture fixture;
+        QTemporaryDir files;
+        QFile report(files.filePath("Bericht.pdf"));
+        QVERIFY(report.open(QIODevice::WriteOnly));
+        report.close();
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        QTest::mouseDClick(items(app)[0], Qt::LeftButton);
+        QCOMPARE(fixture.platform.openedUrls, QStringList({"https://seite0.de"}));
+        app.open_entry({{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
+        QCOMPARE(fixture.platform.openedPaths, QStringList({report.fileName()}));
+        const QString gone = files.filePath("weg.pdf");
+        app.open_entry({{"type", "program"}, {"name", "W"}, {"path", gone.toStdString()}});
+        QVERIFY(fixture.prompts.sawMessage("Nicht gefunden",
+                                           "Die Datei bzw. das Programm wurde nicht gefunden:\n\n" + gone));
+        QCOMPARE(fixture.platform.openedPaths.size(), 1);
+    }
+
+    void renameManagedFileOnDisk() {
+        AppFixture fixture;
+        const QString folder = get_tab_documents_dir(fixture.folders, "Start");
+        QFile file(folder + "/Bericht.pdf");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("pdf");
+        file.close();
+        QFile other(folder + "/Alt.pdf");
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        fixture.writeConfig(tabWith(QStringLiteral(R"({"type": "file", "name": "Bericht", "path": "%1"})")
+                                        .arg(folder + "/Bericht.pdf")));
+        DashboardApp& app = fixture.start();
+        fixture.prompts.answers = {QStringLiteral("Alt")};
+        app.rename_dashboard_entry("Start", 0);
+        QVERIFY(fixture.prompts.sawMessage("Umbenennen", "Eine Datei mit diesem Namen existiert bereits:\n\nAlt.pdf"));
+        QVERIFY(QFileInfo::exists(folder + "/Bericht.pdf"));
+
+        fixture.prompts.answers = {QStringLiteral("Jahresbericht")};
+        app.rename_dashboard_entry("Start", 0);
+        QVERIFY(!QFileInfo::exists(folder + "/Bericht.pdf"));
+        QVERIFY(QFileInfo::exists(folder + "/Jahresbericht.pdf"));
+        const Json entry = fixture.configOnDisk()["tabs"]["Start"][0];
+        QCOMPARE(jtext(entry["name"]), QStringLiteral("Jahresbericht.pdf"));
+        QCOMPARE(QFileInfo(QString::fromStdString(entry["path"])).canonicalFilePath(),
+                 QFileInfo(folder + "/Jahresbericht.pdf").canonicalFilePath());
+    }
+
+    void renameWebsiteChangesOnlyName() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        fixture.prompts.answers = {QStringLiteral("Start: Seite?")};
+        app.rename_dashboard_entry("Start", 0);
+        QVERIFY(fixture.configOnDisk()["tabs"]["Start"][0] ==
+                 Json({{"type", "website"}, {"name", "Start: Seite?"}, {"path", "seite0.de"}}));
+    }
+
+    void noteSavedTwiceGivesOneEntry() {
+        AppFixture fixture;
+        const QString folder = get_tab_documents_dir(fixture.folders, "Start");
+        QFile old(folder + "/Notizen.txt");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("alt");
+        old.close();
+        fixture.writeConfig(tabWith(sites(1) + QStringLiteral(R"(, {"type": "file", "name": "Notizen", "path": "%1"})")
+                                                   .arg(folder + "/Notizen.txt")));
+        DashboardApp& app = fixture.start();
+        for (const char* text : {"Erste Fassung", "Zweite Fassung\nmit Umlaut ä"}) {
+            QTimer::singleShot(0, [text] {
+                QWidget* editor = QApplication::activeModalWidget();
+                QVERIFY(editor);
+                QCOMPARE(editor->windowTitle(), QStringLiteral("Notiz"));
+                auto* area = editor->findChild<QPlainTextEdit*>("note_text");
+                area->setPlainText(QString::fromUtf8(text));
+                QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
+            });
+            QTest::mouseClick(app.linkPage("Start")->note_button, Qt::LeftButton);
+        }
+        const Json entries = fixture.configOnDisk()["tabs"]["Start"];
+        QCOMPARE(entries.size(), size_t(2));
+        QCOMPARE(jtext(entries[0]["name"]), QStringLiteral("Notiz"));
+        QCOMPARE(jtext(entries[1]["name"]), QStringLiteral("Seite 0"));
+        QFile note(folder + "/Notiz.txt");
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(note.readAll()), QString::fromUtf8("Zweite Fassung\nmit Umlaut ä"));
+        QVERIFY(QFileInfo::exists(folder + "/Notizen.txt"));
+        QCOMPARE(rowButtons(items(app)[0]), QStringList({"Löschen", "Öffnen"}));
+    }
+
+    void noteCancelCreatesNothing() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        QTimer::singleShot(0, [] {
+            QWidget* editor = QApplication::activeModalWidget();
+            editor->findChild<QPlainTextEdit*>("note_text")->setPlainText("verworfen");
+            QTest::mouseClick(editor->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
+        });
+        app.open_note_editor("Start");
+        QVERIFY(!QFileInfo::exists(get_tab_documents_dir(fixture.folders, "Start") + "/Notiz.txt"));
+        QVERIFY(!QFileInfo::exists(fixture.configPath()) || fixture.configOnDisk()["tabs"]["Start"].size() == 1);
+    }
+
+    void unreadableNoteIsKeptAside() {
+        AppFixture fixture;
+        const QString folder = get_tab_documents_dir(fixture.folders, "Start");
+        QFile broken(folder + "/Notiz.txt");
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("\xff\xfe\xfa kaputt");
+        broken.close();
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        QTimer::singleShot(0, [] {
+            QWidget* editor = QApplication::activeModalWidget();
+            auto* area = editor->findChild<QPlainTextEdit*>("note_text");
+            QVERIFY(area->toPlainText().isEmpty());
+            area->setPlainText("neu");
+            QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
+        });
+        app.open_note_editor("Start");
+        QFile aside(folder + "/Notiz.txt.unlesbar");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), QByteArray("\xff\xfe\xfa kaputt"));
+        QCOMPARE(jtext(fixture.configOnDisk()["tabs"]["Start"][0]["name"]), QStringLiteral("Notiz"));
+    }
+
+    void contextMenuOfTile() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(3), "Kleine Symbole"));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            menu->close();
+        });
+        EntryItem* tile = items(app)[1];
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), tile->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(tile, &event);
+        QCOMPARE(shown, QStringList({"Öffnen", "-", "Umbenennen", "-", "Nach vorne", "Ganz nach vorne",
+                                     "Nach hinten", "Ganz nach hinten", "-", "Löschen"}));
+    }
+};
+
+QTEST_MAIN(LinkPageTest)
+#include "test_link_page.moc"

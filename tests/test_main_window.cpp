@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// The main window: size, title, main area, clock and the placement of child windows.
+#include "core/child_placement.h"
+#include "support/app_fixture.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTest>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void windowHasItsSizeAndTitle() {
+        AppFixture fixture;
+        fixture.writeConfig(R"({"settings": {"dashboard_name": "Büro", "dashboard_name_v21_migrated": true}})");
+        DashboardApp& app = fixture.start();
+        QCOMPARE(app.root->windowTitle(), QStringLiteral("Dashboard"));
+        QCOMPARE(app.root->size(), QSize(1350, 850));
+        QCOMPARE(app.root->minimumSize(), QSize(1000, 650));
+        app.root->resize(400, 300);
+        QCOMPARE(app.root->size(), QSize(1000, 650));
+    }
+
+    void mainAreaHasTabBarAndWhitePages() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        QCOMPARE(app.tabbar_frame->height(), 45);
+        QCOMPARE(app.tabbar_frame->palette().color(QPalette::Window), QColor("#DDE3EA"));
+        QCOMPARE(app.tab_content_container->palette().color(QPalette::Window), QColor(Qt::white));
+        // The bar spans the main area's width inside its 12 px padding.
+        QCOMPARE(app.tabbar_frame->width(), app.root->width() - 24);
+        QVERIFY(app.tab_content_container->height() > 400);
+    }
+
+    void clockShowsDateAndTime() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        const QRegularExpression format(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}  \\d{2}:\\d{2}:\\d{2}$"));
+        QVERIFY2(format.match(app.clock_var.get()).hasMatch(), qPrintable(app.clock_var.get()));
+        QCOMPARE(app.clock_label->text(), app.clock_var.get());
+        const QDateTime shown = QDateTime::fromString(app.clock_var.get(), QStringLiteral("dd.MM.yyyy  HH:mm:ss"));
+        QVERIFY(qAbs(shown.secsTo(QDateTime::currentDateTime())) <= 2);
+        // It ticks.
+        const QString first = app.clock_var.get();
+        QTRY_VERIFY_WITH_TIMEOUT(app.clock_var.get() != first, 2500);
+    }
+
+    void childPlacement_data() {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("child");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QPoint>("expected");
+        const QSize screen(1920, 1080);
+        QTest::newRow("centred") << QRect(100, 50, 1350, 850) << QSize(680, 620) << screen << QPoint(435, 165);
+        QTest::newRow("odd difference rounds down") << QRect(0, 0, 1001, 651) << QSize(500, 300) << screen
+                                                    << QPoint(250, 175);
+        QTest::newRow("larger than screen") << QRect(0, 0, 1350, 850) << QSize(2500, 1500) << screen << QPoint(0, 0);
+        QTest::newRow("left of and above the screen") << QRect(-600, -400, 1000, 650) << QSize(920, 590) << screen
+                                                      << QPoint(0, 0);
+        QTest::newRow("right of the screen") << QRect(1700, 900, 1000, 650) << QSize(920, 590) << screen
+                                             << QPoint(1000, 490);
+        QTest::newRow("main not laid out") << QRect(300, 200, 0, 0) << QSize(100, 50) << screen << QPoint(250, 175);
+    }
+    void childPlacement() {
+        QFETCH(QRect, main);
+        QFETCH(QSize, child);
+        QFETCH(QSize, screen);
+        QFETCH(QPoint, expected);
+        QCOMPARE(centredChildPosition(main, child, screen), expected);
+    }
+
+    void positionChildOverMainUsesGivenSize() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        QWidget child;
+        child.setWindowTitle(QStringLiteral("Kind"));
+        app.position_child_over_main(&child, 300, 200);
+        QCOMPARE(child.size(), QSize(300, 200));
+        QVERIFY(child.isVisible());
+        QCOMPARE(child.parentWidget(), app.root);
+        const QSize screen = app.root->screen()->geometry().size();
+        const QPoint expected =
+            centredChildPosition(QRect(app.root->mapToGlobal(QPoint(0, 0)), app.root->size()), {300, 200}, screen);
+        QCOMPARE(child.pos(), expected);
+        child.setParent(nullptr);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// Starts the real program offscreen on an empty home and checks what it leaves behind.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class SmokeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsAndCreatesFolderLayout() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.remove("LOCALAPPDATA");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        env.remove("DISPLAY");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(DASHBOARD_BINARY), {});
+        QVERIFY2(program.waitForStarted(5000), qPrintable(program.errorString()));
+        // Still running after a few seconds: no crash during start-up or the first timers.
+        QVERIFY(!program.waitForFinished(3000));
+        program.terminate();
+        if (!program.waitForFinished(5000))
+            program.kill();
+        program.waitForFinished(2000);
+        const QByteArray output = program.readAll();
+
+        const QDir data(home.filePath(QStringLiteral("Orvantis/Dashboard")));
+        for (const QString& folder : {QStringLiteral("Dokumente"), QStringLiteral("Cache"), QStringLiteral("Backup")})
+            QVERIFY2(QFileInfo(data.filePath(folder)).isDir(), qPrintable(folder + "\n" + output));
+        QFile marker(data.filePath(QStringLiteral(".appdata_migration_v21")));
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QCOMPARE(marker.readAll(), QByteArray("Dashboard V2.1 AppData migration completed"));
+        // Nothing was changed, so nothing was saved.
+        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("dashboard_config.json"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(SmokeTest)
+#include "test_smoke.moc"

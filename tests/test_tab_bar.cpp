@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: MIT
+// The tab bar on the real main window: start-up choice, selection, rename, recolour, delete, add.
+#include "app/clickable_label.h"
+#include "app/link_page.h"
+#include "support/app_fixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray threeTabs(const char* mode = "last", const char* startup = "Start", const char* last = "Start") {
+    const QString text = QStringLiteral("{\"tabs\": {\"Start\": [], \"Projekte\": [], \"Privat\": []}, "
+                                        "\"settings\": {\"dashboard_name_v21_migrated\": true, "
+                                        "\"startup_tab_mode\": \"%1\", \"startup_tab\": \"%2\", "
+                                        "\"last_active_tab\": \"%3\"}}");
+    return text.arg(QString::fromUtf8(mode), QString::fromUtf8(startup), QString::fromUtf8(last)).toUtf8();
+}
+
+QStringList tabKeysOnDisk(const AppFixture& fixture) {
+    QStringList keys;
+    const Json disk = fixture.configOnDisk();
+    for (auto it = disk["tabs"].begin(); it != disk["tabs"].end(); ++it)
+        keys << QString::fromStdString(it.key());
+    return keys;
+}
+
+QString settingOnDisk(const AppFixture& fixture, const char* key) {
+    return QString::fromStdString(fixture.configOnDisk()["settings"].value(key, std::string()));
+}
+
+QByteArray fileBytes(const AppFixture& fixture) {
+    QFile file(fixture.configPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList buttonTexts(DashboardApp& app) {
+    QStringList texts;
+    for (QLabel* label : app.tab_row->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->objectName() == QLatin1String("tab_button"))
+            texts << label->text();
+    }
+    return texts;
+}
+
+} // namespace
+
+class TabBarTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startupTab_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("last") << threeTabs("last", "Start", "Privat") << "Privat";
+        QTest::newRow("fixed") << threeTabs("fixed", "Projekte", "Privat") << "Projekte";
+        QTest::newRow("fixed in capitals") << threeTabs(" FIXED ", "Projekte", "Privat") << "Projekte";
+        QTest::newRow("fixed tab gone") << threeTabs("fixed", "Weg", "Privat") << "Start";
+        QTest::newRow("unknown mode acts as last") << threeTabs("sometimes", "Projekte", "Privat") << "Privat";
+        QTest::newRow("last tab gone") << threeTabs("last", "Start", "Alt") << "Start";
+    }
+    void startupTab() {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, expected);
+        AppFixture fixture;
+        fixture.writeConfig(config);
+        DashboardApp& app = fixture.start();
+        QCOMPARE(app.active_tab.value_or(QString()), expected);
+        QCOMPARE(app.tab_content_container->currentWidget(), app.tab_frames.value(expected));
+        // The start-up choice is not saved: the file is as it was written.
+        QCOMPARE(fileBytes(fixture), config);
+    }
+
+    void buttonsFollowConfigurationOrder() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat"}));
+        QVERIFY(app.plus_button);
+        QCOMPARE(app.plus_button->text(), QString::fromUtf8("＋"));
+        // Palette colours by position; the active tab has the wide border.
+        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("#0F766E", Qt::CaseInsensitive));
+        QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 3px"));
+        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("border: 0px"));
+    }
+
+    void clickSelectsAndSaves() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QTest::mouseClick(app.tab_buttons["Privat"], Qt::LeftButton);
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.tab_content_container->currentWidget(), app.tab_frames["Privat"]);
+        QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Privat"));
+        QVERIFY(app.tab_buttons["Privat"]->styleSheet().contains("border: 3px"));
+        QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 0px"));
+    }
+
+    void hoverShowsThinBorderOnInactiveOnly() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        app.tab_hover("Projekte", true);
+        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("border: 1px"));
+        app.tab_hover("Projekte", false);
+        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("border: 0px"));
+        app.tab_hover("Start", true);
+        QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 3px"));
+    }
+
+    void renameKeepsPlaceColourModeAndSettings() {
+        AppFixture fixture;
+        fixture.writeConfig(
+            "{\"tabs\": {\"Start\": [], \"Projekte\": [{\"type\": \"website\", \"name\": \"A\", \"path\": \"a.de\"}],"
+            " \"Privat\": []}, \"settings\": {\"dashboard_name_v21_migrated\": true, \"startup_tab_mode\": \"fixed\","
+            " \"startup_tab\": \"Projekte\", \"last_active_tab\": \"Projekte\","
+            " \"tab_view_modes\": {\"Projekte\": \"Kleine Symbole\"},"
+            " \"tab_colors\": {\"Start\": \"#2563EB\", \"Projekte\": \"#123456\", \"Privat\": \"#7C3AED\"}}}");
+        DashboardApp& app = fixture.start();
+        fixture.prompts.answers = {QStringLiteral("  Kunden  ")};
+        app.rename_tab_from_context("Projekte");
+        QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Kunden", "Privat"}));
+        const Json disk = fixture.configOnDisk();
+        QCOMPARE(disk["tabs"]["Kunden"].size(), size_t(1));
+        QCOMPARE(jtext(disk["settings"]["tab_colors"]["Kunden"]), QStringLiteral("#123456"));
+        QVERIFY(!disk["settings"]["tab_colors"].contains("Projekte"));
+        QCOMPARE(jtext(disk["settings"]["tab_view_modes"]["Kunden"]), QStringLiteral("Kleine Symbole"));
+        QCOMPARE(jtext(disk["settings"]["startup_tab"]), QStringLiteral("Kunden"));
+        QCOMPARE(jtext(disk["settings"]["last_active_tab"]), QStringLiteral("Kunden"));
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Kunden"));
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Kunden", "Privat"}));
+    }
+
+    void renameRefusals_data() {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("cancel") << QVariant() << QString();
+        QTest::newRow("same name") << QVariant("Projekte") << QString();
+        QTest::newRow("blank") << QVariant("   ") << QString("Der Name darf nicht leer sein.");
+        QTest::newRow("taken") << QVariant("Privat") << QString("Ein Karteireiter mit diesem Namen existiert bereits.");
+        QTest::newRow("webcam key") << QVariant(QString::fromUtf8("📷 Webcams"))
+                                    << QString("Ein Karteireiter mit diesem Namen existiert bereits.");
+    }
+    void renameRefusals() {
+        QFETCH(QVariant, answer);
+        QFETCH(QString, warning);
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        const QByteArray before = fileBytes(fixture);
+        fixture.prompts.answers = {answer};
+        app.rename_tab_from_context("Projekte");
+        QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Karteireiter umbenennen"));
+        if (warning.isEmpty()) {
+            QCOMPARE(fixture.prompts.asked.size(), 1);
+        } else {
+            QVERIFY(fixture.prompts.sawMessage("Karteireiter", warning));
+        }
+        // Nothing was saved.
+        QCOMPARE(fileBytes(fixture), before);
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat"}));
+    }
+
+    void recolourRestylesWithoutRebuild() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QWidget* pageBefore = app.tab_frames["Projekte"];
+        fixture.prompts.answers = {QStringLiteral("#ABCDEF")};
+        app.change_tab_color_from_context("Projekte");
+        QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Farbe für Projekte"));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]), QStringLiteral("#abcdef"));
+        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("#abcdef", Qt::CaseInsensitive));
+        QCOMPARE(app.tab_frames["Projekte"], pageBefore);
+        QCOMPARE(pageBefore->palette().color(QPalette::Window), QColor("#abcdef"));
+    }
+
+    void deleteActiveFallsBackToFirst() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs("fixed", "Privat", "Privat"));
+        DashboardApp& app = fixture.start();
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Privat"));
+        fixture.prompts.answers = {true};
+        app.delete_tab_from_context("Privat");
+        QCOMPARE(fixture.prompts.asked.first().text,
+                 QString::fromUtf8("Karteireiter „Privat“ wirklich löschen?\n\nAlle Verknüpfungen in diesem "
+                                   "Reiter werden aus dem Dashboard entfernt."));
+        QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Projekte"}));
+        QCOMPARE(settingOnDisk(fixture, "startup_tab"), QStringLiteral("Start"));
+        QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Start"));
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+    }
+
+    void deleteInactiveKeepsActive() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs("last", "Start", "Privat"));
+        DashboardApp& app = fixture.start();
+        fixture.prompts.answers = {true};
+        app.delete_tab_from_context("Projekte");
+        QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Privat"}));
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Privat"));
+    }
+
+    void deleteRefusedForLastTabOrNo() {
+        AppFixture fixture;
+        fixture.writeConfig(R"({"tabs": {"Einzig": []}, "settings": {"dashboard_name_v21_migrated": true}})");
+        DashboardApp& app = fixture.start();
+        app.delete_tab_from_context("Einzig");
+        QVERIFY(fixture.prompts.sawMessage(QString::fromUtf8("Karteireiter löschen"),
+                                           QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht "
+                                                             "gelöscht werden.")));
+        QCOMPARE(fileBytes(fixture), QByteArray(R"({"tabs": {"Einzig": []}, "settings": {"dashboard_name_v21_migrated": true}})"));
+        QCOMPARE(buttonTexts(app), QStringList({"Einzig"}));
+    }
+
+    void addTabThroughDialog() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("name_edit"), "  Neu  ");
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        QTest::mouseClick(app.plus_button, Qt::LeftButton);
+        QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Projekte", "Privat", "Neu"}));
+        // The fourth tab is offered the fourth palette colour.
+        QCOMPARE(QString::fromStdString(fixture.configOnDisk()["settings"]["tab_colors"]["Neu"]).toUpper(),
+                 QStringLiteral("#C2410C"));
+        QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Neu"));
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Neu"));
+    }
+
+    void addTabWithTakenNameWarns() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("name_edit"), "Privat");
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        app.add_tab();
+        QVERIFY(fixture.prompts.sawMessage("Neuer Karteireiter",
+                                           "Ein Karteireiter mit diesem Namen existiert bereits."));
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat"}));
+    }
+
+    void tabsSurviveRestart() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        fixture.prompts.answers = {QStringLiteral("Zweiter")};
+        app.rename_tab_from_context("Projekte");
+        QTest::mouseClick(app.tab_buttons["Zweiter"], Qt::LeftButton);
+        DashboardApp& again = fixture.start();
+        QCOMPARE(buttonTexts(again), QStringList({"Start", "Zweiter", "Privat"}));
+        QCOMPARE(again.active_tab.value_or(QString()), QStringLiteral("Zweiter"));
+    }
+};
+
+QTEST_MAIN(TabBarTest)
+#include "test_tab_bar.moc"
