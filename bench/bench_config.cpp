@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
         }
     }
     if (entries != std::size_t(kTabs) * kEntriesPerTab) {
-        std::fprintf(stderr, "bench_config: %zu Einträge geladen statt %d\n", entries, kTabs * kEntriesPerTab);
+        std::fprintf(stderr, "bench_config: %zu Einträge geladen statt %d\n", entries,
+                     kTabs * kEntriesPerTab);
         return 1;
     }
     std::printf("config_load_10000 %.2f ms\n", bestLoad);

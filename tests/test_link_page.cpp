@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Link pages on the real main window: drawing in the three view modes, row buttons, the entry
 // operations they call, the note editor, and what reaches the configuration file.
+#include "app/clickable_label.h"
 #include "app/entry_item.h"
+#include "app/entry_row_text.h"
 #include "app/link_page.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
@@ -356,6 +358,21 @@ private slots:
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), QByteArray("\xff\xfe\xfa kaputt"));
         QCOMPARE(jtext(fixture.configOnDisk()["tabs"]["Start"][0]["name"]), QStringLiteral("Notiz"));
+    }
+
+    void hiddenTabIsDrawnWhenShown() {
+        AppFixture fixture;
+        fixture.writeConfig(QStringLiteral(R"({"tabs": {"Start": [], "Zweit": [%1]}, "settings": {"dashboard_name_v21_migrated": true}})")
+                                .arg(sites(2))
+                                .toUtf8());
+        DashboardApp& app = fixture.start();
+        app.move_link("Zweit", 0, 1);
+        QCOMPARE(namesOnDisk(fixture, "Zweit"), QStringList({"Seite 1", "Seite 0"}));
+        QTest::mouseClick(app.tab_buttons["Zweit"], Qt::LeftButton);
+        const QList<EntryItem*> rows = items(app, "Zweit");
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->findChild<EntryRowText*>()->name(), QStringLiteral("Seite 1"));
+        QVERIFY(app.linkPage("Zweit")->drop_hint_label->parentWidget()->isHidden());
     }
 
     void contextMenuOfTile() {

@@ -102,7 +102,12 @@ QWidget* LinkTabPage::content_frame() const { return canvas->widget(); }
 
 void LinkTabPage::replaceContent(QWidget* content) {
     paintBackground(content, Qt::white);
-    // setWidget deletes the old content; the new one is complete before it is shown, so nothing flickers.
+    // The new content is complete before it is shown, so nothing flickers; the old one is
+    // hidden before it goes, which spares the repaint bookkeeping for each of its widgets.
+    if (QWidget* old = canvas->takeWidget()) {
+        old->hide();
+        delete old;
+    }
     canvas->setWidget(content);
     canvas->verticalScrollBar()->setValue(0);
 }

@@ -26,6 +26,8 @@ public:
     QPushButton* add_link_button = nullptr;
     QPushButton* add_files_button = nullptr;
     QPushButton* note_button = nullptr;
+    // Set while the page is hidden and its entries changed: it is drawn when it is shown.
+    bool needs_render = false;
 
     // The frame that holds the entry widgets; replaced wholesale on every re-draw.
     QWidget* content_frame() const;

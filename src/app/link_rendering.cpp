@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
-#include "app/elided_label.h"
+#include "app/entry_row_text.h"
 #include "app/entry_item.h"
 #include "app/link_page.h"
 #include "app/theme.h"
+#include "core/entry_icons.h"
 #include "core/entry_rules.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
@@ -125,17 +126,22 @@ void DashboardApp::enforce_note_position_zero(const QString& tab_name) {
 }
 
 QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name) {
-    // Icons are not drawn yet: every entry shows the text placeholder.
-    Q_UNUSED(entry);
-    Q_UNUSED(size);
+    // Website favicons are not fetched yet; every entry gets its drawn (or, on Windows, shell) icon.
     Q_UNUSED(tab_name);
-    return {};
+    const QImage image = get_default_entry_icon(entry, size, platform());
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     const QString tab_name = parent_tab->tab_name;
     const Json shown = displayEntries(entries, platform().isWindows());
     parent_tab->setDropHintVisible(shown.empty());
+    // Hidden pages are drawn when they are first shown; nothing a user sees changes.
+    if (tab_content_container->currentWidget() != parent_tab) {
+        parent_tab->needs_render = true;
+        return;
+    }
+    parent_tab->needs_render = false;
 
     // The new content is built off-screen and swapped in whole.
     auto* content = new QWidget;
@@ -182,7 +188,9 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
             name->setWordWrap(true);
             name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
             name->setFixedWidth(std::min(look.wrapWidth, look.tile.width() - 8));
-            name->setStyleSheet(QStringLiteral("color: #111827;"));
+            QPalette text = name->palette();
+            text.setColor(QPalette::WindowText, QColor("#111827"));
+            name->setPalette(text);
             column->addWidget(name, 1, Qt::AlignHCenter | Qt::AlignTop);
             item->addPassiveChild(iconWidget);
             item->addPassiveChild(name);
@@ -194,27 +202,10 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
         auto* row = new QHBoxLayout(item);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(0);
-        auto* left = new QVBoxLayout;
-        left->setSpacing(4);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(8);
-        QLabel* iconWidget = iconLabel(icon, 10, item);
-        header->addWidget(iconWidget);
-        auto* name = new ElidedLabel(displayName(entry), item);
-        name->setObjectName(QStringLiteral("entry_name"));
-        name->setFont(look.nameFont);
-        name->setTextColor(QColor("#111827"));
-        header->addWidget(name, 1);
-        left->addLayout(header);
-        auto* path = new ElidedLabel(safe_string(entry.value("path", Json())), item);
-        path->setObjectName(QStringLiteral("entry_path"));
-        path->setFont(QFont(QStringLiteral("Segoe UI"), 9));
-        path->setTextColor(QColor("#64748B"));
-        left->addWidget(path);
-        row->addLayout(left, 1);
-        for (QWidget* passive : {static_cast<QWidget*>(iconWidget), static_cast<QWidget*>(name),
-                                 static_cast<QWidget*>(path)})
-            item->addPassiveChild(passive);
+        auto* text = new EntryRowText(icon, displayName(entry), safe_string(entry.value("path", Json())),
+                                      look.nameFont, item);
+        item->addPassiveChild(text);
+        row->addWidget(text, 1);
 
         row->addSpacing(8);
         QPushButton* remove = rowButton(QString::fromUtf8("Löschen"), "delete_button", item);

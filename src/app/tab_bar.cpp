@@ -139,8 +139,11 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     }
     QWidget* page = tab_frames.value(tab_key);
     tab_content_container->setCurrentWidget(page);
-    if (LinkTabPage* linkTab = linkPage(tab_key))
+    if (LinkTabPage* linkTab = linkPage(tab_key)) {
         linkTab->setTabColor(get_tab_color(tab_key));
+        if (linkTab->needs_render)
+            refresh_link_tab(tab_key);
+    }
     update_tab_button_styles();
     QTimer::singleShot(0, this, [this] { update_tab_button_styles(); });
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -15,11 +16,37 @@ QFont segoe(int pointSize, bool italic = false) {
     return font;
 }
 
+void setLook(QWidget* widget, const QFont& font, const QColor& text) {
+    widget->setFont(font);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    widget->setPalette(palette);
+}
+
+// Paddings of the named button styles, applied by the style itself: a style sheet on the whole
+// application would slow down every widget of a page with hundreds of entries.
+class NamedStyleProxy : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override {
+        if (type == CT_PushButton && widget) {
+            const QString name = widget->property("namedStyle").toString();
+            if (name == QLatin1String(NamedStyle::AppButton))
+                return {contents.width() + 2 * 10 + 4, contents.height() + 2 * 7 + 4};
+            if (name == QLatin1String(NamedStyle::SmallButton))
+                return {contents.width() + 2 * 7 + 4, contents.height() + 2 * 4 + 4};
+        }
+        return QProxyStyle::sizeFromContents(type, option, contents, widget);
+    }
+};
+
 } // namespace
 
 void setup_theme() {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new NamedStyleProxy(fusion));
     QPalette palette;
     palette.setColor(QPalette::Window, QColor("#F3F5F8"));
     palette.setColor(QPalette::WindowText, QColor("#1F2937"));
@@ -40,14 +67,11 @@ void setup_theme() {
 }
 
 void create_styles() {
-    // Paddings per style; fonts are set on the widget itself (faster than style-sheet fonts).
-    const QString sheet = QStringLiteral(
-        "QPushButton[namedStyle=\"App.TButton\"] { padding: 7px 10px; }"
-        "QPushButton[namedStyle=\"Small.TButton\"] { padding: 4px 7px; }"
-        "QLabel[namedStyle=\"DropZone.TLabel\"] { color: #5B6B82; }"
-        "QLabel[namedStyle=\"Footer.TLabel\"] { color: #7A8492; }");
-    if (auto* app = qobject_cast<QApplication*>(QApplication::instance()))
-        app->setStyleSheet(sheet);
+    // Without the light theme, fall back to the toolkit's neutral built-in look.
+    if (!dynamic_cast<NamedStyleProxy*>(QApplication::style())) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(new NamedStyleProxy(fusion));
+    }
 }
 
 void apply_named_style(QWidget* widget, const char* style) {
@@ -58,7 +82,7 @@ void apply_named_style(QWidget* widget, const char* style) {
     else if (name == NamedStyle::SmallButton)
         widget->setFont(segoe(9));
     else if (name == NamedStyle::DropZoneLabel)
-        widget->setFont(segoe(10, true));
+        setLook(widget, segoe(10, true), QColor("#5B6B82"));
     else if (name == NamedStyle::FooterLabel)
-        widget->setFont(segoe(8));
+        setLook(widget, segoe(8), QColor("#7A8492"));
 }

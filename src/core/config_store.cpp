@@ -11,11 +11,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -32,7 +33,9 @@ constexpr std::size_t kMaxDepth = 512;
 // Objects up to this size are searched for duplicate keys directly, larger ones through a hash.
 constexpr std::size_t kLinearKeySearch = 16;
 
-QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 void consoleLine(const char* prefix, const QString& value) {
     std::printf("%s: %s\n", prefix, value.toUtf8().constData());
@@ -57,7 +60,9 @@ void reserveMembers(Json& object, std::size_t count) {
     members = std::move(grown);
 }
 
-bool isAsciiGraphic(unsigned char c) { return c > 0x20 && c < 0x7f; }
+bool isAsciiGraphic(unsigned char c) {
+    return c > 0x20 && c < 0x7f;
+}
 
 // safe_string as UTF-8, without the round trip through QString for the usual already-clean text.
 std::string trimmedText(const std::string& text) {
@@ -317,16 +322,34 @@ private:
         if (m_at == m_end)
             return false;
         switch (*m_at++) {
-        case '"': out += '"'; return true;
-        case '\\': out += '\\'; return true;
-        case '/': out += '/'; return true;
-        case 'b': out += '\b'; return true;
-        case 'f': out += '\f'; return true;
-        case 'n': out += '\n'; return true;
-        case 'r': out += '\r'; return true;
-        case 't': out += '\t'; return true;
-        case 'u': break;
-        default: return false;
+        case '"':
+            out += '"';
+            return true;
+        case '\\':
+            out += '\\';
+            return true;
+        case '/':
+            out += '/';
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
         }
         char32_t cp = 0;
         if (!parseHex4(cp))
@@ -671,7 +694,8 @@ void normalizeSettings(Json& settings, const Json& tabs) {
     std::size_t position = 0;
     for (const auto& tab : tabs.get_ref<const Object&>()) {
         if (!colored.count(tab.first))
-            append(colors, tab.first, DEFAULT_TAB_COLORS.at(position % DEFAULT_TAB_COLORS.size()).toStdString());
+            append(colors, tab.first,
+                   DEFAULT_TAB_COLORS.at(position % DEFAULT_TAB_COLORS.size()).toStdString());
         ++position;
     }
 }
@@ -683,7 +707,9 @@ const Json& DEFAULT_CONFIG() {
     return defaults;
 }
 
-Json deep_copy_default() { return DEFAULT_CONFIG(); }
+Json deep_copy_default() {
+    return DEFAULT_CONFIG();
+}
 
 Json freshConfigDocument() {
     Json document = deep_copy_default();
@@ -847,8 +873,8 @@ QString ConfigStore::keepBrokenFile() {
         m_brokenFile.clear();
         return {};
     }
-    const QString base = m_brokenFile + QStringLiteral(".defekt-") +
-                         m_clock().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base =
+        m_brokenFile + QStringLiteral(".defekt-") + m_clock().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
@@ -870,27 +896,38 @@ QString ConfigStore::save_config(const Json& document) {
     }
     const QByteArray text = serialize_config(document);
     // Written beside the old file and renamed over it: a crash or a full disk leaves the old one.
+    // Unbuffered, because the final flush inside commit() does not report a short write here:
+    // a full disk would otherwise commit a truncated file.
     QSaveFile file(m_configFile);
-    const auto failed = [&] {
+    const auto failed = [&](const QString& why) {
         return QStringLiteral("Die Konfiguration konnte nicht nach %1 geschrieben werden: %2")
-            .arg(shown(m_configFile), file.errorString());
+            .arg(shown(m_configFile), why);
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed();
-    if (file.write(text) != text.size()) {
-        const QString error = failed();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(file.errorString());
+    errno = 0;
+    const qint64 written = file.write(text);
+    if (written != text.size()) {
+        // A short write leaves no error in the file object; the system's reason is in errno.
+        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
+                            : errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                         : QStringLiteral("nur %1 von %2 Bytes geschrieben")
+                                               .arg(std::max<qint64>(written, 0))
+                                               .arg(text.size());
         file.cancelWriting();
-        return error;
+        return failed(why);
     }
     if (!file.commit())
-        return failed();
+        return failed(file.errorString());
     return {};
 }
 
 NotamEnvironment NotamEnvironment::fromPlatform(const Platform& platform) {
     NotamEnvironment env;
-    env.NOTAM_API_URL = safe_string(platform.environment(QStringLiteral("DASHBOARD_NOTAM_API_URL")).value_or(QString()));
-    env.NOTAM_API_KEY = safe_string(platform.environment(QStringLiteral("DASHBOARD_NOTAM_API_KEY")).value_or(QString()));
+    env.NOTAM_API_URL =
+        safe_string(platform.environment(QStringLiteral("DASHBOARD_NOTAM_API_URL")).value_or(QString()));
+    env.NOTAM_API_KEY =
+        safe_string(platform.environment(QStringLiteral("DASHBOARD_NOTAM_API_KEY")).value_or(QString()));
     if (const auto header = platform.environment(QStringLiteral("DASHBOARD_NOTAM_API_KEY_HEADER")))
         env.NOTAM_API_KEY_HEADER = safe_string(*header);
     return env;
