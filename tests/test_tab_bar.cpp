@@ -80,7 +80,8 @@ private slots:
         DashboardApp& app = fixture.start();
         QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat"}));
         QVERIFY(app.plus_button);
-        QCOMPARE(app.plus_button->text(), QString::fromUtf8("＋"));
+        const bool fullWidth = QFontMetrics(app.plus_button->font()).inFontUcs4(0xFF0B);
+        QCOMPARE(app.plus_button->text(), fullWidth ? QString::fromUtf8("＋") : QStringLiteral("+"));
         // Palette colours by position; the active tab has the wide border.
         QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("#0F766E", Qt::CaseInsensitive));
         QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 3px"));

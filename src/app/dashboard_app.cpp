@@ -20,7 +20,7 @@
 
 DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     : root(rootWindow), m_services(std::move(services)),
-      m_configStore(m_services.folders.configFile, m_services.credentials),
+      m_configStore(m_services.folders.configFile, m_services.credentials, m_services.platform.isWindows()),
       m_notamEnv(NotamEnvironment::fromPlatform(m_services.platform)) {
     if (platform().isWindows())
         platform().setAppUserModelId(QStringLiteral("Orvantis.Dashboard.V2.1"));
@@ -29,10 +29,14 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     root->resize(1350, 850);
     root->setMinimumSize(1000, 650);
 
+    // A data folder that cannot be created or written: the program still starts; saving will then
+    // report each failure.
     QString folderError;
     get_dashboard_base_dir(folders(), &folderError);
-    if (!folderError.isEmpty()) {
-        std::printf("Datenordner nicht verfügbar: %s\n", folderError.toUtf8().constData());
+    const QString problem = folderError.isEmpty() ? checkDataFolderWritable(folders())
+                                                  : QStringLiteral("Datenordner nicht verfügbar: ") + folderError;
+    if (!problem.isEmpty()) {
+        std::printf("%s\n", problem.toUtf8().constData());
         std::fflush(stdout);
     }
 

@@ -87,10 +87,12 @@ void DashboardApp::create_tab_button(const QString& tab_key, const QString& disp
 }
 
 void DashboardApp::create_plus_button() {
-    plus_button = new ClickableLabel(QString::fromUtf8("＋"), tab_row);
-    plus_button->setObjectName(QStringLiteral("plus_button"));
     QFont font(QStringLiteral("Segoe UI Symbol"), 17);
     font.setBold(true);
+    // The full-width plus where the font has it; the plain plus instead of an empty box elsewhere.
+    const QString plus = QFontMetrics(font).inFontUcs4(0xFF0B) ? QString::fromUtf8("＋") : QStringLiteral("+");
+    plus_button = new ClickableLabel(plus, tab_row);
+    plus_button->setObjectName(QStringLiteral("plus_button"));
     plus_button->setFont(font);
     plus_button->setCursor(Qt::PointingHandCursor);
     plus_button->setStyleSheet(plusSheet(QStringLiteral("#DDE3EA")));
