@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "core/file_import.h"
+
+#include "core/drop_parsing.h"
+#include "core/entry_rules.h"
+#include "core/helpers.h"
+#include "core/platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+std::filesystem::path fsPath(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// Same device and file id: catches the tab folder reached through a link or another spelling.
+bool sameFile(const QString& a, const QString& b) {
+    std::error_code code;
+    const bool same = std::filesystem::equivalent(fsPath(a), fsPath(b), code);
+    return !code && same;
+}
+
+// The mode bits only; the "User" flags describe what this process may do, not the file.
+constexpr QFileDevice::Permissions MODE_BITS =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+    QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+    QFileDevice::ExeOther;
+
+struct TemporaryCopy {
+    QString path; // set when the copy is complete
+    QString error;
+    bool cancelled = false;
+};
+
+// Writes the complete copy under a hidden name in folder; nothing remains there on failure.
+TemporaryCopy copyToTemporary(const QString& source, const QString& folder, const CopyProgress& progress) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return {{},
+                QStringLiteral("„%1“ kann nicht gelesen werden: %2").arg(shown(source), in.errorString())};
+
+    // A fixed short pattern: the source name may already be as long as the file system allows.
+    QFile out;
+    for (int attempt = 0;; ++attempt) {
+        const QString name = QStringLiteral(".dashboard-import-%1.part")
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        out.setFileName(QDir(folder).filePath(name));
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (attempt >= 20 || !QFileInfo::exists(out.fileName()))
+            return {{},
+                    QStringLiteral("In „%1“ kann keine Datei angelegt werden: %2")
+                        .arg(shown(folder), out.errorString())};
+    }
+
+    const auto fail = [&out](const QString& error, bool cancelled = false) {
+        out.close();
+        out.remove();
+        return TemporaryCopy{{}, error, cancelled};
+    };
+
+    const qint64 total = in.size();
+    qint64 done = 0;
+    if (progress && !progress(done, total))
+        return fail(COPY_CANCELLED_TEXT, true);
+    QByteArray buffer(COPY_CHUNK_SIZE, Qt::Uninitialized);
+    while (true) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return fail(
+                QStringLiteral("„%1“ kann nicht gelesen werden: %2").arg(shown(source), in.errorString()));
+        if (got == 0)
+            break;
+        if (out.write(buffer.constData(), got) != got)
+            return fail(
+                QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shown(folder), out.errorString()));
+        done += got;
+        if (progress && !progress(done, total))
+            return fail(COPY_CANCELLED_TEXT, true);
+    }
+    if (!out.flush())
+        return fail(
+            QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shown(folder), out.errorString()));
+
+    // Mode and times are worth keeping but not worth losing the copy over (FAT, network shares).
+    const QFileInfo sourceInfo(source);
+    out.setPermissions(in.permissions() & MODE_BITS);
+    const QDateTime modified = sourceInfo.fileTime(QFileDevice::FileModificationTime);
+    const QDateTime accessed = sourceInfo.fileTime(QFileDevice::FileAccessTime);
+    if (accessed.isValid())
+        out.setFileTime(accessed, QFileDevice::FileAccessTime);
+    if (modified.isValid())
+        out.setFileTime(modified, QFileDevice::FileModificationTime);
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return fail(
+            QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shown(folder), out.errorString()));
+    return {out.fileName(), {}, false};
+}
+
+void removeTemporary(const QString& path) {
+    // A read-only copy cannot be deleted on Windows.
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    QFile::remove(path);
+}
+
+} // namespace
+
+QString nextFreeFileName(const QString& folder, const QString& fileName) {
+    const QDir dir(folder);
+    if (!QFileInfo::exists(dir.filePath(fileName)))
+        return fileName;
+    const QString suffix = fileNameExtension(fileName);
+    const QString stem = fileName.left(fileName.size() - suffix.size());
+    for (qint64 counter = 2;; ++counter) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(counter).arg(suffix);
+        if (!QFileInfo::exists(dir.filePath(candidate)))
+            return candidate;
+    }
+}
+
+FileImport import_file_into_tab(const QString& sourcePath, const QString& tabDocumentsDir,
+                                const Platform& platform, const CopyProgress& progress) {
+    FileImport result;
+    const QString source = expandUserAndVariables(safe_string(sourcePath), platform);
+    const QFileInfo sourceInfo(source);
+    if (source.isEmpty() || !sourceInfo.isFile())
+        return result;
+
+    std::error_code code;
+    std::filesystem::create_directories(fsPath(tabDocumentsDir), code);
+    if (code || !QFileInfo(tabDocumentsDir).isDir()) {
+        const QString reason = code ? QString::fromLocal8Bit(code.message()) : QStringLiteral("kein Ordner");
+        result.error = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden: %2")
+                           .arg(shown(tabDocumentsDir), reason);
+        return result;
+    }
+
+    const QDir folder(tabDocumentsDir);
+    const bool windowsRules = platform.isWindows();
+    const auto finish = [&](const QString& finalPath) {
+        QString resolved = QFileInfo(finalPath).canonicalFilePath();
+        if (resolved.isEmpty())
+            resolved = QDir::cleanPath(QFileInfo(finalPath).absoluteFilePath());
+        result.path = QDir::toNativeSeparators(resolved);
+        result.entry = fileEntry(QFileInfo(finalPath).fileName(), result.path, windowsRules);
+        return result;
+    };
+
+    const QString sameName = folder.filePath(sourceInfo.fileName());
+    if (QFileInfo::exists(sameName) && sameFile(source, sameName))
+        return finish(sameName);
+
+    const TemporaryCopy temporary = copyToTemporary(source, tabDocumentsDir, progress);
+    if (temporary.path.isEmpty()) {
+        result.error = temporary.error;
+        result.cancelled = temporary.cancelled;
+        return result;
+    }
+
+    // The free name is chosen only now, and again when another program takes it before the rename.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QString target = folder.filePath(nextFreeFileName(tabDocumentsDir, sourceInfo.fileName()));
+        QFile file(temporary.path);
+        if (file.rename(target)) {
+            result.copied = true;
+            return finish(target);
+        }
+        if (!QFileInfo::exists(target)) {
+            removeTemporary(temporary.path);
+            result.error =
+                QStringLiteral("„%1“ kann nicht angelegt werden: %2").arg(shown(target), file.errorString());
+            return result;
+        }
+    }
+    removeTemporary(temporary.path);
+    result.error = QStringLiteral("In „%1“ ist kein freier Name für „%2“ zu finden.")
+                       .arg(shown(tabDocumentsDir), sourceInfo.fileName());
+    return result;
+}
