@@ -3,7 +3,6 @@
 // operations they call, the note editor, and what reaches the configuration file.
 #include "app/clickable_label.h"
 #include "app/entry_item.h"
-#include "app/entry_row_text.h"
 #include "app/link_page.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
@@ -51,22 +50,25 @@ QStringList namesOnDisk(const AppFixture& fixture, const char* tab = "Start") {
     return names;
 }
 
-// Buttons of a list row from left to right.
+// Buttons of a list row from left to right, as drawn.
 QStringList rowButtons(EntryItem* row) {
-    QList<QPushButton*> buttons = row->findChildren<QPushButton*>();
-    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
-    QStringList texts;
-    for (QPushButton* button : buttons)
-        texts << button->text();
+    QStringList texts = row->buttonTexts();
+    QList<int> lefts;
+    for (const QString& text : texts)
+        lefts << row->buttonRect(text).left();
+    // Drawn in the order given, each to the right of the one before.
+    for (int i = 1; i < lefts.size(); ++i) {
+        if (lefts[i] <= lefts[i - 1])
+            return {QStringLiteral("buttons overlap or are out of order")};
+    }
     return texts;
 }
 
-QPushButton* rowButton(EntryItem* row, const QString& text) {
-    for (QPushButton* button : row->findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
+// A real mouse click on a row button.
+void clickRowButton(EntryItem* row, const QString& text) {
+    const QRect rect = row->buttonRect(text);
+    QVERIFY2(!rect.isEmpty(), qPrintable(text));
+    QTest::mouseClick(row, Qt::LeftButton, {}, rect.center());
 }
 
 void layOut(DashboardApp& app) {
@@ -141,7 +143,7 @@ private slots:
         DashboardApp& app = fixture.start();
         QWidget* hintZone = app.linkPage("Start")->drop_hint_label->parentWidget();
         QVERIFY(hintZone->isHidden());
-        QTest::mouseClick(rowButton(items(app)[0], "Löschen"), Qt::LeftButton);
+        clickRowButton(items(app)[0], "Löschen");
         QVERIFY(!hintZone->isHidden());
         QVERIFY(fixture.configOnDisk()["tabs"]["Start"].empty());
         QVERIFY(items(app).isEmpty());
@@ -151,9 +153,9 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(tabWith(sites(3)));
         DashboardApp& app = fixture.start();
-        QTest::mouseClick(rowButton(items(app)[0], "↓"), Qt::LeftButton);
+        clickRowButton(items(app)[0], "↓");
         QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 0", "Seite 2"}));
-        QTest::mouseClick(rowButton(items(app)[2], "↑"), Qt::LeftButton);
+        clickRowButton(items(app)[2], "↑");
         QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 2", "Seite 0"}));
         app.move_link_to_edge("Start", 2, true);
         QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 0", "Seite 1", "Seite 2"}));
@@ -168,7 +170,7 @@ private slots:
         DashboardApp& app = fixture.start();
         app.refresh_link_tab("Start");
         QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "Seite 0", "Seite 1"}));
-        QTest::mouseClick(rowButton(items(app)[1], "↑"), Qt::LeftButton);
+        clickRowButton(items(app)[1], "↑");
         app.move_link_to_edge("Start", 2, true);
         QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "Seite 1", "Seite 0"}));
     }
@@ -371,7 +373,7 @@ private slots:
         QTest::mouseClick(app.tab_buttons["Zweit"], Qt::LeftButton);
         const QList<EntryItem*> rows = items(app, "Zweit");
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0]->findChild<EntryRowText*>()->name(), QStringLiteral("Seite 1"));
+        QCOMPARE(rows[0]->name(), QStringLiteral("Seite 1"));
         QVERIFY(app.linkPage("Zweit")->drop_hint_label->parentWidget()->isHidden());
     }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 class ClickableLabel;
+class EntryItem;
 class LinkTabPage;
 class QFrame;
 class QLabel;
@@ -61,6 +62,40 @@ public:
     void enforce_note_position_zero(const QString& tab_name);
     // The icon of an entry at the given size; a null pixmap draws the text placeholder.
     QPixmap get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name);
+
+    // Mouse reordering and wheel scrolling (link_reorder.cpp)
+    struct LinkDragTarget {
+        QString tab_name;
+        std::optional<int> index;
+        QPointer<EntryItem> owner_widget;
+    };
+    void bind_mouse_reorder(EntryItem* owner_widget, const QString& tab_name, int index);
+    void begin_link_mouse_drag(const QString& tab_name, int index, EntryItem* owner_widget);
+    void start_pending_link_drag(const QPoint& globalPos);
+    void update_link_mouse_drag(const QPoint& globalPos);
+    void end_link_mouse_drag(const QPoint& globalPos);
+    LinkDragTarget get_link_drag_target_from_pointer(const QPoint& globalPos) const;
+    void highlight_link_drag_target(EntryItem* widget);
+    void clear_link_drag();
+    void setup_global_link_mousewheel();
+    // Scrolls the active link tab for a wheel event at a screen position; false when it does not apply.
+    bool scroll_active_link_tab(const QPoint& globalPos, int delta);
+
+    struct LinkDragPending {
+        QString tab_name;
+        int index;
+        QPointer<EntryItem> owner_widget;
+    };
+    struct LinkDragState {
+        QString tab_name;
+        int source_index;
+        int target_index;
+        QPointer<EntryItem> owner_widget;
+        QPointer<EntryItem> highlight_widget;
+    };
+    std::optional<LinkDragPending> _link_drag_pending;
+    std::optional<LinkDragState> _link_drag_state;
+    bool _global_link_mousewheel_ready = false;
 
     // Entry operations and the tab note (entry_operations.cpp)
     void add_link(const QString& tab_name);

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
-#include "app/entry_row_text.h"
 #include "app/entry_item.h"
 #include "app/link_page.h"
 #include "app/theme.h"
@@ -43,30 +42,6 @@ QString displayName(const Json& entry) {
     return name.isEmpty() ? QStringLiteral("Ohne Name") : name;
 }
 
-// The entry's icon, or the "[ ]" placeholder in the given font size.
-QLabel* iconLabel(const QPixmap& icon, int placeholderPt, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("entry_icon"));
-    if (!icon.isNull()) {
-        label->setPixmap(icon);
-    } else {
-        label->setText(QStringLiteral("[ ]"));
-        QFont font(QStringLiteral("Segoe UI"), placeholderPt);
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
-QPushButton* rowButton(const QString& text, const char* name, QWidget* parent, int widthChars = 0) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    apply_named_style(button, NamedStyle::SmallButton);
-    if (widthChars > 0)
-        button->setFixedWidth(button->fontMetrics().horizontalAdvance(QLatin1Char('0')) * widthChars + 14);
-    return button;
-}
-
 } // namespace
 
 LinkTabPage* DashboardApp::linkPage(const QString& tab_name) const {
@@ -96,6 +71,7 @@ void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries)
     connect(page->note_button, &QPushButton::clicked, this, [this, tab_name] { open_note_editor(tab_name); });
     page->setViewMode(viewModeOf(config_data, tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
+    setup_global_link_mousewheel();
 
     render_links(page, entries);
 }
@@ -163,78 +139,52 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
         list->setSpacing(4);
     }
 
+    EntryItem::Look itemLook{look.iconSize, look.nameFont, look.wrapWidth, look.tile};
     for (int i = 0; i < count; ++i) {
         const Json& entry = shown[static_cast<size_t>(i)];
         const bool isNote = is_fixed_note_entry(entry);
         const QPixmap icon = get_dashboard_entry_icon(entry, look.iconSize, tab_name);
-        auto* item = new EntryItem(i, grid != nullptr, content);
-        connect(item, &EntryItem::doubleClicked, this, [this, entry] { open_entry(entry); });
+        auto* item = new EntryItem(i, icon, displayName(entry), safe_string(entry.value("path", Json())), itemLook,
+                                   content);
+        connect(item, &EntryItem::doubleClicked, this, [this, entry] {
+            clear_link_drag();
+            open_entry(entry);
+        });
         connect(item, &EntryItem::contextMenuRequested, this, [this, tab_name, i, entry](const QPoint& pos) {
             show_link_icon_context_menu(pos, tab_name, i, entry);
         });
 
+        // In icon modes every entry but the note can be dragged; in the list only with two or more.
+        if (!isNote && (grid || count >= 2))
+            bind_mouse_reorder(item, tab_name, i);
         if (grid) {
-            item->setFixedSize(look.tile);
-            auto* column = new QVBoxLayout(item);
-            column->setContentsMargins(4, 5, 4, 0);
-            column->setSpacing(3);
-            QLabel* iconWidget = iconLabel(icon, 12, item);
-            iconWidget->setAlignment(Qt::AlignHCenter);
-            column->addWidget(iconWidget, 0, Qt::AlignHCenter);
-            auto* name = new QLabel(displayName(entry), item);
-            name->setObjectName(QStringLiteral("entry_name"));
-            name->setTextFormat(Qt::PlainText);
-            name->setFont(look.nameFont);
-            name->setWordWrap(true);
-            name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            name->setFixedWidth(std::min(look.wrapWidth, look.tile.width() - 8));
-            QPalette text = name->palette();
-            text.setColor(QPalette::WindowText, QColor("#111827"));
-            name->setPalette(text);
-            column->addWidget(name, 1, Qt::AlignHCenter | Qt::AlignTop);
-            item->addPassiveChild(iconWidget);
-            item->addPassiveChild(name);
             grid->addWidget(item, i / look.columns, i % look.columns, Qt::AlignTop | Qt::AlignHCenter);
             grid->setRowMinimumHeight(i / look.columns, look.tile.height() + 16);
             continue;
         }
 
-        auto* row = new QHBoxLayout(item);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->setSpacing(0);
-        auto* text = new EntryRowText(icon, displayName(entry), safe_string(entry.value("path", Json())),
-                                      look.nameFont, item);
-        item->addPassiveChild(text);
-        row->addWidget(text, 1);
-
-        row->addSpacing(8);
-        QPushButton* remove = rowButton(QString::fromUtf8("Löschen"), "delete_button", item);
-        connect(remove, &QPushButton::clicked, this, [this, tab_name, i] { delete_link(tab_name, i); });
-        row->addWidget(remove);
-        if (!isNote) {
-            row->addSpacing(4);
-            QPushButton* rename = rowButton(QStringLiteral("Umbenennen"), "rename_button", item);
-            connect(rename, &QPushButton::clicked, this, [this, tab_name, i] { rename_dashboard_entry(tab_name, i); });
-            row->addWidget(rename);
-        }
-        row->addSpacing(8);
-        QPushButton* open = rowButton(QString::fromUtf8("Öffnen"), "open_button", item);
-        connect(open, &QPushButton::clicked, this, [this, entry] { open_entry(entry); });
-        row->addWidget(open);
+        item->addButton(QStringLiteral("delete"), QString::fromUtf8("Löschen"), 0);
+        if (!isNote)
+            item->addButton(QStringLiteral("rename"), QStringLiteral("Umbenennen"), 4);
+        item->addButton(QStringLiteral("open"), QString::fromUtf8("Öffnen"), 8);
         if (count >= 2 && !isNote) {
-            if (i > 0) {
-                row->addSpacing(4);
-                QPushButton* up = rowButton(QString::fromUtf8("↑"), "up_button", item, 3);
-                connect(up, &QPushButton::clicked, this, [this, tab_name, i] { move_link(tab_name, i, -1); });
-                row->addWidget(up);
-            }
-            if (i < count - 1) {
-                row->addSpacing(4);
-                QPushButton* down = rowButton(QString::fromUtf8("↓"), "down_button", item, 3);
-                connect(down, &QPushButton::clicked, this, [this, tab_name, i] { move_link(tab_name, i, 1); });
-                row->addWidget(down);
-            }
+            if (i > 0)
+                item->addButton(QStringLiteral("up"), QString::fromUtf8("↑"), 4, 3);
+            if (i < count - 1)
+                item->addButton(QStringLiteral("down"), QString::fromUtf8("↓"), 4, 3);
         }
+        connect(item, &EntryItem::buttonClicked, this, [this, tab_name, i, entry](const QString& id) {
+            if (id == QLatin1String("delete"))
+                delete_link(tab_name, i);
+            else if (id == QLatin1String("rename"))
+                rename_dashboard_entry(tab_name, i);
+            else if (id == QLatin1String("open"))
+                open_entry(entry);
+            else if (id == QLatin1String("up"))
+                move_link(tab_name, i, -1);
+            else if (id == QLatin1String("down"))
+                move_link(tab_name, i, 1);
+        });
         list->addWidget(item);
     }
     if (list)

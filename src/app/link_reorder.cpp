@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include "app/dashboard_app.h"
+#include "app/entry_item.h"
+#include "app/link_page.h"
+#include "core/constants.h"
+#include "core/entry_rules.h"
+#include "core/link_reorder_rules.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cstdio>
+
+namespace {
+
+// Sends wheel events anywhere over the active link tab's page to its entry area.
+class LinkWheelRouter : public QObject {
+public:
+    explicit LinkWheelRouter(DashboardApp* app) : QObject(app), m_app(app) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+            return false;
+        // Consumed here, the event does not travel on to the parents of the widget under the pointer.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        return m_app->scroll_active_link_tab(wheel->globalPosition().toPoint(), wheel->angleDelta().y());
+    }
+
+private:
+    DashboardApp* m_app;
+};
+
+} // namespace
+
+void DashboardApp::bind_mouse_reorder(EntryItem* owner_widget, const QString& tab_name, int index) {
+    owner_widget->setDragMarks(tab_name);
+    connect(owner_widget, &EntryItem::dragPressed, this, [this, owner_widget, tab_name, index] {
+        begin_link_mouse_drag(tab_name, index, owner_widget);
+    });
+    connect(owner_widget, &EntryItem::dragMoved, this, [this](const QPoint& pos) {
+        start_pending_link_drag(pos);
+        update_link_mouse_drag(pos);
+    });
+    connect(owner_widget, &EntryItem::dragReleased, this, [this](const QPoint& pos) {
+        if (_link_drag_state)
+            end_link_mouse_drag(pos);
+        else
+            _link_drag_pending.reset();
+    });
+}
+
+void DashboardApp::begin_link_mouse_drag(const QString& tab_name, int index, EntryItem* owner_widget) {
+    const Json* entries = tabEntries(tab_name);
+    if (!entries || entries->size() < 2 || index < 0 || index >= static_cast<int>(entries->size()) ||
+        is_fixed_note_entry((*entries)[static_cast<size_t>(index)])) {
+        _link_drag_pending.reset();
+        return;
+    }
+    _link_drag_pending = LinkDragPending{tab_name, index, owner_widget};
+}
+
+void DashboardApp::start_pending_link_drag(const QPoint& globalPos) {
+    if (!_link_drag_pending)
+        return;
+    const LinkDragPending pending = *_link_drag_pending;
+    _link_drag_pending.reset();
+    _link_drag_state = LinkDragState{pending.tab_name, pending.index, pending.index, pending.owner_widget, nullptr};
+    if (pending.owner_widget)
+        pending.owner_widget->setCursor(Qt::SizeAllCursor);
+    highlight_link_drag_target(pending.owner_widget);
+    update_link_mouse_drag(globalPos);
+}
+
+DashboardApp::LinkDragTarget DashboardApp::get_link_drag_target_from_pointer(const QPoint& globalPos) const {
+    // The widget under the pointer, not the pressed one that receives every event of the drag.
+    // Looked up within the main window: entries exist nowhere else.
+    for (QWidget* widget = root->childAt(root->mapFromGlobal(globalPos)); widget; widget = widget->parentWidget()) {
+        const QVariant index = widget->property("_dashboard_link_drag_index");
+        if (!index.isValid())
+            continue;
+        return {widget->property("_dashboard_link_drag_tab").toString(), index.toInt(),
+                qobject_cast<EntryItem*>(widget)};
+    }
+    return {};
+}
+
+void DashboardApp::highlight_link_drag_target(EntryItem* widget) {
+    if (!_link_drag_state)
+        return;
+    if (_link_drag_state->highlight_widget && _link_drag_state->highlight_widget != widget)
+        _link_drag_state->highlight_widget->setDragRing(0);
+    _link_drag_state->highlight_widget = widget;
+    if (widget)
+        widget->setDragRing(2);
+}
+
+void DashboardApp::update_link_mouse_drag(const QPoint& globalPos) {
+    if (!_link_drag_state)
+        return;
+    const LinkDragTarget target = get_link_drag_target_from_pointer(globalPos);
+    if (!target.index || target.tab_name != _link_drag_state->tab_name)
+        return;
+    _link_drag_state->target_index = *target.index;
+    highlight_link_drag_target(target.owner_widget);
+}
+
+void DashboardApp::clear_link_drag() {
+    if (_link_drag_state) {
+        if (_link_drag_state->owner_widget) {
+            _link_drag_state->owner_widget->unsetCursor();
+            if (_link_drag_state->owner_widget->isTile())
+                _link_drag_state->owner_widget->setCursor(Qt::PointingHandCursor);
+            _link_drag_state->owner_widget->setDragRing(0);
+        }
+        if (_link_drag_state->highlight_widget)
+            _link_drag_state->highlight_widget->setDragRing(0);
+    }
+    _link_drag_state.reset();
+    _link_drag_pending.reset();
+}
+
+void DashboardApp::end_link_mouse_drag(const QPoint& globalPos) {
+    if (!_link_drag_state)
+        return;
+    update_link_mouse_drag(globalPos);
+    const LinkDragState drag = *_link_drag_state;
+    clear_link_drag();
+    Json* entries = tabEntries(drag.tab_name);
+    if (!entries)
+        return;
+    const std::optional<int> placed = applyLinkDrop(*entries, drag.source_index, drag.target_index);
+    if (!placed)
+        return;
+    save_config();
+    std::printf("Maus-Umsortierung: %d -> %d\n", drag.source_index, *placed);
+    std::fflush(stdout);
+    refresh_link_tab(drag.tab_name);
+}
+
+void DashboardApp::setup_global_link_mousewheel() {
+    if (_global_link_mousewheel_ready)
+        return;
+    qApp->installEventFilter(new LinkWheelRouter(this));
+    _global_link_mousewheel_ready = true;
+}
+
+bool DashboardApp::scroll_active_link_tab(const QPoint& globalPos, int delta) {
+    if (!active_tab || *active_tab == WEBCAM_TAB_KEY)
+        return false;
+    LinkTabPage* page = linkPage(*active_tab);
+    if (!page || !page->isVisible())
+        return false;
+    const QRect area(page->mapToGlobal(QPoint(0, 0)), page->size());
+    if (!area.contains(globalPos))
+        return false;
+    QScrollBar* bar = page->canvas->verticalScrollBar();
+    if (bar->maximum() <= bar->minimum())
+        return false; // content fits: nothing moves
+    const int steps = wheelScrollSteps(delta);
+    if (steps == 0)
+        return true;
+    // One unit is a tenth of the visible height.
+    const int unit = std::max(1, page->canvas->viewport()->height() / 10);
+    bar->setValue(bar->value() + steps * unit);
+    return true;
+}
