@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     DashboardApp dashboard(&window, std::move(services));
+    if (!dashboard._dnd_initialized)
+        dashboard._dnd_initialized = dashboard.setup_drag_drop();
     QuitAfterFirstPaint benchmarkQuit;
     if (qEnvironmentVariableIsSet("DASHBOARD_EXIT_AFTER_FIRST_FRAME"))
         window.installEventFilter(&benchmarkQuit);

@@ -205,7 +205,10 @@ private slots:
         QTest::newRow("existing folder") << "@DIR@/Projekte" << false;
         QTest::newRow("existing through tilde") << "~/Bericht.pdf" << false;
         QTest::newRow("existing through variable") << "$ABLAGE/Bericht.pdf" << false;
-        QTest::newRow("missing file with slash") << "@DIR@/Fehlt.pdf" << true;
+        // An absolute path stays a path after its file vanished; a relative one may be an address.
+        QTest::newRow("missing absolute file") << "@DIR@/Fehlt.pdf" << false;
+        QTest::newRow("missing home file") << "~/Fehlt.pdf" << false;
+        QTest::newRow("relative address-like text") << "example.com/page" << true;
         QTest::newRow("explicit scheme even if a file") << "https://example.com" << true;
         QTest::newRow("blank inside") << "ab c.de" << false;
     }

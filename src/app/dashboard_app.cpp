@@ -55,6 +55,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();
 
+    QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
     update_clock();
 }
 

@@ -4,6 +4,8 @@
 #include "app/app_services.h"
 #include "app/text_var.h"
 #include "core/config_store.h"
+#include "core/drop_queue.h"
+#include "core/file_import.h"
 #include "core/json.h"
 
 #include <QHash>
@@ -17,6 +19,7 @@ class ClickableLabel;
 class EntryItem;
 class LinkTabPage;
 class QFrame;
+class QMimeData;
 class QLabel;
 class QStackedWidget;
 class QWidget;
@@ -96,6 +99,23 @@ public:
     std::optional<LinkDragPending> _link_drag_pending;
     std::optional<LinkDragState> _link_drag_state;
     bool _global_link_mousewheel_ready = false;
+
+    // Drops onto the window and the file dialog (drops.cpp)
+    bool setup_drag_drop();
+    void poll_drop_queue();
+    void show_dnd_warning();
+    void handle_native_file_drop(const QStringList& paths);
+    void handle_root_drop(const QMimeData& data);
+    void handle_drop(const QString& tab_name, const QMimeData& data);
+    void handle_browser_url_drop(const QMimeData& data);
+    void add_files_via_dialog(const QString& tab_name);
+    // Copies one file into the tab's folder, with a progress dialog for large files.
+    FileImport import_file_into_tab(const QString& tab_name, const QString& source_path);
+    // Save, re-draw and select the tab, and re-draw once more shortly after.
+    void finish_entries_added(const QString& tab_name);
+
+    DropQueue _drop_queue;
+    bool _dnd_initialized = false;
 
     // Entry operations and the tab note (entry_operations.cpp)
     void add_link(const QString& tab_name);

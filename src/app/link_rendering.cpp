@@ -69,9 +69,12 @@ void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries)
 
     connect(page->add_link_button, &QPushButton::clicked, this, [this, tab_name] { add_link(tab_name); });
     connect(page->note_button, &QPushButton::clicked, this, [this, tab_name] { open_note_editor(tab_name); });
+    connect(page->add_files_button, &QPushButton::clicked, this, [this, tab_name] { add_files_via_dialog(tab_name); });
     page->setViewMode(viewModeOf(config_data, tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
     setup_global_link_mousewheel();
+    if (!_dnd_initialized)
+        _dnd_initialized = setup_drag_drop();
 
     render_links(page, entries);
 }

@@ -254,6 +254,10 @@ bool isDropWebAddress(const QString& value, const Platform& platform) {
         return true;
     if (!is_probable_url(text))
         return false;
+    // Absolute and home paths are paths even when nothing exists there (any more): a vanished
+    // "/home/user/a.pdf" must not become the address "https:///home/user/a.pdf".
+    if (text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('~')))
+        return false;
     return !QFileInfo::exists(expandUserAndVariables(text, platform));
 }
 

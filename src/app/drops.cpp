@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: MIT
+#include "app/dashboard_app.h"
+#include "app/link_page.h"
+#include "app/prompts.h"
+#include "core/constants.h"
+#include "core/drop_parsing.h"
+#include "core/helpers.h"
+#include "core/platform/platform.h"
+#include "core/tab_rules.h"
+#include "core/user_folders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+namespace {
+
+void logLine(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+
+// Local files of a drop, in the order the file manager gave them.
+QStringList localFiles(const QMimeData& data) {
+    QStringList files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    return files;
+}
+
+// The drop as one text: local files in list syntax (braces keep blanks), else the dragged text,
+// the address list, or the HTML fragment.
+QString dropText(const QMimeData& data) {
+    const QStringList files = localFiles(data);
+    if (!files.isEmpty() && files.size() == data.urls().size()) {
+        QStringList words;
+        for (const QString& file : files)
+            words << QLatin1Char('{') + file + QLatin1Char('}');
+        return words.join(QLatin1Char(' '));
+    }
+    if (data.hasText() && !data.text().trimmed().isEmpty())
+        return data.text();
+    if (data.hasUrls()) {
+        QStringList lines;
+        for (const QUrl& url : data.urls())
+            lines << url.toString();
+        return lines.join(QLatin1Char('\n'));
+    }
+    if (data.hasHtml())
+        return data.html();
+    return {};
+}
+
+// Takes drags of files and text anywhere over the main window.
+class WindowDropTarget : public QObject {
+public:
+    explicit WindowDropTarget(DashboardApp* app) : QObject(app), m_app(app) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            const QMimeData* data = drag->mimeData();
+            if (data && (data->hasUrls() || data->hasText() || data->hasHtml())) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            if (const QMimeData* data = drop->mimeData()) {
+                // Handled after the event: the handler may show a message box and re-draw the window.
+                auto copy = std::make_shared<QMimeData>();
+                for (const QString& format : data->formats())
+                    copy->setData(format, data->data(format));
+                if (data->hasUrls())
+                    copy->setUrls(data->urls());
+                QTimer::singleShot(0, m_app, [app = m_app, copy] { app->handle_root_drop(*copy); });
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    DashboardApp* m_app;
+};
+
+} // namespace
+
+bool DashboardApp::setup_drag_drop() {
+    if (_dnd_initialized)
+        return true;
+    root->setAcceptDrops(true);
+    root->installEventFilter(new WindowDropTarget(this));
+    if (platform().isWindows()) {
+        logLine(QStringLiteral("Windows Datei-Drag & Drop über die Drop-Queue aktiv"));
+        logLine(QStringLiteral("Browser-URL-Drag & Drop aktiv"));
+    } else {
+        logLine(QStringLiteral("Drag & Drop für Dateien und URLs aktiv"));
+    }
+    return true;
+}
+
+void DashboardApp::poll_drop_queue() {
+    while (auto item = _drop_queue.take()) {
+        logLine(QStringLiteral("Drop-Queue verarbeitet: %1 Datei(en)").arg(item->size()));
+        handle_native_file_drop(*item);
+    }
+    QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
+}
+
+void DashboardApp::show_dnd_warning() {
+    prompts().warning(root, QString::fromUtf8("Drag & Drop nicht verfügbar"),
+                      QString::fromUtf8("Drag & Drop ist nicht verfügbar. Die Drag-&-Drop-Unterstützung der "
+                                        "Oberfläche konnte nicht geladen werden.\n\n"
+                                        "Dateien können trotzdem über „📁 Datei auswählen“ hinzugefügt werden.\n\n"
+                                        "Für Drag & Drop zusätzlich installieren:\n\n"
+                                        "sudo apt-get install qt6-base-dev\n\n"
+                                        "Danach das Dashboard neu starten."));
+}
+
+void DashboardApp::finish_entries_added(const QString& tab_name) {
+    save_config();
+    refresh_link_tab(tab_name);
+    select_tab(tab_name);
+    QTimer::singleShot(10, this, [this, tab_name] { refresh_link_tab(tab_name); });
+}
+
+FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QString& source_path) {
+    QString folderError;
+    const QString folder = get_tab_documents_dir(folders(), tab_name, &folderError);
+    if (folder.isEmpty()) {
+        FileImport failed;
+        failed.error = folderError;
+        return failed;
+    }
+    // Large copies show their progress after half a second and can be cancelled; a cancelled
+    // copy leaves no file behind.
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer clock;
+    clock.start();
+    const auto onProgress = [&](qint64 done, qint64 total) {
+        if (!progress && clock.elapsed() >= 500 && done < total) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Datei wird kopiert: ") +
+                                                             QFileInfo(source_path).fileName(),
+                                                         QStringLiteral("Abbrechen"), 0, 1000, root);
+            progress->setObjectName(QStringLiteral("copy_progress"));
+            progress->setWindowTitle(QStringLiteral("Kopieren"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+            progress->show();
+        }
+        if (progress) {
+            progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+            QApplication::processEvents();
+            return !progress->wasCanceled();
+        }
+        return true;
+    };
+    return ::import_file_into_tab(source_path, folder, platform(), onProgress);
+}
+
+void DashboardApp::handle_native_file_drop(const QStringList& paths) {
+    QString target = active_tab.value_or(QString());
+    const QStringList tabs = linkTabNames(config_data);
+    if (target.isEmpty() || target == WEBCAM_TAB_KEY || !tabs.contains(target))
+        target = tabs.isEmpty() ? QString() : tabs.first();
+    if (target.isEmpty()) {
+        logLine(QStringLiteral("Native Drag & Drop: kein gültiger Ziel-Reiter."));
+        return;
+    }
+    logLine(QStringLiteral("Native Drag & Drop Ziel-Reiter: ") + quoted(target));
+    int added = 0;
+    for (const QString& raw : paths) {
+        QString path = raw.trimmed();
+        if (path.isEmpty())
+            continue;
+        if (isFileUri(path))
+            path = fileUriToPath(path, platform());
+        path = QDir::cleanPath(expandUserAndVariables(path, platform()));
+        if (platform().isWindows())
+            path = QDir::toNativeSeparators(path);
+        logLine(QStringLiteral("Native Drop Pfad: ") + quoted(path));
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            logLine(QStringLiteral("  -> nicht gefunden"));
+            continue;
+        }
+        if (!info.isFile()) {
+            logLine(QStringLiteral("  -> ist kein Dateiobjekt"));
+            continue;
+        }
+        const FileImport imported = import_file_into_tab(target, path);
+        if (!imported.entry) {
+            logLine(QStringLiteral("  -> Import fehlgeschlagen: ") + imported.error);
+            continue;
+        }
+        tabEntries(target)->push_back(*imported.entry);
+        ++added;
+        logLine(QString::fromUtf8("  -> hinzugefügt: ") + entryLogText(*imported.entry));
+    }
+    if (added > 0) {
+        finish_entries_added(target);
+        logLine(QString::fromUtf8("Native Drag & Drop: %1 Datei(en) erfolgreich hinzugefügt.").arg(added));
+    } else {
+        logLine(QString::fromUtf8("Native Drag & Drop: keine Datei hinzugefügt."));
+        prompts().warning(root, QStringLiteral("Drag & Drop"),
+                          QString::fromUtf8("Die abgelegte Datei konnte nicht übernommen werden."));
+    }
+}
+
+void DashboardApp::handle_root_drop(const QMimeData& data) {
+    if (platform().isWindows()) {
+        // Local files take the queue, like drops of the shell; text and links are browser drops.
+        const QStringList files = localFiles(data);
+        if (!files.isEmpty()) {
+            QStringList native;
+            for (const QString& file : files)
+                native << QDir::toNativeSeparators(file);
+            _drop_queue.put(native);
+            return;
+        }
+        handle_browser_url_drop(data);
+        return;
+    }
+    if (!active_tab) {
+        logLine(QStringLiteral("Drag & Drop: kein aktiver Tab."));
+        return;
+    }
+    if (localFiles(data).isEmpty() && extract_browser_url_from_drop(dropText(data), platform())) {
+        handle_browser_url_drop(data);
+        return;
+    }
+    handle_drop(*active_tab, data);
+}
+
+void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
+    if (!tabEntries(tab_name)) {
+        logLine(QStringLiteral("Drag & Drop: unbekannter Tab: ") + quoted(tab_name));
+        return;
+    }
+    const QString text = dropText(data);
+    logLine(QStringLiteral("Drag & Drop empfangen: ") + quoted(text));
+    const QStringList items = parse_drop_data(text);
+    if (items.isEmpty()) {
+        logLine(QStringLiteral("Drag & Drop: keine Elemente erkannt."));
+        return;
+    }
+    int added = 0;
+    for (const QString& raw : items) {
+        QString item = raw.trimmed();
+        if (item.isEmpty())
+            continue;
+        if (isFileUri(item))
+            item = fileUriToPath(item, platform());
+        std::optional<Json> entry;
+        if (QFileInfo(expandUserAndVariables(item, platform())).isFile()) {
+            const FileImport imported = import_file_into_tab(tab_name, item);
+            if (!imported.entry)
+                logLine(QStringLiteral("Drag & Drop Import: ") + imported.error);
+            entry = imported.entry;
+        } else {
+            entry = build_entry_from_drop(item, platform());
+        }
+        logLine(QStringLiteral("Drag & Drop Element: ") + quoted(item) + QStringLiteral(" -> ") +
+                (entry ? entryLogText(*entry) : QStringLiteral("None")));
+        if (entry) {
+            tabEntries(tab_name)->push_back(*entry);
+            ++added;
+        }
+    }
+    if (added > 0) {
+        finish_entries_added(tab_name);
+        logLine(QString::fromUtf8("Drag & Drop: %1 Element(e) hinzugefügt.").arg(added));
+    } else {
+        logLine(QStringLiteral("Drag & Drop: Element wurde nicht erkannt."));
+        prompts().warning(root, QStringLiteral("Drag & Drop"),
+                          QString::fromUtf8("Die Datei wurde erkannt, konnte aber nicht als Verknüpfung "
+                                            "übernommen werden."));
+    }
+}
+
+void DashboardApp::handle_browser_url_drop(const QMimeData& data) {
+    if (!active_tab || *active_tab == WEBCAM_TAB_KEY || !tabEntries(*active_tab)) {
+        logLine(QString::fromUtf8("Browser Drag & Drop: kein gültiger Ziel-Reiter."));
+        return;
+    }
+    const QString tab_name = *active_tab;
+    const QString text = dropText(data);
+    logLine(QStringLiteral("Browser Drag & Drop empfangen: ") + quoted(text));
+    std::optional<QString> address = extract_browser_url_from_drop(text, platform());
+    if (!address && data.hasHtml())
+        address = extract_browser_url_from_drop(data.html(), platform());
+    if (!address) {
+        logLine(QStringLiteral("Browser Drag & Drop: keine URL erkannt."));
+        return;
+    }
+    const Json entry = websiteEntry(*address);
+    tabEntries(tab_name)->push_back(entry);
+    save_config();
+    refresh_link_tab(tab_name);
+    select_tab(tab_name);
+    logLine(QString::fromUtf8("Browser Drag & Drop hinzugefügt: ") + entryLogText(entry));
+}
+
+void DashboardApp::add_files_via_dialog(const QString& tab_name) {
+    if (!tabEntries(tab_name))
+        return;
+    const QStringList files = prompts().openFileNames(
+        root, QString::fromUtf8("Dateien oder Programme auswählen"), QString(),
+        QStringLiteral("PDF-Dateien (*.pdf);;Programme (*.exe *.bat *.cmd *.com *.msi *.app *.sh *.command);;"
+                       "Alle Dateien (*.*)"));
+    int added = 0;
+    for (const QString& file : files) {
+        const FileImport imported = import_file_into_tab(tab_name, file);
+        if (!imported.entry) {
+            if (!imported.error.isEmpty())
+                logLine(QStringLiteral("Datei importieren: ") + imported.error);
+            continue;
+        }
+        tabEntries(tab_name)->push_back(*imported.entry);
+        ++added;
+    }
+    if (added > 0)
+        finish_entries_added(tab_name);
+}

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+// Files and links dropped on the real main window, the Windows queue road and the file dialog.
+#include "app/entry_item.h"
+#include "app/link_page.h"
+#include "core/user_folders.h"
+#include "support/app_fixture.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+QByteArray twoTabs(const char* last = "Start") {
+    return QStringLiteral(R"({"tabs": {"Start": [], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true, "last_active_tab": "%1"}})")
+        .arg(QString::fromUtf8(last))
+        .toUtf8();
+}
+
+QString makeFile(const QString& folder, const QString& name, const QByteArray& content = "inhalt") {
+    QDir().mkpath(folder);
+    QFile file(folder + "/" + name);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(content);
+    return file.fileName();
+}
+
+// A drag that enters the window and is dropped in the middle of it.
+void dropOn(DashboardApp& app, QMimeData* data) {
+    const QPoint at = app.root->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.root, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.root, &drop);
+    QVERIFY(drop.isAccepted());
+    // The drop is handled right after the event.
+    QApplication::processEvents();
+    delete data;
+}
+
+QMimeData* filesData(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+QMimeData* textData(const QString& text, const QString& html = {}) {
+    auto* data = new QMimeData;
+    if (!text.isNull())
+        data->setText(text);
+    if (!html.isNull())
+        data->setHtml(html);
+    return data;
+}
+
+Json entriesOnDisk(const AppFixture& fixture, const char* tab) {
+    const Json disk = fixture.configOnDisk();
+    return disk.is_object() ? disk.at("tabs").at(tab) : Json::array();
+}
+
+QStringList names(const Json& entries) {
+    QStringList result;
+    for (const Json& entry : entries)
+        result << QString::fromStdString(entry.value("name", std::string()));
+    return result;
+}
+
+} // namespace
+
+class DropsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void filesAreCopiedUnderFreeNames() {
+        AppFixture fixture;
+        QTemporaryDir outside;
+        const QString report = makeFile(outside.path() + "/mit Leerzeichen", "Bericht.pdf", "pdf-daten");
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        for (int i = 0; i < 3; ++i)
+            dropOn(app, filesData({report}));
+        const Json entries = entriesOnDisk(fixture, "Start");
+        QCOMPARE(names(entries), QStringList({"Bericht.pdf", "Bericht (2).pdf", "Bericht (3).pdf"}));
+        const QString folder = get_tab_documents_dir(fixture.folders, "Start");
+        for (const char* name : {"Bericht.pdf", "Bericht (2).pdf", "Bericht (3).pdf"}) {
+            QFile copy(folder + "/" + QString::fromUtf8(name));
+            QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(copy.readAll(), QByteArray("pdf-daten"));
+        }
+        QCOMPARE(QString::fromStdString(entries[1]["path"]), QFileInfo(folder + "/Bericht (2).pdf").canonicalFilePath());
+        QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("file"));
+        // The tab shows them.
+        QCOMPARE(app.linkPage("Start")->content_frame()->findChildren<EntryItem*>().size(), 3);
+    }
+
+    void oneGestureOfMixedItems() {
+        AppFixture fixture;
+        QTemporaryDir outside;
+        const QString setup = makeFile(outside.path(), "SETUP.EXE");
+        const QString folder = outside.path() + "/Ablage";
+        QDir().mkpath(folder);
+        const QString gone = outside.path() + "/weg.pdf";
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        dropOn(app, filesData({setup, folder, gone}));
+        const Json entries = entriesOnDisk(fixture, "Start");
+        QCOMPARE(entries.size(), size_t(2));
+        QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("program"));
+        QCOMPARE(jtext(entries[0]["name"]), QStringLiteral("SETUP.EXE"));
+        // A folder becomes an entry in place, named after it.
+        QCOMPARE(jtext(entries[1]["name"]), QStringLiteral("Ablage"));
+        QCOMPARE(QFileInfo(jtext(entries[1]["path"])).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+        QVERIFY(fixture.prompts.asked.isEmpty());
+    }
+
+    void linksBecomeWebsites_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bare address") << "example.com/page" << QString() << "https://example.com/page" << "example.com";
+        QTest::newRow("braces") << "{https://www.beispiel.de/a}" << QString() << "https://www.beispiel.de/a"
+                                << "beispiel.de";
+        QTest::newRow("uri list") << "# kommentar\nhttps://intranet.local/start\n" << QString()
+                                  << "https://intranet.local/start" << "intranet.local";
+        QTest::newRow("html anchor") << QString() << "  <a href=\"https://wiki.example.org/Seite\">Wiki</a>  "
+                                     << "https://wiki.example.org/Seite" << "wiki.example.org";
+    }
+    void linksBecomeWebsites() {
+        QFETCH(QString, text);
+        QFETCH(QString, html);
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        AppFixture fixture;
+        fixture.writeConfig(twoTabs("Zweit"));
+        DashboardApp& app = fixture.start();
+        dropOn(app, textData(text, html));
+        const Json entries = entriesOnDisk(fixture, "Zweit");
+        QCOMPARE(entries.size(), size_t(1));
+        QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("website"));
+        QCOMPARE(jtext(entries[0]["path"]), path);
+        QCOMPARE(jtext(entries[0]["name"]), name);
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+    }
+
+    void unrecognisedTextWarns() {
+        AppFixture fixture;
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        dropOn(app, textData("hallo welt"));
+        QVERIFY(fixture.prompts.sawMessage(
+            "Drag & Drop", "Die Datei wurde erkannt, konnte aber nicht als Verknüpfung übernommen werden."));
+        QVERIFY(!QFileInfo::exists(fixture.configPath()) || entriesOnDisk(fixture, "Start").empty());
+    }
+
+    void windowsFilesTakeTheQueue() {
+        AppFixture fixture;
+        fixture.platform.windows = true;
+        QTemporaryDir outside;
+        const QString a = makeFile(outside.path(), "a.txt");
+        const QString b = makeFile(outside.path(), "b.txt");
+        fixture.writeConfig(twoTabs("Zweit"));
+        DashboardApp& app = fixture.start();
+        dropOn(app, filesData({a, b, outside.path()}));
+        // Queued, then taken by the poll within 100 ms.
+        QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Zweit")), QStringList({"a.txt", "b.txt"}), 2000);
+        QVERIFY(app._drop_queue.empty());
+        QVERIFY(fixture.prompts.asked.isEmpty());
+        // A gesture of only a folder adds nothing and says so.
+        app._drop_queue.put({outside.path()});
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.prompts.sawMessage("Drag & Drop", "Die abgelegte Datei konnte nicht übernommen werden."),
+                                 2000);
+    }
+
+    void windowsTextIsBrowserDrop() {
+        AppFixture fixture;
+        fixture.platform.windows = true;
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        dropOn(app, textData("https://example.com/x"));
+        QCOMPARE(jtext(entriesOnDisk(fixture, "Start")[0]["path"]), QStringLiteral("https://example.com/x"));
+        // Text without an address is ignored silently.
+        dropOn(app, textData("kein link"));
+        QCOMPARE(entriesOnDisk(fixture, "Start").size(), size_t(1));
+        QVERIFY(fixture.prompts.asked.isEmpty());
+    }
+
+    void fileDialogImportsChosenFiles() {
+        AppFixture fixture;
+        QTemporaryDir outside;
+        const QString a = makeFile(outside.path(), "Plan.pdf");
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        fixture.prompts.answers = {QStringList({a, outside.path() + "/fehlt.pdf"})};
+        QTest::mouseClick(app.linkPage("Start")->add_files_button, Qt::LeftButton);
+        QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Dateien oder Programme auswählen"));
+        QCOMPARE(fixture.prompts.asked.first().text,
+                 QStringLiteral("PDF-Dateien (*.pdf);;Programme (*.exe *.bat *.cmd *.com *.msi *.app *.sh *.command);;"
+                                "Alle Dateien (*.*)"));
+        QCOMPARE(names(entriesOnDisk(fixture, "Start")), QStringList({"Plan.pdf"}));
+        // Cancelling saves nothing.
+        QFile file(fixture.configPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        fixture.prompts.answers = {QStringList()};
+        app.add_files_via_dialog("Start");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), saved);
+    }
+};
+
+QTEST_MAIN(DropsTest)
+#include "test_drops.moc"
