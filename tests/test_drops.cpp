@@ -109,7 +109,10 @@ private slots:
         const QString gone = outside.path() + "/weg.pdf";
         fixture.writeConfig(twoTabs());
         DashboardApp& app = fixture.start();
+        const int saves = app.saveCount();
         dropOn(app, filesData({setup, folder, gone}));
+        // One gesture, one save (the selection of the tab included).
+        QCOMPARE(app.saveCount() - saves, 1);
         const Json entries = entriesOnDisk(fixture, "Start");
         QCOMPARE(entries.size(), size_t(2));
         QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("program"));

@@ -62,6 +62,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 DashboardApp::~DashboardApp() = default;
 
 void DashboardApp::save_config() {
+    ++m_saveCount;
     const QString error = m_configStore.save_config(config_data);
     if (!error.isEmpty())
         prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), error);

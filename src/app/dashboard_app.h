@@ -34,6 +34,8 @@ public:
 
     // Writes config_data; a failure is shown as "Speichern fehlgeschlagen".
     void save_config();
+    // How often the configuration was written in this run (benchmarks check one save per gesture).
+    int saveCount() const { return m_saveCount; }
 
     // Centres a child window over the main window and brings it to the front.
     void position_child_over_main(QWidget* child, std::optional<int> width = std::nullopt,
@@ -178,4 +180,5 @@ private:
     AppServices m_services;
     ConfigStore m_configStore;
     NotamEnvironment m_notamEnv;
+    int m_saveCount = 0;
 };

@@ -142,9 +142,11 @@ void DashboardApp::show_dnd_warning() {
 }
 
 void DashboardApp::finish_entries_added(const QString& tab_name) {
+    // The selection is part of this one save, so a gesture writes the file once.
+    config_data["settings"]["last_active_tab"] = tab_name.toStdString();
     save_config();
     refresh_link_tab(tab_name);
-    select_tab(tab_name);
+    select_tab(tab_name, false);
     QTimer::singleShot(10, this, [this, tab_name] { refresh_link_tab(tab_name); });
 }
 
@@ -319,9 +321,10 @@ void DashboardApp::handle_browser_url_drop(const QMimeData& data) {
     }
     const Json entry = websiteEntry(*address);
     tabEntries(tab_name)->push_back(entry);
+    config_data["settings"]["last_active_tab"] = tab_name.toStdString();
     save_config();
     refresh_link_tab(tab_name);
-    select_tab(tab_name);
+    select_tab(tab_name, false);
     logLine(QString::fromUtf8("Browser Drag & Drop hinzugefügt: ") + entryLogText(entry));
 }
 
