@@ -5,6 +5,7 @@
 #include "support/app_fixture.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -12,6 +13,9 @@
 #include <QTimer>
 
 namespace {
+
+// The webcam tab's button always follows the link tabs.
+const QString kWebcams = QString::fromUtf8("📷 Webcams");
 
 QByteArray threeTabs(const char* mode = "last", const char* startup = "Start", const char* last = "Start") {
     const QString text = QStringLiteral("{\"tabs\": {\"Start\": [], \"Projekte\": [], \"Privat\": []}, "
@@ -61,6 +65,8 @@ private slots:
         QTest::newRow("fixed tab gone") << threeTabs("fixed", "Weg", "Privat") << "Start";
         QTest::newRow("unknown mode acts as last") << threeTabs("sometimes", "Projekte", "Privat") << "Privat";
         QTest::newRow("last tab gone") << threeTabs("last", "Start", "Alt") << "Start";
+        QTest::newRow("last was the webcam tab") << threeTabs("last", "Start", "📷 Webcams") << kWebcams;
+        QTest::newRow("fixed on the webcam tab") << threeTabs("fixed", "📷 Webcams", "Privat") << kWebcams;
     }
     void startupTab() {
         QFETCH(QByteArray, config);
@@ -78,7 +84,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat"}));
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
         QVERIFY(app.plus_button);
         const bool fullWidth = QFontMetrics(app.plus_button->font()).inFontUcs4(0xFF0B);
         QCOMPARE(app.plus_button->text(), fullWidth ? QString::fromUtf8("＋") : QStringLiteral("+"));
@@ -86,6 +92,19 @@ private slots:
         QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("#0F766E", Qt::CaseInsensitive));
         QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 3px"));
         QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("border: 0px"));
+    }
+
+    void webcamTabHasFixedColourAndNoMenu() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QVERIFY(app.tab_buttons[kWebcams]->styleSheet().contains("#64748B", Qt::CaseInsensitive));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), app.tab_buttons[kWebcams]->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(app.tab_buttons[kWebcams], &event);
+        QVERIFY(!QApplication::activePopupWidget());
+        QTest::mouseClick(app.tab_buttons[kWebcams], Qt::LeftButton);
+        QCOMPARE(app.active_tab.value_or(QString()), kWebcams);
+        QCOMPARE(settingOnDisk(fixture, "last_active_tab"), kWebcams);
     }
 
     void clickSelectsAndSaves() {
@@ -132,7 +151,7 @@ private slots:
         QCOMPARE(jtext(disk["settings"]["startup_tab"]), QStringLiteral("Kunden"));
         QCOMPARE(jtext(disk["settings"]["last_active_tab"]), QStringLiteral("Kunden"));
         QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Kunden"));
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Kunden", "Privat"}));
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Kunden", "Privat", kWebcams}));
     }
 
     void renameRefusals_data() {
@@ -162,7 +181,7 @@ private slots:
         }
         // Nothing was saved.
         QCOMPARE(fileBytes(fixture), before);
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat"}));
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
     }
 
     void recolourRestylesWithoutRebuild() {
@@ -214,7 +233,7 @@ private slots:
                                            QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht "
                                                              "gelöscht werden.")));
         QCOMPARE(fileBytes(fixture), QByteArray(R"({"tabs": {"Einzig": []}, "settings": {"dashboard_name_v21_migrated": true}})"));
-        QCOMPARE(buttonTexts(app), QStringList({"Einzig"}));
+        QCOMPARE(buttonTexts(app), QStringList({"Einzig", kWebcams}));
     }
 
     void addTabThroughDialog() {
@@ -249,7 +268,7 @@ private slots:
         app.add_tab();
         QVERIFY(fixture.prompts.sawMessage("Neuer Karteireiter",
                                            "Ein Karteireiter mit diesem Namen existiert bereits."));
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat"}));
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
     }
 
     void tabsSurviveRestart() {
@@ -260,7 +279,7 @@ private slots:
         app.rename_tab_from_context("Projekte");
         QTest::mouseClick(app.tab_buttons["Zweiter"], Qt::LeftButton);
         DashboardApp& again = fixture.start();
-        QCOMPARE(buttonTexts(again), QStringList({"Start", "Zweiter", "Privat"}));
+        QCOMPARE(buttonTexts(again), QStringList({"Start", "Zweiter", "Privat", kWebcams}));
         QCOMPARE(again.active_tab.value_or(QString()), QStringLiteral("Zweiter"));
     }
 };

@@ -18,6 +18,7 @@
 class ClickableLabel;
 class EntryItem;
 class LinkTabPage;
+class WebcamTabPage;
 class QFrame;
 class QMimeData;
 class QLabel;
@@ -101,6 +102,18 @@ public:
     std::optional<LinkDragPending> _link_drag_pending;
     std::optional<LinkDragState> _link_drag_state;
     bool _global_link_mousewheel_ready = false;
+
+    // The webcam tab (webcam_tab.cpp)
+    void create_webcam_tab();
+    void render_webcams();
+    void add_webcam();
+    void delete_webcam(int index);
+    // The items of one drop on the webcam tab, as WebcamTabPage::addressesDropped delivers them.
+    void handle_webcam_drop(const QStringList& items);
+    void search_nearby_webcams();
+    void open_webcam(int index);
+    // The webcam tab's page; nullptr while the tab bar is being rebuilt.
+    WebcamTabPage* webcamPage() const;
 
     // Drops onto the window and the file dialog (drops.cpp)
     bool setup_drag_drop();

@@ -45,7 +45,7 @@ void DashboardApp::build_dashboard_tabs() {
     const Json tabs = config_data["tabs"];
     for (const auto& [name, entries] : tabs.items())
         create_link_tab(QString::fromStdString(name), entries);
-    // The webcam tab joins here, after the link tabs.
+    create_webcam_tab();
     create_plus_button();
 
     if ((!active_tab || !tab_frames.contains(*active_tab)) && !tab_order.isEmpty()) {

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "app/dashboard_app.h"
+
+#include "app/prompts.h"
+#include "app/webcam_page.h"
+#include "core/constants.h"
+#include "core/helpers.h"
+#include "core/platform/platform.h"
+#include "core/webcam_rules.h"
+#include "dialogs/webcam_dialog.h"
+
+#include <QStackedWidget>
+
+namespace {
+
+// The configuration's webcam list; the loader guarantees a list, this keeps it one.
+Json& webcamList(Json& config) {
+    Json& list = config["webcams"];
+    if (!list.is_array())
+        list = Json::array();
+    return list;
+}
+
+} // namespace
+
+WebcamTabPage* DashboardApp::webcamPage() const {
+    return qobject_cast<WebcamTabPage*>(tab_frames.value(WEBCAM_TAB_KEY));
+}
+
+void DashboardApp::create_webcam_tab() {
+    auto* page = new WebcamTabPage(tab_content_container);
+    tab_content_container->addWidget(page);
+    tab_order << WEBCAM_TAB_KEY;
+    tab_frames.insert(WEBCAM_TAB_KEY, page);
+    create_tab_button(WEBCAM_TAB_KEY, WEBCAM_TAB_KEY);
+
+    connect(page, &WebcamTabPage::addRequested, this, &DashboardApp::add_webcam);
+    connect(page, &WebcamTabPage::searchRequested, this, &DashboardApp::search_nearby_webcams);
+    connect(page, &WebcamTabPage::openRequested, this, &DashboardApp::open_webcam);
+    connect(page, &WebcamTabPage::deleteRequested, this, &DashboardApp::delete_webcam);
+    // Handled after the drop event has ended: the refusal is a modal message box.
+    connect(page, &WebcamTabPage::addressesDropped, this, &DashboardApp::handle_webcam_drop, Qt::QueuedConnection);
+    render_webcams();
+}
+
+void DashboardApp::render_webcams() {
+    if (WebcamTabPage* page = webcamPage())
+        page->setWebcams(webcamList(config_data));
+}
+
+void DashboardApp::add_webcam() {
+    WebcamDialog dialog(root, prompts());
+    const std::optional<WebcamDialog::Result> result = dialog.run();
+    if (!result)
+        return;
+    const std::optional<Json> record = newWebcamRecord(result->name, result->url);
+    if (!record) {
+        prompts().warning(root, QStringLiteral("Unvollständig"), QStringLiteral("Bitte Name und URL eingeben."));
+        return;
+    }
+    webcamList(config_data).push_back(*record);
+    save_config();
+    render_webcams();
+}
+
+void DashboardApp::delete_webcam(int index) {
+    std::optional<Json> rest = webcamsWithout(webcamList(config_data), index);
+    if (!rest)
+        return;
+    webcamList(config_data) = std::move(*rest);
+    save_config();
+    render_webcams();
+}
+
+void DashboardApp::handle_webcam_drop(const QStringList& items) {
+    const Json added = webcamsFromDrop(items);
+    if (added.empty()) {
+        prompts().warning(root, QStringLiteral("Nicht erkannt"), QStringLiteral("Bitte eine gültige Webcam-URL ziehen."));
+        return;
+    }
+    Json& list = webcamList(config_data);
+    for (const Json& record : added)
+        list.push_back(record);
+    save_config(); // once per drop, however many addresses it brought
+    render_webcams();
+}
+
+void DashboardApp::search_nearby_webcams() {
+    const QString url =
+        nearbyWebcamSearchUrl(services().addresses.base(QStringLiteral("web_search")), current_city);
+    if (!platform().openUrl(url))
+        prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
+                        QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + url);
+}
+
+void DashboardApp::open_webcam(int index) {
+    const Json& list = webcamList(config_data);
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return;
+    const QString url = normalize_url(webcamCardAddress(list[static_cast<std::size_t>(index)]));
+    if (url.isEmpty())
+        return;
+    if (!platform().openUrl(url))
+        prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
+                        QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + url);
+}

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#include "dialogs/webcam_dialog.h"
+
+#include "app/prompts.h"
+#include "core/child_placement.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+constexpr int DIALOG_WIDTH = 540;
+constexpr int DIALOG_HEIGHT = 210;
+} // namespace
+
+WebcamDialog::WebcamDialog(QWidget* parent, Prompts& prompts) : QDialog(parent), m_prompts(prompts) {
+    setWindowTitle(QString::fromUtf8("Webcam hinzufügen"));
+    setModal(true);
+    setFixedSize(DIALOG_WIDTH, DIALOG_HEIGHT);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(18, 18, 18, 18);
+    grid->setHorizontalSpacing(10);
+    // 7 px above and below every row.
+    grid->setVerticalSpacing(14);
+    grid->setColumnStretch(1, 1);
+
+    m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName(QStringLiteral("name_edit"));
+    auto* nameLabel = new QLabel(QStringLiteral("Name:"), this);
+    nameLabel->setObjectName(QStringLiteral("name_label"));
+    grid->addWidget(nameLabel, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(m_nameEdit, 0, 1);
+
+    m_urlEdit = new QLineEdit(this);
+    m_urlEdit->setObjectName(QStringLiteral("url_edit"));
+    auto* urlLabel = new QLabel(QStringLiteral("Webcam-URL:"), this);
+    urlLabel->setObjectName(QStringLiteral("url_label"));
+    grid->addWidget(urlLabel, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(m_urlEdit, 1, 1);
+
+    grid->setRowMinimumHeight(2, 6); // with the row spacing: the buttons sit 20 px lower
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(0);
+    buttonRow->addStretch(1);
+    auto* addButton = new QPushButton(QString::fromUtf8("Hinzufügen"), this);
+    addButton->setObjectName(QStringLiteral("add_button"));
+    buttonRow->addWidget(addButton);
+    buttonRow->addSpacing(6);
+    auto* cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancelButton->setObjectName(QStringLiteral("cancel_button"));
+    buttonRow->addWidget(cancelButton);
+    grid->addLayout(buttonRow, 3, 0, 1, 2);
+    grid->setRowStretch(4, 1);
+
+    // No default button: Return in a field must not add a half-typed webcam.
+    for (QPushButton* button : {addButton, cancelButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    connect(addButton, &QPushButton::clicked, this, &WebcamDialog::add);
+    connect(cancelButton, &QPushButton::clicked, this, &WebcamDialog::cancel);
+}
+
+std::optional<WebcamDialog::Result> WebcamDialog::run() {
+    m_result.reset();
+    placeOverParent();
+    m_nameEdit->setFocus(Qt::OtherFocusReason);
+    exec();
+    return m_result;
+}
+
+void WebcamDialog::placeOverParent() {
+    QWidget* over = parentWidget();
+    if (!over)
+        return; // the window system places a dialog without parent
+    QScreen* screen = over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize(DIALOG_WIDTH, DIALOG_HEIGHT);
+    const QRect area(over->mapToGlobal(QPoint(0, 0)), over->size());
+    move(centredChildPosition(area, QSize(DIALOG_WIDTH, DIALOG_HEIGHT), screenSize));
+}
+
+void WebcamDialog::add() {
+    m_result = Result{m_nameEdit->text(), m_urlEdit->text()};
+    accept();
+}
+
+void WebcamDialog::cancel() {
+    m_result.reset();
+    QDialog::reject();
+}
+
+void WebcamDialog::reject() {
+    cancel();
+}
+
+void WebcamDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Escape ||
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

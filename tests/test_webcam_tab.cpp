@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "app/webcam_page.h"
+#include "core/constants.h"
+#include "dialogs/webcam_dialog.h"
+#include "support/app_fixture.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+const QByteArray THREE = R"({"tabs": {"Start": []}, "webcams": [{"name": "A", "url": "https://a.example"}, {"name": "B", "url": "https://b.example"}, {"name": "C", "url": "https://c.example"}]})";
+
+void typeIntoDialog(const QString& name, const QString& url) {
+    QTimer::singleShot(0, [name, url] {
+        auto* dialog = qobject_cast<WebcamDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("name_edit"), name);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("url_edit"), url);
+        dialog->findChild<QPushButton*>("add_button")->click();
+    });
+}
+
+QStringList cardTitles(WebcamTabPage* page) {
+    QStringList titles;
+    for (QFrame* card : page->listFrame()->findChildren<QFrame*>("webcam_card", Qt::FindDirectChildrenOnly))
+        titles << card->findChild<QLabel*>("webcam_name_label")->text();
+    return titles;
+}
+
+QString webcamsOnDisk(const AppFixture& fx) { return QString::fromStdString(fx.configOnDisk()["webcams"].dump()); }
+
+} // namespace
+
+class TestWebcamTab : public QObject {
+    Q_OBJECT
+private slots:
+    void tabAfterLinkTabs();
+    void addByDialog();
+    void incompleteDialog();
+    void dropTwoOnWindow();
+    void dropWithBlankRefused();
+    void deleteFirstRenumbers();
+    void nearbySearch();
+};
+
+void TestWebcamTab::tabAfterLinkTabs() {
+    AppFixture fx;
+    fx.writeConfig(THREE);
+    DashboardApp& app = fx.start();
+    QCOMPARE(app.tab_order, (QStringList{"Start", WEBCAM_TAB_KEY}));
+    QCOMPARE(app.get_tab_color(WEBCAM_TAB_KEY), QString("#64748B"));
+    QCOMPARE(cardTitles(app.webcamPage()).size(), 3);
+}
+
+void TestWebcamTab::addByDialog() {
+    AppFixture fx;
+    fx.writeConfig(R"({"tabs": {"Start": []}})");
+    DashboardApp& app = fx.start();
+    typeIntoDialog(" Zugspitze ", "www.foto-webcam.eu/webcam/zugspitze/");
+    app.webcamPage()->add_button->click();
+    const QString expected = R"([{"name":"Zugspitze","url":"https://www.foto-webcam.eu/webcam/zugspitze/"}])";
+    QCOMPARE(webcamsOnDisk(fx), expected);
+    QCOMPARE(cardTitles(app.webcamPage()), QStringList{QString::fromUtf8("📷 Zugspitze")});
+    QVERIFY(fx.prompts.asked.isEmpty());
+}
+
+void TestWebcamTab::incompleteDialog() {
+    AppFixture fx;
+    fx.writeConfig(R"({"tabs": {"Start": []}})");
+    DashboardApp& app = fx.start();
+    typeIntoDialog("   ", "cam.example");
+    app.webcamPage()->add_button->click();
+    QVERIFY(fx.prompts.sawMessage("Unvollständig", "Bitte Name und URL eingeben."));
+    QCOMPARE(QString::fromStdString(app.config_data["webcams"].dump()), QString("[]"));
+}
+
+void TestWebcamTab::dropTwoOnWindow() {
+    AppFixture fx;
+    fx.writeConfig(R"({"tabs": {"Start": []}})");
+    DashboardApp& app = fx.start();
+    app.select_tab(WEBCAM_TAB_KEY);
+    QWidget* zone = app.webcamPage()->drop_zone;
+    QTRY_VERIFY(zone->isVisible());
+    const QPoint at = zone->mapTo(fx.window.get(), zone->rect().center());
+    QMimeData data;
+    data.setUrls({QUrl("https://www.foto-webcam.eu/webcam/zugspitze/"), QUrl("https://hafen.example/live")});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(fx.window->windowHandle(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(fx.window->windowHandle(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE(cardTitles(app.webcamPage()).size(), 2);
+    const QString expected = R"([{"name":"foto-webcam.eu","url":"https://www.foto-webcam.eu/webcam/zugspitze/"},{"name":"hafen.example","url":"https://hafen.example/live"}])";
+    QCOMPARE(webcamsOnDisk(fx), expected);
+    QCOMPARE(QString::fromStdString(fx.configOnDisk()["tabs"]["Start"].dump()), QString("[]"));
+}
+
+void TestWebcamTab::dropWithBlankRefused() {
+    AppFixture fx;
+    fx.writeConfig(R"({"tabs": {"Start": []}})");
+    DashboardApp& app = fx.start();
+    emit app.webcamPage()->addressesDropped({"meine webcam.de"});
+    QTRY_VERIFY(fx.prompts.sawMessage("Nicht erkannt", "Bitte eine gültige Webcam-URL ziehen."));
+    QCOMPARE(QString::fromStdString(app.config_data["webcams"].dump()), QString("[]"));
+}
+
+void TestWebcamTab::deleteFirstRenumbers() {
+    AppFixture fx;
+    fx.writeConfig(THREE);
+    DashboardApp& app = fx.start();
+    auto buttons = [&] {
+        return app.webcamPage()->listFrame()->findChildren<QPushButton*>("webcam_delete_button");
+    };
+    buttons().at(0)->click();
+    QCOMPARE(cardTitles(app.webcamPage()), (QStringList{QString::fromUtf8("📷 B"), QString::fromUtf8("📷 C")}));
+    buttons().at(1)->click();
+    const QString expected = R"([{"name":"B","url":"https://b.example"}])";
+    QCOMPARE(webcamsOnDisk(fx), expected);
+}
+
+void TestWebcamTab::nearbySearch() {
+    AppFixture fx;
+    fx.writeConfig(R"({"tabs": {"Start": []}})");
+    DashboardApp& app = fx.start();
+    app.webcamPage()->search_button->click();
+    app.current_city = QString::fromUtf8("München");
+    app.webcamPage()->search_button->click();
+    QCOMPARE(fx.platform.openedUrls, (QStringList{"https://www.google.com/search?q=Webcams%20meine%20Umgebung",
+                                                   "https://www.google.com/search?q=Webcams%20M%C3%BCnchen"}));
+}
+
+QTEST_MAIN(TestWebcamTab)
+#include "test_webcam_tab.moc"
