@@ -16,4 +16,6 @@ struct AppServices {
     ServiceAddresses addresses;
     UserFolders folders;
     QString legacyDocumentsDir;
+    // Website icons are fetched from the sites themselves; tests switch this off unless they serve them.
+    bool fetchFavicons = true;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 
+#include "app/favicon_loader.h"
 #include "app/prompts.h"
 #include "app/theme.h"
 #include "core/child_placement.h"
@@ -42,6 +43,25 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     config_data = m_configStore.load_config();
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
+
+    m_favicons = new FaviconLoader(this);
+    connect(m_favicons, &FaviconLoader::iconReady, this, [this](const QString&, int, const QString& tab) {
+        if (tab.isEmpty())
+            return;
+        // Icons that arrive close together are drawn with one re-draw of their tab.
+        const bool scheduled = !m_tabsAwaitingIcons.isEmpty();
+        m_tabsAwaitingIcons.insert(tab);
+        if (scheduled)
+            return;
+        QTimer::singleShot(50, this, [this] {
+            const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
+            for (const QString& name : tabs) {
+                // The tab may have been deleted or renamed meanwhile.
+                if (linkPage(name))
+                    refresh_link_tab(name);
+            }
+        });
+    });
 
     setup_theme();
     create_styles();

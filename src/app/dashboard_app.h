@@ -9,6 +9,7 @@
 #include "core/json.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -18,6 +19,7 @@
 class ClickableLabel;
 class EntryItem;
 class LinkTabPage;
+class FaviconLoader;
 class WebcamTabPage;
 class QFrame;
 class QMimeData;
@@ -183,6 +185,7 @@ public:
     Prompts& prompts() const { return m_services.prompts; }
     const UserFolders& folders() const { return m_services.folders; }
     const NotamEnvironment& notamEnvironment() const { return m_notamEnv; }
+    FaviconLoader& favicons() const { return *m_favicons; }
 
 private:
     void create_header();
@@ -194,4 +197,6 @@ private:
     ConfigStore m_configStore;
     NotamEnvironment m_notamEnv;
     int m_saveCount = 0;
+    FaviconLoader* m_favicons = nullptr;
+    QSet<QString> m_tabsAwaitingIcons;
 };

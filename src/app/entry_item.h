@@ -27,6 +27,7 @@ public:
     const QString& name() const { return m_name; }
     const QString& path() const { return m_path; }
     bool hasIcon() const { return !m_icon.isNull(); }
+    const QPixmap& icon() const { return m_icon; }
 
     // Row buttons, left to right; each has a text shown and an id reported when clicked.
     void addButton(const QString& id, const QString& text, int spaceBefore, int minWidthChars = 0);

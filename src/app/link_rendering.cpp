@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/entry_item.h"
+#include "app/favicon_loader.h"
 #include "app/link_page.h"
 #include "app/theme.h"
 #include "core/entry_icons.h"
@@ -105,10 +106,21 @@ void DashboardApp::enforce_note_position_zero(const QString& tab_name) {
 }
 
 QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name) {
-    // Website favicons are not fetched yet; every entry gets its drawn (or, on Windows, shell) icon.
-    Q_UNUSED(tab_name);
-    const QImage image = get_default_entry_icon(entry, size, platform());
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    const auto placeholder = [&] {
+        const QImage image = get_default_entry_icon(entry, size, platform());
+        return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    };
+    if (safe_string(entry.value("type", Json())).toLower() != QLatin1String("website"))
+        return placeholder();
+    const QString address = normalize_url(safe_string(entry.value("path", Json())));
+    if (address.isEmpty())
+        return placeholder();
+    if (const auto icon = m_favicons->cached(address, size))
+        return QPixmap::fromImage(*icon);
+    // Loads in the background unless it already is; the tab is re-drawn when the icon arrives.
+    if (m_services.fetchFavicons)
+        m_favicons->request(address, size, tab_name);
+    return placeholder();
 }
 
 void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {

@@ -33,6 +33,7 @@ public:
     MemoryCredentialStore credentials;
     UserFolders folders;
     QString legacyDir;
+    bool fetchFavicons = false; // tests that serve icons themselves switch this on
     std::unique_ptr<QWidget> window;
     std::unique_ptr<DashboardApp> app;
 };

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringDecoder>
+#include <QUrl>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Downloads website favicons on the event loop and keeps them for the run of the program.
+// A download is keyed by (normalised address, size): the page is read for its icon link, then the
+// link and "/favicon.ico" on the origin are tried in that order. A key is downloaded at most once
+// at a time, successes are cached for good, failures are forgotten so the next request tries again.
+// Only a few downloads run at once; the rest wait in order of request.
+class FaviconLoader : public QObject {
+    Q_OBJECT
+
+public:
+    // Enough to keep the network busy without flooding it or the event loop with hundreds of sites.
+    static constexpr int MAX_PARALLEL_DOWNLOADS = 4;
+    static constexpr int DEFAULT_TIMEOUT_MS = 8000;
+    static constexpr int MAX_REDIRECTS = 5;
+
+    using FaviconKey = std::pair<QString, int>;
+
+    explicit FaviconLoader(QObject* parent = nullptr);
+    ~FaviconLoader() override;
+
+    // Starts (or queues) the download of the favicon of address at size × size px. Returns false
+    // without doing anything when the key is cached or already loading, or the address is empty.
+    // tabName is handed back with iconReady so the caller knows which tab to redraw.
+    bool request(const QString& address, int size, const QString& tabName = {});
+
+    // The finished icon, already shrunk to fit size × size; nullopt until it has arrived.
+    std::optional<QImage> cached(const QString& address, int size) const;
+    bool isLoading(const QString& address, int size) const;
+
+    int inFlight() const { return static_cast<int>(m_active.size()); }
+    int peakInFlight() const { return m_peakInFlight; }
+    int queued() const { return static_cast<int>(m_queue.size()); }
+
+    // Per request; an endless trickle is cut off at twice this.
+    void setTimeoutMs(int milliseconds) { m_timeoutMs = milliseconds; }
+
+signals:
+    // address is the normalised form under which cached() finds the icon.
+    void iconReady(const QString& address, int size, const QString& tabName);
+    void iconFailed(const QString& address, int size);
+
+private:
+    struct Download {
+        FaviconKey key;
+        QString tabName;
+        QUrl pageUrl;
+        QList<QUrl> candidates;
+        qsizetype nextCandidate = 0;
+        QNetworkReply* reply = nullptr;
+        QByteArray body;
+        QString pageText;
+        std::optional<QStringDecoder> decoder;
+        std::unique_ptr<QFutureWatcher<QImage>> decoding;
+    };
+
+    static FaviconKey keyFor(const QString& address, int size);
+    void startQueued();
+    void start(std::unique_ptr<Download> download);
+    QNetworkReply* get(const QUrl& url);
+    bool readPage(Download* download); // true once the page stage has ended
+    void pageDone(Download* download, bool usable);
+    void tryNextCandidate(Download* download);
+    bool readIcon(Download* download); // true once this candidate is given up
+    void iconDone(Download* download);
+    void decoded(Download* download);
+    void dropReply(Download* download);
+    void finish(Download* download, const QImage& image);
+
+    QNetworkAccessManager* m_network;
+    QHash<FaviconKey, QImage> favicon_cache;
+    QSet<FaviconKey> favicon_loading;
+    std::deque<std::unique_ptr<Download>> m_queue;
+    std::vector<std::unique_ptr<Download>> m_active;
+    int m_peakInFlight = 0;
+    int m_timeoutMs = DEFAULT_TIMEOUT_MS;
+};

@@ -1,0 +1,608 @@
+// SPDX-License-Identifier: MIT
+#include "app/entry_item.h"
+#include "app/favicon_loader.h"
+#include "app/link_page.h"
+#include "support/app_fixture.h"
+
+#include "core/constants.h"
+#include "core/entry_icons.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define close _close
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int WAIT_MS = 10000;
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return bytes;
+}
+
+QImage solid(QColor colour, int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+std::string png(QColor colour, int width = 16, int height = 16) {
+    return encoded(solid(colour, width, height), "png").toStdString();
+}
+
+// Noise does not compress, so cutting the file short really loses pixel data.
+std::string truncatedPng() {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, QRandomGenerator::global()->generate() | 0xFF000000u);
+    const QByteArray bytes = encoded(image, "png");
+    return bytes.left(bytes.size() * 6 / 10).toStdString();
+}
+
+std::string page(const std::string& head) {
+    return "<!DOCTYPE html><html><head><title>Seite</title>" + head + "</head><body>Inhalt</body></html>";
+}
+
+QByteArray captureStdout(const std::function<void()>& fn) {
+    QTemporaryFile sink;
+    if (!sink.open())
+        return "<kein Mitschnitt>";
+    std::fflush(stdout);
+    const int saved = dup(fileno(stdout));
+    dup2(sink.handle(), fileno(stdout));
+    fn();
+    std::fflush(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+    sink.seek(0);
+    return sink.readAll();
+}
+
+// A web server on 127.0.0.1 in its own thread that counts what it was asked for.
+class TestServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    // Bound at once so that pages can name their own address before the server starts listening.
+    TestServer() {
+        m_server.set_keep_alive_timeout(1);
+        // Otherwise Nagle and delayed acknowledgements add 40 ms to answers on kept-alive connections.
+        m_server.set_tcp_nodelay(true);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+    }
+    ~TestServer() {
+        m_server.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void on(const std::string& path, Handler handler) {
+        m_server.Get(path,
+                     [this, path, handler](const httplib::Request& request, httplib::Response& response) {
+                         {
+                             std::lock_guard lock(m_mutex);
+                             ++m_hits[request.path];
+                             m_agents[request.path] = request.get_header_value("User-Agent");
+                         }
+                         const int running = ++m_running;
+                         int peak = m_peak;
+                         while (running > peak && !m_peak.compare_exchange_weak(peak, running)) {
+                         }
+                         handler(request, response);
+                         --m_running;
+                     });
+    }
+    void serve(const std::string& path, std::string body, const char* type) {
+        on(path, [body, type](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, type);
+        });
+    }
+    void redirect(const std::string& path, const std::string& target) {
+        on(path,
+           [target](const httplib::Request&, httplib::Response& response) { response.set_redirect(target); });
+    }
+    void status(const std::string& path, int code, std::string body) {
+        on(path, [code, body](const httplib::Request&, httplib::Response& response) {
+            response.status = code;
+            response.set_content(body, "text/html");
+        });
+    }
+    // Sends head and then filler up to total bytes in chunks, with no declared length.
+    void stream(const std::string& path, std::string head, size_t total, const char* type) {
+        auto sent = std::make_shared<std::atomic<size_t>>(0);
+        {
+            std::lock_guard lock(m_mutex);
+            m_sent[path] = sent;
+        }
+        on(path, [head, total, type, sent](const httplib::Request&, httplib::Response& response) {
+            // The position is counted here: with compression the provider's offset is not the body's.
+            response.set_chunked_content_provider(type, [head, total, sent](size_t, httplib::DataSink& sink) {
+                const size_t offset = *sent;
+                if (offset >= total) {
+                    sink.done();
+                    return true;
+                }
+                constexpr size_t slice = 64 * 1024;
+                const std::string chunk = offset < head.size()
+                                              ? head.substr(offset, slice)
+                                              : std::string(std::min(slice, total - offset), ' ');
+                if (!sink.write(chunk.data(), chunk.size()))
+                    return false;
+                *sent += chunk.size();
+                return true;
+            });
+        });
+    }
+
+    void start() {
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(1ms);
+    }
+
+    QString url(const std::string& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QString::fromStdString(path));
+    }
+    int hits(const std::string& path) const {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_hits.find(path);
+        return found == m_hits.end() ? 0 : found->second;
+    }
+    std::string agent(const std::string& path) const {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_agents.find(path);
+        return found == m_agents.end() ? std::string() : found->second;
+    }
+    size_t sent(const std::string& path) const {
+        std::lock_guard lock(m_mutex);
+        return m_sent.at(path)->load();
+    }
+    int peak() const { return m_peak; }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::map<std::string, int> m_hits;
+    std::map<std::string, std::string> m_agents;
+    std::map<std::string, std::shared_ptr<std::atomic<size_t>>> m_sent;
+    std::atomic<int> m_running{0};
+    std::atomic<int> m_peak{0};
+};
+
+constexpr size_t HUGE_STREAM = 64u * 1024 * 1024;
+
+} // namespace
+
+class TestFaviconLoader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void findsIcon_data();
+    void findsIcon();
+    void shrinksButNeverEnlarges_data();
+    void shrinksButNeverEnlarges();
+    void sendsRequestHeaders();
+    void failureIsNotRemembered_data();
+    void failureIsNotRemembered();
+    void largeBodiesAreCutOff();
+    void oneDownloadPerKey();
+    void boundedConcurrency();
+    void slowPageTimesOut();
+    void invalidAddressPrintsOneLine();
+    void destructionDoesNotWait();
+    void tabShowsIconWhenItArrives();
+    void deletedTabIsNotTouched();
+
+private:
+    // Requests one icon and waits until the loader reports back; true on success.
+    bool load(FaviconLoader& loader, const QString& address, int size);
+
+    TestServer m_site;   // pages with working icons, and a working /favicon.ico
+    TestServer m_broken; // its /favicon.ico is an HTML page, so a failed link leaves nothing
+    TestServer m_slow;   // every answer takes a while
+    QTemporaryFile m_localIcon;
+};
+
+bool TestFaviconLoader::load(FaviconLoader& loader, const QString& address, int size) {
+    QSignalSpy ready(&loader, &FaviconLoader::iconReady);
+    QSignalSpy failed(&loader, &FaviconLoader::iconFailed);
+    if (!loader.request(address, size))
+        return false;
+    if (!QTest::qWaitFor([&] { return ready.count() + failed.count() > 0; }, WAIT_MS))
+        return false;
+    return ready.count() == 1 && failed.isEmpty();
+}
+
+void TestFaviconLoader::initTestCase() {
+#ifndef _WIN32
+    // A client that hangs up mid-body must not take the test process down with it.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    const char* html = "text/html";
+    m_site.serve("/rel-first", page(R"(<link rel="shortcut icon" href="/icons/red.png">)"), html);
+    m_site.serve("/href-first", page(R"(<link href='/icons/green.png' type='image/png' rel='icon'>)"), html);
+    m_site.serve("/both-orders",
+                 page(R"(<link href="/icons/green.png" rel="icon"><link rel="icon" href="/icons/blue.png">)"),
+                 html);
+    m_site.serve("/touch", page(R"(<LINK REL="apple-touch-icon" HREF="/icons/blue.png">)"), html);
+    m_site.serve("/docs/sub/page.html", page(R"(<link rel="icon" href="img/yellow.png">)"), html);
+    m_site.serve("/docs/parent.html", page(R"(<link rel="icon" href="../icons/red.png">)"), html);
+    m_site.serve("/absolute",
+                 page(R"(<link rel="icon" href=")" + m_site.url("/icons/green.png").toStdString() + "\">"),
+                 html);
+    m_site.serve("/no-link", page("<link rel=\"stylesheet\" href=\"/style.css\">"), html);
+    m_site.serve("/link-late",
+                 std::string(FAVICON_PAGE_SEARCH_CHARS, ' ') + R"(<link rel="icon" href="/icons/red.png">)",
+                 html);
+    m_site.redirect("/moved", "/docs/sub/page.html");
+    m_site.serve("/icon-moved", page(R"(<link rel="icon" href="/icons/old.png">)"), html);
+    m_site.redirect("/icons/old.png", "/icons/purple.png");
+    m_site.serve("/small", page(R"(<link rel="icon" href="/icons/16.png">)"), html);
+    m_site.serve("/large", page(R"(<link rel="icon" href="/icons/64.png">)"), html);
+    m_site.serve("/wide", page(R"(<link rel="icon" href="/icons/64x32.png">)"), html);
+    m_site.serve("/poster", page(R"(<link rel="icon" href="/icons/512.png">)"), html);
+    // Not text/html: the server library's streamed compression is broken, and type does not matter here.
+    m_site.stream("/huge-page", page(R"(<link rel="icon" href="/icons/red.png">)"), HUGE_STREAM,
+                  "application/octet-stream");
+
+    m_site.serve("/icons/red.png", png(Qt::red), "image/png");
+    m_site.serve("/icons/green.png", png(Qt::green), "image/png");
+    m_site.serve("/icons/blue.png", png(Qt::blue), "image/png");
+    m_site.serve("/icons/purple.png", png(QColor(128, 0, 128)), "image/png");
+    m_site.serve("/docs/sub/img/yellow.png", png(Qt::yellow), "image/png");
+    m_site.serve("/icons/16.png", png(Qt::red, 16, 16), "image/png");
+    m_site.serve("/icons/64.png", png(Qt::red, 64, 64), "image/png");
+    m_site.serve("/icons/64x32.png", png(Qt::red, 64, 32), "image/png");
+    m_site.serve("/icons/512.png", png(Qt::red, 512, 512), "image/png");
+    m_site.serve("/favicon.ico", encoded(solid(QColor(255, 128, 0), 16, 16), "ico").toStdString(),
+                 "image/x-icon");
+
+    const std::string validPng = png(Qt::red);
+    std::string oversized = validPng;
+    oversized.resize(static_cast<size_t>(MAX_ICON_BYTES) + 1, ' ');
+    m_broken.serve("/favicon.ico", page(""), html);
+    m_broken.serve("/icons/ok.png", validPng, "image/png");
+    m_broken.status("/gone", 404, page(R"(<link rel="icon" href="/icons/ok.png">)"));
+    m_broken.status("/server-error", 500, page(R"(<link rel="icon" href="/icons/ok.png">)"));
+    m_broken.serve("/html-icon", page(R"(<link rel="icon" href="/icons/page.png">)"), html);
+    m_broken.serve("/icons/page.png", page(""), "image/png");
+    m_broken.serve("/icon-missing", page(R"(<link rel="icon" href="/icons/nothing.png">)"), html);
+    m_broken.serve("/truncated", page(R"(<link rel="icon" href="/icons/truncated.png">)"), html);
+    m_broken.serve("/icons/truncated.png", truncatedPng(), "image/png");
+    m_broken.redirect("/loop", "/loop");
+    m_broken.serve("/oversized", page(R"(<link rel="icon" href="/icons/oversized.png">)"), html);
+    m_broken.serve("/icons/oversized.png", oversized, "image/png");
+    // Small on the wire, but wider than any icon may be.
+    m_broken.serve("/giant", page(R"(<link rel="icon" href="/icons/giant.png">)"), html);
+    m_broken.serve("/icons/giant.png", png(Qt::red, MAX_ICON_SIDE + 1, 16), "image/png");
+    m_broken.serve("/endless", page(R"(<link rel="icon" href="/icons/endless.png">)"), html);
+    m_broken.stream("/icons/endless.png", validPng, HUGE_STREAM, "image/png");
+    // A perfectly good icon, but on the local disk: a web page must not make us read files.
+    QVERIFY(m_localIcon.open());
+    m_localIcon.write(validPng.data(), qint64(validPng.size()));
+    m_localIcon.flush();
+    const std::string localUrl = QUrl::fromLocalFile(m_localIcon.fileName()).toString().toStdString();
+    m_broken.serve("/file-link", page(R"(<link rel="icon" href=")" + localUrl + "\">"), html);
+    m_broken.on("/stall", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(1500ms);
+        response.set_content(page(""), "text/html");
+    });
+
+    m_slow.on(R"(/site/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        std::this_thread::sleep_for(60ms);
+        response.set_content(
+            page(R"(<link rel="icon" href="/icon/)" + request.matches[1].str() + R"(.png">)"), "text/html");
+    });
+    const std::string slowIcon = png(Qt::blue);
+    m_slow.on(R"(/icon/(\d+)\.png)", [slowIcon](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(60ms);
+        response.set_content(slowIcon, "image/png");
+    });
+
+    m_site.start();
+    m_broken.start();
+    m_slow.start();
+}
+
+void TestFaviconLoader::findsIcon_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QColor>("colour");
+
+    const QColor fallback(255, 128, 0);
+    QTest::newRow("rel before href") << "/rel-first" << QColor(Qt::red);
+    QTest::newRow("href before rel, single quotes") << "/href-first" << QColor(Qt::green);
+    QTest::newRow("both orders: rel before href wins") << "/both-orders" << QColor(Qt::blue);
+    QTest::newRow("rel containing icon, upper case") << "/touch" << QColor(Qt::blue);
+    QTest::newRow("relative href") << "/docs/sub/page.html" << QColor(Qt::yellow);
+    QTest::newRow("relative href to the parent folder") << "/docs/parent.html" << QColor(Qt::red);
+    QTest::newRow("absolute href") << "/absolute" << QColor(Qt::green);
+    QTest::newRow("no icon link: /favicon.ico") << "/no-link" << fallback;
+    QTest::newRow("link beyond the searched text") << "/link-late" << fallback;
+    QTest::newRow("page missing: /favicon.ico") << "/does-not-exist" << fallback;
+    QTest::newRow("page redirected, href relative to it") << "/moved" << QColor(Qt::yellow);
+    QTest::newRow("icon redirected") << "/icon-moved" << QColor(128, 0, 128);
+}
+
+void TestFaviconLoader::findsIcon() {
+    QFETCH(QString, path);
+    QFETCH(QColor, colour);
+
+    FaviconLoader loader;
+    const QString address = m_site.url(path.toStdString());
+    QVERIFY(!loader.cached(address, 24));
+    QVERIFY(load(loader, address, 24));
+
+    const std::optional<QImage> icon = loader.cached(address, 24);
+    QVERIFY(icon);
+    QCOMPARE(icon->size(), QSize(16, 16));
+    QCOMPARE(icon->pixelColor(8, 8), colour);
+    QVERIFY(!loader.isLoading(address, 24));
+}
+
+void TestFaviconLoader::shrinksButNeverEnlarges_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QSize>("shown");
+
+    QTest::newRow("16 px in large icons stays 16") << "/small" << 52 << QSize(16, 16);
+    QTest::newRow("64 px in large icons becomes 52") << "/large" << 52 << QSize(52, 52);
+    QTest::newRow("64 px in the list becomes 24") << "/large" << 24 << QSize(24, 24);
+    QTest::newRow("64 x 32 keeps its proportions") << "/wide" << 52 << QSize(52, 26);
+    QTest::newRow("512 px becomes 52") << "/poster" << 52 << QSize(52, 52);
+}
+
+void TestFaviconLoader::shrinksButNeverEnlarges() {
+    QFETCH(QString, path);
+    QFETCH(int, size);
+    QFETCH(QSize, shown);
+
+    FaviconLoader loader;
+    const QString address = m_site.url(path.toStdString());
+    QVERIFY(load(loader, address, size));
+    QCOMPARE(loader.cached(address, size).value_or(QImage()).size(), shown);
+}
+
+void TestFaviconLoader::sendsRequestHeaders() {
+    FaviconLoader loader;
+    QVERIFY(load(loader, m_site.url("/href-first"), 32));
+    const std::string expected = REQUEST_HEADERS[0].second;
+    QCOMPARE(std::string(REQUEST_HEADERS[0].first), std::string("User-Agent"));
+    QCOMPARE(m_site.agent("/href-first"), expected);
+    QCOMPARE(m_site.agent("/icons/green.png"), expected);
+}
+
+void TestFaviconLoader::failureIsNotRemembered_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("neverFetched");
+
+    const auto row = [](const char* name, const char* path, const char* neverFetched = "") {
+        QTest::newRow(name) << QString::fromLatin1(path) << QString::fromLatin1(neverFetched);
+    };
+    row("404 page: its link is not followed", "/gone", "/icons/ok.png");
+    row("500 page: its link is not followed", "/server-error", "/icons/ok.png");
+    row("icon is an HTML page", "/html-icon");
+    row("icon missing", "/icon-missing");
+    row("icon truncated", "/truncated");
+    row("redirect loop", "/loop");
+    row("icon over 1 MiB", "/oversized");
+    row("icon without end", "/endless");
+    row("icon wider than 2048 px", "/giant");
+    row("icon link to a local file", "/file-link");
+}
+
+void TestFaviconLoader::failureIsNotRemembered() {
+    QFETCH(QString, path);
+    QFETCH(QString, neverFetched);
+
+    FaviconLoader loader;
+    const QString address = m_broken.url(path.toStdString());
+    const int before = m_broken.hits(path.toStdString());
+    const int fallbackBefore = m_broken.hits("/favicon.ico");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QVERIFY(!load(loader, address, 24));
+        QVERIFY(!loader.cached(address, 24));
+        QVERIFY(!loader.isLoading(address, 24));
+        // Each attempt asks the page again and ends with the fallback.
+        QCOMPARE(m_broken.hits("/favicon.ico"), fallbackBefore + attempt);
+        QVERIFY(m_broken.hits(path.toStdString()) >= before + attempt);
+    }
+    if (!neverFetched.isEmpty())
+        QCOMPARE(m_broken.hits(neverFetched.toStdString()), 0);
+}
+
+void TestFaviconLoader::largeBodiesAreCutOff() {
+    // What arrives beyond the cut-off sat in socket buffers; the stream itself is 64 MiB.
+    constexpr size_t bound = HUGE_STREAM / 4;
+
+    // The icon link sits at the start of an endless page: found, and the rest is never fetched.
+    FaviconLoader loader;
+    const size_t pageBefore = m_site.sent("/huge-page");
+    QVERIFY(load(loader, m_site.url("/huge-page"), 16));
+    QCOMPARE(loader.cached(m_site.url("/huge-page"), 16).value_or(QImage()).pixelColor(8, 8),
+             QColor(Qt::red));
+    const size_t pageSent = m_site.sent("/huge-page") - pageBefore;
+    QVERIFY2(pageSent < bound, QByteArray::number(qulonglong(pageSent)));
+
+    // An endless icon is given up once it passes the limit, long before its end.
+    const size_t iconBefore = m_broken.sent("/icons/endless.png");
+    QVERIFY(!load(loader, m_broken.url("/endless"), 16));
+    const size_t iconSent = m_broken.sent("/icons/endless.png") - iconBefore;
+    QVERIFY2(iconSent > size_t(MAX_ICON_BYTES) && iconSent < bound, QByteArray::number(qulonglong(iconSent)));
+}
+
+void TestFaviconLoader::oneDownloadPerKey() {
+    FaviconLoader loader;
+    const QString address = m_site.url("/rel-first?key");
+    const std::string path = "/rel-first";
+    const int before = m_site.hits(path);
+    QSignalSpy ready(&loader, &FaviconLoader::iconReady);
+
+    QVERIFY(
+        loader.request(QStringLiteral("  ") + address + QStringLiteral(" "), 24, QStringLiteral("Reiter")));
+    QVERIFY(!loader.request(address, 24));
+    QVERIFY(!loader.request(address, 24, QStringLiteral("Anderer Reiter")));
+    QVERIFY(loader.isLoading(address, 24));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, WAIT_MS);
+    QCOMPARE(ready.at(0).at(0).toString(), address);
+    QCOMPARE(ready.at(0).at(1).toInt(), 24);
+    QCOMPARE(ready.at(0).at(2).toString(), QStringLiteral("Reiter"));
+    QCOMPARE(m_site.hits(path), before + 1);
+
+    // Cached: nothing more is fetched. Another size is another key.
+    QVERIFY(!loader.request(address, 24));
+    QVERIFY(loader.request(address, 52));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, WAIT_MS);
+    QCOMPARE(m_site.hits(path), before + 2);
+    QVERIFY(loader.cached(address, 24));
+    QVERIFY(loader.cached(address, 52));
+    QVERIFY(!loader.cached(m_site.url("/rel-first"), 24));
+}
+
+void TestFaviconLoader::boundedConcurrency() {
+    FaviconLoader loader;
+    QSignalSpy ready(&loader, &FaviconLoader::iconReady);
+    QSignalSpy failed(&loader, &FaviconLoader::iconFailed);
+    constexpr int sites = 20;
+    for (int i = 0; i < sites; ++i)
+        QVERIFY(loader.request(m_slow.url("/site/" + std::to_string(i)), 24));
+    QCOMPARE(loader.inFlight(), FaviconLoader::MAX_PARALLEL_DOWNLOADS);
+    QCOMPARE(loader.queued(), sites - FaviconLoader::MAX_PARALLEL_DOWNLOADS);
+
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), sites, WAIT_MS);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(loader.inFlight(), 0);
+    QCOMPARE(loader.queued(), 0);
+    QCOMPARE(loader.peakInFlight(), FaviconLoader::MAX_PARALLEL_DOWNLOADS);
+    QVERIFY2(m_slow.peak() <= FaviconLoader::MAX_PARALLEL_DOWNLOADS, QByteArray::number(m_slow.peak()));
+    // First come, first served: site k starts only after k - 3 others have finished, so it can
+    // never be among the first k - 3 to arrive, whatever the timing.
+    for (int arrived = 0; arrived < sites; ++arrived) {
+        const int site = ready.at(arrived).at(0).toString().section(QLatin1Char('/'), -1).toInt();
+        QVERIFY2(site < arrived + FaviconLoader::MAX_PARALLEL_DOWNLOADS,
+                 qPrintable(QStringLiteral("site %1 arrived as %2").arg(site).arg(arrived)));
+    }
+}
+
+void TestFaviconLoader::slowPageTimesOut() {
+    FaviconLoader loader;
+    loader.setTimeoutMs(300);
+    const int fallbackBefore = m_broken.hits("/favicon.ico");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!load(loader, m_broken.url("/stall"), 24));
+    // Given up well before the server would have answered; the fallback was still tried.
+    QVERIFY2(clock.elapsed() < 1200, QByteArray::number(clock.elapsed()));
+    QCOMPARE(m_broken.hits("/favicon.ico"), fallbackBefore + 1);
+}
+
+void TestFaviconLoader::invalidAddressPrintsOneLine() {
+    FaviconLoader loader;
+    QSignalSpy ready(&loader, &FaviconLoader::iconReady);
+    const QByteArray console =
+        captureStdout([&] { QVERIFY(!loader.request(QStringLiteral("http://"), 24)); });
+    QCOMPARE(console, QByteArray("Favicon laden: keine gültige Webadresse (http://)\n"));
+    QVERIFY(!loader.isLoading(QStringLiteral("http://"), 24));
+    QCOMPARE(loader.inFlight(), 0);
+
+    // Empty addresses are no websites at all and stay silent.
+    QCOMPARE(captureStdout([&] { QVERIFY(!loader.request(QStringLiteral("  "), 24)); }), QByteArray());
+    QCOMPARE(ready.count(), 0);
+}
+
+void TestFaviconLoader::destructionDoesNotWait() {
+    auto loader = std::make_unique<FaviconLoader>();
+    QSignalSpy failed(loader.get(), &FaviconLoader::iconFailed);
+    const int before = m_broken.hits("/stall");
+    QVERIFY(loader->request(m_broken.url("/stall"), 24));
+    QTRY_VERIFY_WITH_TIMEOUT(m_broken.hits("/stall") > before, WAIT_MS);
+    QElapsedTimer clock;
+    clock.start();
+    loader.reset();
+    QVERIFY2(clock.elapsed() < 200, QByteArray::number(clock.elapsed()));
+    QTest::qWait(50);
+    QCOMPARE(failed.count(), 0);
+}
+
+QTEST_MAIN(TestFaviconLoader)
+namespace {
+
+QByteArray tabsWithSite(const QString& address) {
+    return QStringLiteral("{\"tabs\": {\"Start\": [{\"type\": \"website\", \"name\": \"Seite\", \"path\": \"%1\"}],"
+                          " \"Zweit\": []}, \"settings\": {\"dashboard_name_v21_migrated\": true}}")
+        .arg(address)
+        .toUtf8();
+}
+
+} // namespace
+
+void TestFaviconLoader::tabShowsIconWhenItArrives() {
+    AppFixture fixture;
+    fixture.fetchFavicons = true;
+    fixture.writeConfig(tabsWithSite(m_site.url("/rel-first")));
+    DashboardApp& app = fixture.start();
+    const auto shownIcon = [&] {
+        const QList<EntryItem*> rows = app.linkPage("Start")->content_frame()->findChildren<EntryItem*>();
+        return rows.size() == 1 ? rows.first()->icon().toImage() : QImage();
+    };
+    // First the drawn globe, then the site's own red icon after the re-draw.
+    QVERIFY(!shownIcon().isNull());
+    QVERIFY(shownIcon().pixelColor(8, 8) != QColor(Qt::red));
+    QTRY_COMPARE_WITH_TIMEOUT(shownIcon().pixelColor(8, 8), QColor(Qt::red), WAIT_MS);
+    // A 16 px icon is shown at 16 px in the 24 px list slot, never enlarged.
+    QCOMPARE(shownIcon().size(), QSize(16, 16));
+}
+
+void TestFaviconLoader::deletedTabIsNotTouched() {
+    AppFixture fixture;
+    fixture.fetchFavicons = true;
+    fixture.writeConfig(tabsWithSite(m_slow.url("/site/7")));
+    DashboardApp& app = fixture.start();
+    QSignalSpy ready(&app.favicons(), &FaviconLoader::iconReady);
+    fixture.prompts.answers = {true};
+    app.delete_tab_from_context("Start");
+    QVERIFY(!app.linkPage("Start"));
+    QVERIFY(ready.wait(WAIT_MS));
+    // The arriving icon re-draws nothing: no page was made for the deleted tab.
+    QTest::qWait(100);
+    QVERIFY(!app.linkPage("Start"));
+    QCOMPARE(app.tab_order.first(), QStringLiteral("Zweit"));
+}
+
+#include "test_favicon_loader.moc"
