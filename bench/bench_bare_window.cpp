@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The floor for start-up: a bare Qt Widgets window that exits after its first paint.
+// The floor for start-up: a bare Qt Widgets window that exits after its first paint. With
+// BARE_WINDOW_TEXT set it shows one label with umlauts and an emoji, so that it pays for loading
+// the fonts as any window with text does.
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 class FirstPaintQuits : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
             QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
@@ -17,8 +21,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(1350, 850);
+    if (qEnvironmentVariableIsSet("BARE_WINDOW_TEXT")) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLabel(QString::fromUtf8("Grüße 📷"), &window));
+    }
     FirstPaintQuits quitter;
-    window.installEventFilter(&quitter);
+    app.installEventFilter(&quitter);
     window.show();
     return QApplication::exec();
 }

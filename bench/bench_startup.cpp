@@ -22,7 +22,7 @@ struct Run {
     long peakKb;
 };
 
-Run runOnce(const char* binary, const QByteArray& home) {
+Run runOnce(const char* binary, const QByteArray& home, bool withText = false) {
     QElapsedTimer timer;
     timer.start();
     const pid_t pid = fork();
@@ -32,6 +32,8 @@ Run runOnce(const char* binary, const QByteArray& home) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         setenv("DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1", 1);
+        if (withText)
+            setenv("BARE_WINDOW_TEXT", "1", 1);
         freopen("/dev/null", "w", stdout);
         execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
@@ -42,10 +44,10 @@ Run runOnce(const char* binary, const QByteArray& home) {
     return {timer.nsecsElapsed() / 1e6, usage.ru_maxrss};
 }
 
-Run median(const char* binary, const QByteArray& home, int runs) {
+Run median(const char* binary, const QByteArray& home, int runs, bool withText = false) {
     std::vector<Run> results;
     for (int i = 0; i < runs; ++i)
-        results.push_back(runOnce(binary, home));
+        results.push_back(runOnce(binary, home, withText));
     std::sort(results.begin(), results.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
     return results[results.size() / 2];
 }
@@ -80,10 +82,13 @@ int main() {
     runOnce(BARE_WINDOW_BINARY, homePath); // warm the caches
     runOnce(DASHBOARD_BINARY, homePath);
     const Run bare = median(BARE_WINDOW_BINARY, homePath, 7);
+    const Run bareText = median(BARE_WINDOW_BINARY, homePath, 7, true);
     const Run dashboard = median(DASHBOARD_BINARY, homePath, 7);
     std::printf("startup_bare_window %.1f ms\n", bare.ms);
+    std::printf("startup_bare_window_with_text %.1f ms\n", bareText.ms);
     std::printf("startup_dashboard_20x50 %.1f ms\n", dashboard.ms);
     std::printf("startup_ratio %.2f x\n", dashboard.ms / bare.ms);
+    std::printf("startup_ratio_to_window_with_text %.2f x\n", dashboard.ms / bareText.ms);
     std::printf("peak_rss_bare_window %.1f MB\n", bare.peakKb / 1024.0);
     std::printf("peak_rss_dashboard_20x50 %.1f MB\n", dashboard.peakKb / 1024.0);
     std::printf("peak_rss_ratio %.2f x\n", static_cast<double>(dashboard.peakKb) / bare.peakKb);

@@ -12,14 +12,22 @@
 
 namespace {
 
-// For the start-up benchmark: DASHBOARD_EXIT_AFTER_FIRST_FRAME ends the program after its first paint.
+// For the start-up benchmark: DASHBOARD_EXIT_AFTER_FIRST_FRAME ends the program once the first
+// frame of the main window has been painted (the paint of any of its widgets).
 class QuitAfterFirstPaint : public QObject {
+public:
+    explicit QuitAfterFirstPaint(QWidget* window) : m_window(window) {}
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
             QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QWidget* m_window;
 };
 
 } // namespace
@@ -47,9 +55,9 @@ int main(int argc, char** argv) {
     DashboardApp dashboard(&window, std::move(services));
     if (!dashboard._dnd_initialized)
         dashboard._dnd_initialized = dashboard.setup_drag_drop();
-    QuitAfterFirstPaint benchmarkQuit;
+    QuitAfterFirstPaint benchmarkQuit(&window);
     if (qEnvironmentVariableIsSet("DASHBOARD_EXIT_AFTER_FIRST_FRAME"))
-        window.installEventFilter(&benchmarkQuit);
+        app.installEventFilter(&benchmarkQuit);
     window.show();
     return QApplication::exec();
 }
