@@ -260,6 +260,20 @@ private slots:
         QCOMPARE(bar->value(), 3 * unit);
     }
 
+    void wheelDoesNothingOnTheWebcamTab() {
+        AppFixture fixture;
+        fixture.writeConfig(config(sites(80), "Liste"));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        QScrollBar* bar = app.linkPage("Start")->canvas->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        app.select_tab(QString::fromUtf8("📷 Webcams"));
+        layOut(app);
+        QWidget* webcams = app.tab_frames.value(QString::fromUtf8("📷 Webcams"));
+        QVERIFY(!app.scroll_active_link_tab(webcams->mapToGlobal(webcams->rect().center()), -120));
+        QCOMPARE(bar->value(), 0);
+    }
+
     void wheelDoesNothingWhenContentFits() {
         AppFixture fixture;
         fixture.writeConfig(config(sites(2), "Liste"));
