@@ -2,6 +2,7 @@
 #include "core/config_store.h"
 #include "core/constants.h"
 #include "core/credential_store.h"
+#include "support/capture_stdout.h"
 #include "support/fake_platform.h"
 
 #include <QDir>
@@ -64,20 +65,6 @@ QString kinds(const Json& value) {
     return result;
 }
 
-// What the code under test prints on stdout while fn runs.
-QByteArray captureStdout(const std::function<void()>& fn) {
-    QTemporaryFile sink;
-    if (!sink.open())
-        return "<kein Mitschnitt>";
-    std::fflush(stdout);
-    const int saved = dup(fileno(stdout));
-    dup2(sink.handle(), fileno(stdout));
-    fn();
-    std::fflush(stdout);
-    dup2(saved, fileno(stdout));
-    close(saved);
-    return readAll(sink.fileName());
-}
 
 const QDateTime kFixedTime(QDate(2024, 3, 5), QTime(7, 8, 9));
 

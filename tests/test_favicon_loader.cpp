@@ -2,6 +2,7 @@
 #include "app/entry_item.h"
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
+#include "support/capture_stdout.h"
 #include "support/app_fixture.h"
 
 #include "core/constants.h"
@@ -77,20 +78,6 @@ std::string page(const std::string& head) {
     return "<!DOCTYPE html><html><head><title>Seite</title>" + head + "</head><body>Inhalt</body></html>";
 }
 
-QByteArray captureStdout(const std::function<void()>& fn) {
-    QTemporaryFile sink;
-    if (!sink.open())
-        return "<kein Mitschnitt>";
-    std::fflush(stdout);
-    const int saved = dup(fileno(stdout));
-    dup2(sink.handle(), fileno(stdout));
-    fn();
-    std::fflush(stdout);
-    dup2(saved, fileno(stdout));
-    close(saved);
-    sink.seek(0);
-    return sink.readAll();
-}
 
 // A web server on 127.0.0.1 in its own thread that counts what it was asked for.
 class TestServer {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/entry_rules.h"
+#include "core/fs_path.h"
 
 #include "core/helpers.h"
 #include "core/platform/platform.h"
@@ -28,13 +29,6 @@ bool noteAt(const Json& entries, int index) {
     return inRange(entries, index) && is_fixed_note_entry(entries[static_cast<size_t>(index)]);
 }
 
-std::filesystem::path fsPath(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 QString fromFsPath(const std::filesystem::path& path) {
 #ifdef Q_OS_WIN

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/file_import.h"
+#include "core/fs_path.h"
 
 #include "core/drop_parsing.h"
 #include "core/entry_rules.h"
@@ -19,13 +20,6 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-std::filesystem::path fsPath(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 // Same device and file id: catches the tab folder reached through a link or another spelling.
 bool sameFile(const QString& a, const QString& b) {

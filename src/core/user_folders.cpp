@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/user_folders.h"
+#include "core/fs_path.h"
 
 #include "core/helpers.h"
 #include "core/platform/platform.h"
@@ -22,20 +23,13 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-std::filesystem::path nativePath(const QString& path) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 // QDir::mkpath only says yes or no; std::filesystem also says why ("Not a directory", ...).
 bool makeFolder(const QString& path, QString* error) {
     if (QFileInfo(path).isDir())
         return true;
     std::error_code ec;
-    const std::filesystem::path native = nativePath(path);
+    const std::filesystem::path native = fsPath(path);
     std::filesystem::create_directories(native, ec);
     if (!ec && std::filesystem::is_directory(native, ec))
         return true;
@@ -63,7 +57,7 @@ bool copyKeepingTimes(const QString& source, const QString& target, QString* err
     const QDateTime modified = info.fileTime(QFileDevice::FileModificationTime);
     const QDateTime accessed = info.fileTime(QFileDevice::FileAccessTime);
     std::error_code ec;
-    const std::filesystem::perms mode = std::filesystem::status(nativePath(source), ec).permissions();
+    const std::filesystem::perms mode = std::filesystem::status(fsPath(source), ec).permissions();
 
     QFile in(source);
     if (!in.copy(target)) {
@@ -73,7 +67,7 @@ bool copyKeepingTimes(const QString& source, const QString& target, QString* err
     }
     // Setting file times needs an open handle, on Windows one with write access; there the copy
     // of a read-only file is read-only too, so it is writable until the times are set.
-    const std::filesystem::path native = nativePath(target);
+    const std::filesystem::path native = fsPath(target);
     std::filesystem::permissions(native, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add, ec);
     QFile out(target);

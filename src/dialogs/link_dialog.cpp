@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/link_dialog.h"
+#include "dialogs/dialog_keys.h"
 
 #include "app/prompts.h"
 #include "core/helpers.h"
@@ -96,10 +97,6 @@ void LinkDialog::save() {
 }
 
 void LinkDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Escape ||
-        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!swallowReturnAndEscape(event))
+        QDialog::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/webcam_dialog.h"
+#include "dialogs/dialog_keys.h"
 
 #include "app/prompts.h"
 #include "core/child_placement.h"
@@ -101,10 +102,6 @@ void WebcamDialog::reject() {
 }
 
 void WebcamDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Escape ||
-        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!swallowReturnAndEscape(event))
+        QDialog::keyPressEvent(event);
 }
