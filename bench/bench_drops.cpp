@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
     QTemporaryDir sources;
     QtPrompts prompts;
     MemoryCredentialStore credentials;
-    AppServices services{systemPlatform(), prompts, credentials, ServiceAddresses(),
-                         UserFolders::under(data.path()), data.filePath("legacy")};
+    AppServices services{
+        systemPlatform(),       prompts, credentials, ServiceAddresses(), UserFolders::under(data.path()),
+        data.filePath("legacy")};
     QWidget window;
     DashboardApp app(&window, std::move(services));
     window.show();

@@ -22,10 +22,12 @@ Json entriesFor(int count) {
     Json entries = Json::array();
     for (int i = 0; i < count; ++i) {
         if (i % 2 == 0)
-            entries.push_back({{"type", "website"}, {"name", "Seite " + std::to_string(i)},
+            entries.push_back({{"type", "website"},
+                               {"name", "Seite " + std::to_string(i)},
                                {"path", "https://example" + std::to_string(i) + ".invalid/"}});
         else
-            entries.push_back({{"type", "file"}, {"name", "Bericht " + std::to_string(i)},
+            entries.push_back({{"type", "file"},
+                               {"name", "Bericht " + std::to_string(i)},
                                {"path", "/srv/akten/Bericht " + std::to_string(i) + ".pdf"}});
     }
     return entries;
@@ -57,8 +59,9 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     QtPrompts prompts;
     MemoryCredentialStore credentials;
-    AppServices services{systemPlatform(), prompts, credentials, ServiceAddresses(),
-                         UserFolders::under(data.path()), data.filePath("legacy")};
+    AppServices services{
+        systemPlatform(),       prompts, credentials, ServiceAddresses(), UserFolders::under(data.path()),
+        data.filePath("legacy")};
     QWidget window;
     DashboardApp app(&window, std::move(services));
     window.show();
@@ -66,7 +69,8 @@ int main(int argc, char** argv) {
 
     const QStringList modes = {QStringLiteral("Liste"), QStringLiteral("Kleine Symbole"),
                                QString::fromUtf8("Große Symbole")};
-    const QStringList keys = {QStringLiteral("list"), QStringLiteral("small_icons"), QStringLiteral("large_icons")};
+    const QStringList keys = {QStringLiteral("list"), QStringLiteral("small_icons"),
+                              QStringLiteral("large_icons")};
     for (int m = 0; m < modes.size(); ++m) {
         const double small = measure(app, modes[m], 100);
         const double large = measure(app, modes[m], 1000);

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,9 +25,17 @@ struct Run {
     long peakKb;
 };
 
+// Time from starting the process to its first painted frame (the child prints the monotonic time
+// of that paint), and the peak memory of the whole run.
 Run runOnce(const char* binary, const QByteArray& home, bool withText = false) {
-    QElapsedTimer timer;
-    timer.start();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {0, 0};
+    const long long startedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+    QElapsedTimer precise;
+    precise.start();
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("HOME", home.constData(), 1);
@@ -34,14 +45,25 @@ Run runOnce(const char* binary, const QByteArray& home, bool withText = false) {
         setenv("DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1", 1);
         if (withText)
             setenv("BARE_WINDOW_TEXT", "1", 1);
-        freopen("/dev/null", "w", stdout);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
         execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(pipeFds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<size_t>(got));
+    close(pipeFds[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    return {timer.nsecsElapsed() / 1e6, usage.ru_maxrss};
+    const size_t at = output.find("first-frame ");
+    if (at == std::string::npos)
+        return {precise.nsecsElapsed() / 1e6, usage.ru_maxrss};
+    const long long frameMs = std::atoll(output.c_str() + at + 12);
+    return {static_cast<double>(frameMs - startedMs), usage.ru_maxrss};
 }
 
 Run median(const char* binary, const QByteArray& home, int runs, bool withText = false) {
@@ -58,10 +80,12 @@ void writeConfig(const QString& home) {
         Json entries = Json::array();
         for (int e = 0; e < 50; ++e) {
             if (e % 2 == 0)
-                entries.push_back({{"type", "website"}, {"name", "Seite " + std::to_string(e)},
+                entries.push_back({{"type", "website"},
+                                   {"name", "Seite " + std::to_string(e)},
                                    {"path", "https://example" + std::to_string(e) + ".invalid/"}});
             else
-                entries.push_back({{"type", "file"}, {"name", "Bericht " + std::to_string(e)},
+                entries.push_back({{"type", "file"},
+                                   {"name", "Bericht " + std::to_string(e)},
                                    {"path", "/srv/akten/Bericht " + std::to_string(e) + ".pdf"}});
         }
         config["tabs"]["Reiter " + std::to_string(t)] = entries;

@@ -8,26 +8,35 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 
 namespace {
 
-// For the start-up benchmark: DASHBOARD_EXIT_AFTER_FIRST_FRAME ends the program once the first
-// frame of the main window has been painted (the paint of any of its widgets).
+// For the start-up benchmark: DASHBOARD_EXIT_AFTER_FIRST_FRAME prints the monotonic time of the first
+// painted frame of the main window (the paint of any of its widgets) and ends the program.
 class QuitAfterFirstPaint : public QObject {
 public:
     explicit QuitAfterFirstPaint(QWidget* window) : m_window(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == m_window)
+        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            m_done = true;
+            std::printf("first-frame %lld\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now().time_since_epoch())
+                                                   .count()));
+            std::fflush(stdout);
             QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QWidget* m_window;
+    bool m_done = false;
 };
 
 } // namespace

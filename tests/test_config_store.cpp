@@ -65,7 +65,6 @@ QString kinds(const Json& value) {
     return result;
 }
 
-
 const QDateTime kFixedTime(QDate(2024, 3, 5), QTime(7, 8, 9));
 
 } // namespace

@@ -15,7 +15,8 @@
 namespace {
 
 QByteArray twoTabs(const char* last = "Start") {
-    return QStringLiteral(R"({"tabs": {"Start": [], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true, "last_active_tab": "%1"}})")
+    return QStringLiteral(
+               R"({"tabs": {"Start": [], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true, "last_active_tab": "%1"}})")
         .arg(QString::fromUtf8(last))
         .toUtf8();
 }
@@ -94,7 +95,8 @@ private slots:
             QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(name));
             QCOMPARE(copy.readAll(), QByteArray("pdf-daten"));
         }
-        QCOMPARE(QString::fromStdString(entries[1]["path"]), QFileInfo(folder + "/Bericht (2).pdf").canonicalFilePath());
+        QCOMPARE(QString::fromStdString(entries[1]["path"]),
+                 QFileInfo(folder + "/Bericht (2).pdf").canonicalFilePath());
         QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("file"));
         // The tab shows them.
         QCOMPARE(app.linkPage("Start")->content_frame()->findChildren<EntryItem*>().size(), 3);
@@ -119,7 +121,8 @@ private slots:
         QCOMPARE(jtext(entries[0]["name"]), QStringLiteral("SETUP.EXE"));
         // A folder becomes an entry in place, named after it.
         QCOMPARE(jtext(entries[1]["name"]), QStringLiteral("Ablage"));
-        QCOMPARE(QFileInfo(jtext(entries[1]["path"])).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+        QCOMPARE(QFileInfo(jtext(entries[1]["path"])).canonicalFilePath(),
+                 QFileInfo(folder).canonicalFilePath());
         QVERIFY(fixture.prompts.asked.isEmpty());
     }
 
@@ -128,13 +131,16 @@ private slots:
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("bare address") << "example.com/page" << QString() << "https://example.com/page" << "example.com";
+        QTest::newRow("bare address") << "example.com/page" << QString() << "https://example.com/page"
+                                      << "example.com";
         QTest::newRow("braces") << "{https://www.beispiel.de/a}" << QString() << "https://www.beispiel.de/a"
                                 << "beispiel.de";
-        QTest::newRow("uri list") << "# kommentar\nhttps://intranet.local/start\n" << QString()
-                                  << "https://intranet.local/start" << "intranet.local";
+        QTest::newRow("uri list") << "# kommentar\nhttps://intranet.local/start\n"
+                                  << QString() << "https://intranet.local/start"
+                                  << "intranet.local";
         QTest::newRow("html anchor") << QString() << "  <a href=\"https://wiki.example.org/Seite\">Wiki</a>  "
-                                     << "https://wiki.example.org/Seite" << "wiki.example.org";
+                                     << "https://wiki.example.org/Seite"
+                                     << "wiki.example.org";
     }
     void linksBecomeWebsites() {
         QFETCH(QString, text);
@@ -173,13 +179,15 @@ private slots:
         DashboardApp& app = fixture.start();
         dropOn(app, filesData({a, b, outside.path()}));
         // Queued, then taken by the poll within 100 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Zweit")), QStringList({"a.txt", "b.txt"}), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Zweit")), QStringList({"a.txt", "b.txt"}),
+                                  2000);
         QVERIFY(app._drop_queue.empty());
         QVERIFY(fixture.prompts.asked.isEmpty());
         // A gesture of only a folder adds nothing and says so.
         app._drop_queue.put({outside.path()});
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.prompts.sawMessage("Drag & Drop", "Die abgelegte Datei konnte nicht übernommen werden."),
-                                 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fixture.prompts.sawMessage("Drag & Drop", "Die abgelegte Datei konnte nicht übernommen werden."),
+            2000);
     }
 
     void windowsTextIsBrowserDrop() {
@@ -205,8 +213,9 @@ private slots:
         QTest::mouseClick(app.linkPage("Start")->add_files_button, Qt::LeftButton);
         QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Dateien oder Programme auswählen"));
         QCOMPARE(fixture.prompts.asked.first().text,
-                 QStringLiteral("PDF-Dateien (*.pdf);;Programme (*.exe *.bat *.cmd *.com *.msi *.app *.sh *.command);;"
-                                "Alle Dateien (*.*)"));
+                 QStringLiteral(
+                     "PDF-Dateien (*.pdf);;Programme (*.exe *.bat *.cmd *.com *.msi *.app *.sh *.command);;"
+                     "Alle Dateien (*.*)"));
         QCOMPARE(names(entriesOnDisk(fixture, "Start")), QStringList({"Plan.pdf"}));
         // Cancelling saves nothing.
         QFile file(fixture.configPath());

@@ -2,8 +2,8 @@
 #include "app/entry_item.h"
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
-#include "support/capture_stdout.h"
 #include "support/app_fixture.h"
+#include "support/capture_stdout.h"
 
 #include "core/constants.h"
 #include "core/entry_icons.h"
@@ -77,7 +77,6 @@ std::string truncatedPng() {
 std::string page(const std::string& head) {
     return "<!DOCTYPE html><html><head><title>Seite</title>" + head + "</head><body>Inhalt</body></html>";
 }
-
 
 // A web server on 127.0.0.1 in its own thread that counts what it was asked for.
 class TestServer {
@@ -551,8 +550,9 @@ QTEST_MAIN(TestFaviconLoader)
 namespace {
 
 QByteArray tabsWithSite(const QString& address) {
-    return QStringLiteral("{\"tabs\": {\"Start\": [{\"type\": \"website\", \"name\": \"Seite\", \"path\": \"%1\"}],"
-                          " \"Zweit\": []}, \"settings\": {\"dashboard_name_v21_migrated\": true}}")
+    return QStringLiteral(
+               "{\"tabs\": {\"Start\": [{\"type\": \"website\", \"name\": \"Seite\", \"path\": \"%1\"}],"
+               " \"Zweit\": []}, \"settings\": {\"dashboard_name_v21_migrated\": true}}")
         .arg(address)
         .toUtf8();
 }

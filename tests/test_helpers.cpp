@@ -19,7 +19,9 @@ namespace {
 // installed layout shows which base folder an installed program uses.
 constexpr const char* kPrintAssetMode = "TEST_HELPERS_PRINT_ASSET_PATH";
 
-QString exeName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
+QString exeName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
 
 } // namespace
 
@@ -59,10 +61,14 @@ void TestHelpers::safeStringOfText_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("null text") << QString() << QString();
     QTest::newRow("empty") << QString("") << QString();
-    QTest::newRow("plain") << "Köln" << "Köln";
-    QTest::newRow("blanks") << "   Köln  " << "Köln";
-    QTest::newRow("tabs and line breaks") << "\t\r\n Köln\n\t" << "Köln";
-    QTest::newRow("inner white space kept") << " Bad \t Homburg " << "Bad \t Homburg";
+    QTest::newRow("plain") << "Köln"
+                           << "Köln";
+    QTest::newRow("blanks") << "   Köln  "
+                            << "Köln";
+    QTest::newRow("tabs and line breaks") << "\t\r\n Köln\n\t"
+                                          << "Köln";
+    QTest::newRow("inner white space kept") << " Bad \t Homburg "
+                                            << "Bad \t Homburg";
     QTest::newRow("no-break space") << QString::fromUtf8("\u00A0Köln\u00A0") << "Köln";
     QTest::newRow("em and ideographic space") << QString::fromUtf8("\u2003\u3000Köln\u2009") << "Köln";
     QTest::newRow("line and paragraph separator") << QString::fromUtf8("\u2028Köln\u2029") << "Köln";
@@ -175,16 +181,26 @@ void TestHelpers::urlChecksOfNonText() {
 void TestHelpers::normalizeUrl_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("http unchanged") << "http://example.com/a" << "http://example.com/a";
-    QTest::newRow("https unchanged") << "https://example.com" << "https://example.com";
-    QTest::newRow("capital scheme unchanged") << "HTTPS://Example.com" << "HTTPS://Example.com";
-    QTest::newRow("bare host") << "example.com" << "https://example.com";
-    QTest::newRow("www host with path") << "www.example.com/a?b=1" << "https://www.example.com/a?b=1";
-    QTest::newRow("other scheme") << "ftp://example.com" << "https://ftp://example.com";
-    QTest::newRow("trimmed first") << "  example.com\n" << "https://example.com";
-    QTest::newRow("trimmed address unchanged") << " http://example.com " << "http://example.com";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blanks") << " \t\n" << "";
+    QTest::newRow("http unchanged") << "http://example.com/a"
+                                    << "http://example.com/a";
+    QTest::newRow("https unchanged") << "https://example.com"
+                                     << "https://example.com";
+    QTest::newRow("capital scheme unchanged") << "HTTPS://Example.com"
+                                              << "HTTPS://Example.com";
+    QTest::newRow("bare host") << "example.com"
+                               << "https://example.com";
+    QTest::newRow("www host with path") << "www.example.com/a?b=1"
+                                        << "https://www.example.com/a?b=1";
+    QTest::newRow("other scheme") << "ftp://example.com"
+                                  << "https://ftp://example.com";
+    QTest::newRow("trimmed first") << "  example.com\n"
+                                   << "https://example.com";
+    QTest::newRow("trimmed address unchanged") << " http://example.com "
+                                               << "http://example.com";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blanks") << " \t\n"
+                            << "";
 }
 
 void TestHelpers::normalizeUrl() {
@@ -197,23 +213,39 @@ void TestHelpers::cleanDomain_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("expected");
     QTest::newRow("user, password, port, www") << "https://anna:geheim@www.example.com:8443/pfad?q=1#x"
-                                                << "example.com";
-    QTest::newRow("plain") << "https://example.com" << "example.com";
-    QTest::newRow("query right after host") << "https://example.com?q=1" << "example.com";
-    QTest::newRow("fragment right after host") << "https://example.com#top" << "example.com";
-    QTest::newRow("last @ wins") << "https://a@b@example.org/" << "example.org";
-    QTest::newRow("case kept") << "HTTP://Host.Example.DE/x" << "Host.Example.DE";
-    QTest::newRow("capital WWW kept") << "https://WWW.example.com" << "WWW.example.com";
-    QTest::newRow("www. removed anywhere") << "https://sub.www.example.com" << "sub.example.com";
-    QTest::newRow("scheme-relative") << "//cdn.example.com/lib.js" << "cdn.example.com";
-    QTest::newRow("other scheme") << "ftp://files.example.com/a" << "files.example.com";
-    QTest::newRow("no //") << "example.com/pfad" << "";
-    QTest::newRow("mailto") << "mailto:anna@example.com" << "";
-    QTest::newRow("invalid scheme") << "1http://example.com" << "";
-    QTest::newRow("empty authority") << "https:///pfad" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("unclosed bracket cannot be parsed") << "http://[::1/x" << "http://[::1/x";
-    QTest::newRow("stray closing bracket cannot be parsed") << "http://::1]/x" << "http://::1]/x";
+                                               << "example.com";
+    QTest::newRow("plain") << "https://example.com"
+                           << "example.com";
+    QTest::newRow("query right after host") << "https://example.com?q=1"
+                                            << "example.com";
+    QTest::newRow("fragment right after host") << "https://example.com#top"
+                                               << "example.com";
+    QTest::newRow("last @ wins") << "https://a@b@example.org/"
+                                 << "example.org";
+    QTest::newRow("case kept") << "HTTP://Host.Example.DE/x"
+                               << "Host.Example.DE";
+    QTest::newRow("capital WWW kept") << "https://WWW.example.com"
+                                      << "WWW.example.com";
+    QTest::newRow("www. removed anywhere") << "https://sub.www.example.com"
+                                           << "sub.example.com";
+    QTest::newRow("scheme-relative") << "//cdn.example.com/lib.js"
+                                     << "cdn.example.com";
+    QTest::newRow("other scheme") << "ftp://files.example.com/a"
+                                  << "files.example.com";
+    QTest::newRow("no //") << "example.com/pfad"
+                           << "";
+    QTest::newRow("mailto") << "mailto:anna@example.com"
+                            << "";
+    QTest::newRow("invalid scheme") << "1http://example.com"
+                                    << "";
+    QTest::newRow("empty authority") << "https:///pfad"
+                                     << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("unclosed bracket cannot be parsed") << "http://[::1/x"
+                                                       << "http://[::1/x";
+    QTest::newRow("stray closing bracket cannot be parsed") << "http://::1]/x"
+                                                            << "http://::1]/x";
 }
 
 void TestHelpers::cleanDomain() {

@@ -23,7 +23,8 @@
 namespace {
 
 QByteArray tabWith(const QString& entriesJson, const QString& mode = "Liste") {
-    return QStringLiteral(R"({"tabs": {"Start": [%1], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true,
+    return QStringLiteral(
+               R"({"tabs": {"Start": [%1], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true,
         "tab_view_modes": {"Start": "%2"}}})")
         .arg(entriesJson, mode)
         .toUtf8();
@@ -87,7 +88,8 @@ private slots:
         QTest::addColumn<int>("columns");
         QTest::addColumn<QSize>("tile");
         QTest::newRow("small icons, nine entries") << "Kleine Symbole" << 9 << 8 << QSize(125, 78);
-        QTest::newRow("large icons, seven entries") << QString::fromUtf8("Große Symbole") << 7 << 6 << QSize(145, 105);
+        QTest::newRow("large icons, seven entries")
+            << QString::fromUtf8("Große Symbole") << 7 << 6 << QSize(145, 105);
     }
     void iconModesMakeGridRows() {
         QFETCH(QString, mode);
@@ -126,7 +128,8 @@ private slots:
 
     void singleEntryAndNoteRowsHaveNoArrows() {
         AppFixture fixture;
-        fixture.writeConfig(tabWith(R"({"type": "file", "name": "Notiz", "path": "/x/NOTIZ.TXT"}, )" + sites(1)));
+        fixture.writeConfig(
+            tabWith(R"({"type": "file", "name": "Notiz", "path": "/x/NOTIZ.TXT"}, )" + sites(1)));
         DashboardApp& app = fixture.start();
         QCOMPARE(rowButtons(items(app)[0]), QStringList({"Löschen", "Öffnen"}));
         QCOMPARE(rowButtons(items(app)[1]), QStringList({"Löschen", "Umbenennen", "Öffnen", "↑"}));
@@ -166,7 +169,8 @@ private slots:
     void noteStaysFirst() {
         AppFixture fixture;
         // A note stored further down is brought to the front when the tab is drawn.
-        fixture.writeConfig(tabWith(sites(2) + R"(, {"type": "file", "name": "Notiz", "path": "/x/Notiz.txt"})"));
+        fixture.writeConfig(
+            tabWith(sites(2) + R"(, {"type": "file", "name": "Notiz", "path": "/x/Notiz.txt"})"));
         DashboardApp& app = fixture.start();
         app.refresh_link_tab("Start");
         QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "Seite 0", "Seite 1"}));
@@ -184,7 +188,8 @@ private slots:
         QCOMPARE(items(app)[0]->objectName(), QStringLiteral("entry_row"));
         page->view_mode_combo->setCurrentText("Kleine Symbole");
         emit page->view_mode_combo->activated(1);
-        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_view_modes"]["Start"]), QStringLiteral("Kleine Symbole"));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_view_modes"]["Start"]),
+                 QStringLiteral("Kleine Symbole"));
         QVERIFY(!fixture.configOnDisk()["settings"]["tab_view_modes"].contains("Zweit"));
         QCOMPARE(items(app)[0]->objectName(), QStringLiteral("entry_tile"));
         DashboardApp& again = fixture.start();
@@ -233,7 +238,8 @@ private slots:
         });
         app.add_link("Start");
         QVERIFY(fixture.prompts.sawMessage("Unvollständig", "Bitte Name und Pfad eingeben."));
-        QVERIFY(!QFileInfo::exists(fixture.configPath()) || fixture.configOnDisk()["tabs"]["Start"].size() == 1);
+        QVERIFY(!QFileInfo::exists(fixture.configPath()) ||
+                fixture.configOnDisk()["tabs"]["Start"].size() == 1);
     }
 
     void openEntry() {
@@ -270,7 +276,8 @@ private slots:
         DashboardApp& app = fixture.start();
         fixture.prompts.answers = {QStringLiteral("Alt")};
         app.rename_dashboard_entry("Start", 0);
-        QVERIFY(fixture.prompts.sawMessage("Umbenennen", "Eine Datei mit diesem Namen existiert bereits:\n\nAlt.pdf"));
+        QVERIFY(fixture.prompts.sawMessage("Umbenennen",
+                                           "Eine Datei mit diesem Namen existiert bereits:\n\nAlt.pdf"));
         QVERIFY(QFileInfo::exists(folder + "/Bericht.pdf"));
 
         fixture.prompts.answers = {QStringLiteral("Jahresbericht")};
@@ -290,7 +297,7 @@ private slots:
         fixture.prompts.answers = {QStringLiteral("Start: Seite?")};
         app.rename_dashboard_entry("Start", 0);
         QVERIFY(fixture.configOnDisk()["tabs"]["Start"][0] ==
-                 Json({{"type", "website"}, {"name", "Start: Seite?"}, {"path", "seite0.de"}}));
+                Json({{"type", "website"}, {"name", "Start: Seite?"}, {"path", "seite0.de"}}));
     }
 
     void noteSavedTwiceGivesOneEntry() {
@@ -300,8 +307,9 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("alt");
         old.close();
-        fixture.writeConfig(tabWith(sites(1) + QStringLiteral(R"(, {"type": "file", "name": "Notizen", "path": "%1"})")
-                                                   .arg(folder + "/Notizen.txt")));
+        fixture.writeConfig(
+            tabWith(sites(1) + QStringLiteral(R"(, {"type": "file", "name": "Notizen", "path": "%1"})")
+                                   .arg(folder + "/Notizen.txt")));
         DashboardApp& app = fixture.start();
         for (const char* text : {"Erste Fassung", "Zweite Fassung\nmit Umlaut ä"}) {
             QTimer::singleShot(0, [text] {
@@ -336,7 +344,8 @@ private slots:
         });
         app.open_note_editor("Start");
         QVERIFY(!QFileInfo::exists(get_tab_documents_dir(fixture.folders, "Start") + "/Notiz.txt"));
-        QVERIFY(!QFileInfo::exists(fixture.configPath()) || fixture.configOnDisk()["tabs"]["Start"].size() == 1);
+        QVERIFY(!QFileInfo::exists(fixture.configPath()) ||
+                fixture.configOnDisk()["tabs"]["Start"].size() == 1);
     }
 
     void unreadableNoteIsKeptAside() {
@@ -364,9 +373,11 @@ private slots:
 
     void hiddenTabIsDrawnWhenShown() {
         AppFixture fixture;
-        fixture.writeConfig(QStringLiteral(R"({"tabs": {"Start": [], "Zweit": [%1]}, "settings": {"dashboard_name_v21_migrated": true}})")
-                                .arg(sites(2))
-                                .toUtf8());
+        fixture.writeConfig(
+            QStringLiteral(
+                R"({"tabs": {"Start": [], "Zweit": [%1]}, "settings": {"dashboard_name_v21_migrated": true}})")
+                .arg(sites(2))
+                .toUtf8());
         DashboardApp& app = fixture.start();
         app.move_link("Zweit", 0, 1);
         QCOMPARE(namesOnDisk(fixture, "Zweit"), QStringList({"Seite 1", "Seite 0"}));

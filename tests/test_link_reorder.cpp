@@ -26,7 +26,8 @@ QString sites(int count, int first = 0) {
 }
 
 QByteArray config(const QString& entries, const QString& mode) {
-    return QStringLiteral(R"({"tabs": {"Start": [%1], "Leer": []}, "settings": {"dashboard_name_v21_migrated": true, "tab_view_modes": {"Start": "%2"}}})")
+    return QStringLiteral(
+               R"({"tabs": {"Start": [%1], "Leer": []}, "settings": {"dashboard_name_v21_migrated": true, "tab_view_modes": {"Start": "%2"}}})")
         .arg(entries, mode)
         .toUtf8();
 }
@@ -53,7 +54,9 @@ QByteArray fileBytes(const AppFixture& fixture) {
 }
 
 // A point on an entry away from its buttons (rows carry buttons at their right end).
-QPoint grip(EntryItem* item) { return item->isTile() ? item->rect().center() : QPoint(30, item->height() / 2); }
+QPoint grip(EntryItem* item) {
+    return item->isTile() ? item->rect().center() : QPoint(30, item->height() / 2);
+}
 
 // Press on one entry, move over the given entries in turn, release over the last point. As with a
 // real mouse, the pressed entry receives every event; positions are where the pointer is.
@@ -102,7 +105,8 @@ private slots:
         QFETCH(bool, noteFirst);
         QFETCH(QStringList, expected);
         Json entries = Json::array();
-        const QStringList names = noteFirst ? QStringList({"N", "A", "B", "C", "D"}) : QStringList({"A", "B", "C", "D", "E"});
+        const QStringList names =
+            noteFirst ? QStringList({"N", "A", "B", "C", "D"}) : QStringList({"A", "B", "C", "D", "E"});
         for (const QString& name : names) {
             const std::string path = name == "N" ? std::string("/x/Notiz.txt") : name.toStdString() + ".de";
             entries.push_back({{"type", "website"}, {"name", name.toStdString()}, {"path", path}});
@@ -142,11 +146,12 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<QList<int>>("over");
         QTest::addColumn<QStringList>("expected");
-        for (const QString& mode : {QStringLiteral("Liste"), QStringLiteral("Kleine Symbole"), QString::fromUtf8("Große Symbole")}) {
-            QTest::newRow(qPrintable(mode + ": 1 onto 4")) << mode << 1 << QList<int>{2, 4}
-                                                          << QStringList({"E0", "E2", "E3", "E1", "E4"});
-            QTest::newRow(qPrintable(mode + ": 4 onto 1")) << mode << 4 << QList<int>{1}
-                                                          << QStringList({"E0", "E4", "E1", "E2", "E3"});
+        for (const QString& mode : {QStringLiteral("Liste"), QStringLiteral("Kleine Symbole"),
+                                    QString::fromUtf8("Große Symbole")}) {
+            QTest::newRow(qPrintable(mode + ": 1 onto 4"))
+                << mode << 1 << QList<int>{2, 4} << QStringList({"E0", "E2", "E3", "E1", "E4"});
+            QTest::newRow(qPrintable(mode + ": 4 onto 1"))
+                << mode << 4 << QList<int>{1} << QStringList({"E0", "E4", "E1", "E2", "E3"});
         }
     }
     void mouseDragInEveryView() {
@@ -162,7 +167,8 @@ private slots:
         QCOMPARE(namesOnDisk(fixture), expected);
         QVERIFY(!app._link_drag_state && !app._link_drag_pending);
         // The tab was re-drawn in the new order.
-        QCOMPARE(items(app)[from > over.last() ? over.last() : over.last() - 1]->name(), QStringLiteral("E%1").arg(from));
+        QCOMPARE(items(app)[from > over.last() ? over.last() : over.last() - 1]->name(),
+                 QStringLiteral("E%1").arg(from));
     }
 
     void dragShowsRingAndMoveCursor() {
@@ -243,8 +249,8 @@ private slots:
         const int unit = std::max(1, page->canvas->viewport()->height() / 10);
         const auto wheel = [&](QWidget* over, int delta) {
             const QPoint local = over->rect().center();
-            QWheelEvent event(local, over->mapToGlobal(local), {}, QPoint(0, delta), Qt::NoButton, {}, Qt::NoScrollPhase,
-                              false);
+            QWheelEvent event(local, over->mapToGlobal(local), {}, QPoint(0, delta), Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
             QApplication::sendEvent(over, &event);
         };
         wheel(page->add_link_button, -120); // over the toolbar: one unit down

@@ -15,7 +15,8 @@ class MainWindowTest : public QObject {
 private slots:
     void windowHasItsSizeAndTitle() {
         AppFixture fixture;
-        fixture.writeConfig(R"({"settings": {"dashboard_name": "Büro", "dashboard_name_v21_migrated": true}})");
+        fixture.writeConfig(
+            R"({"settings": {"dashboard_name": "Büro", "dashboard_name_v21_migrated": true}})");
         DashboardApp& app = fixture.start();
         QCOMPARE(app.root->windowTitle(), QStringLiteral("Dashboard"));
         QCOMPARE(app.root->size(), QSize(1350, 850));
@@ -41,7 +42,8 @@ private slots:
         const QRegularExpression format(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}  \\d{2}:\\d{2}:\\d{2}$"));
         QVERIFY2(format.match(app.clock_var.get()).hasMatch(), qPrintable(app.clock_var.get()));
         QCOMPARE(app.clock_label->text(), app.clock_var.get());
-        const QDateTime shown = QDateTime::fromString(app.clock_var.get(), QStringLiteral("dd.MM.yyyy  HH:mm:ss"));
+        const QDateTime shown =
+            QDateTime::fromString(app.clock_var.get(), QStringLiteral("dd.MM.yyyy  HH:mm:ss"));
         QVERIFY(qAbs(shown.secsTo(QDateTime::currentDateTime())) <= 2);
         // It ticks.
         const QString first = app.clock_var.get();
@@ -54,15 +56,18 @@ private slots:
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QPoint>("expected");
         const QSize screen(1920, 1080);
-        QTest::newRow("centred") << QRect(100, 50, 1350, 850) << QSize(680, 620) << screen << QPoint(435, 165);
-        QTest::newRow("odd difference rounds down") << QRect(0, 0, 1001, 651) << QSize(500, 300) << screen
-                                                    << QPoint(250, 175);
-        QTest::newRow("larger than screen") << QRect(0, 0, 1350, 850) << QSize(2500, 1500) << screen << QPoint(0, 0);
-        QTest::newRow("left of and above the screen") << QRect(-600, -400, 1000, 650) << QSize(920, 590) << screen
-                                                      << QPoint(0, 0);
-        QTest::newRow("right of the screen") << QRect(1700, 900, 1000, 650) << QSize(920, 590) << screen
-                                             << QPoint(1000, 490);
-        QTest::newRow("main not laid out") << QRect(300, 200, 0, 0) << QSize(100, 50) << screen << QPoint(250, 175);
+        QTest::newRow("centred") << QRect(100, 50, 1350, 850) << QSize(680, 620) << screen
+                                 << QPoint(435, 165);
+        QTest::newRow("odd difference rounds down")
+            << QRect(0, 0, 1001, 651) << QSize(500, 300) << screen << QPoint(250, 175);
+        QTest::newRow("larger than screen")
+            << QRect(0, 0, 1350, 850) << QSize(2500, 1500) << screen << QPoint(0, 0);
+        QTest::newRow("left of and above the screen")
+            << QRect(-600, -400, 1000, 650) << QSize(920, 590) << screen << QPoint(0, 0);
+        QTest::newRow("right of the screen")
+            << QRect(1700, 900, 1000, 650) << QSize(920, 590) << screen << QPoint(1000, 490);
+        QTest::newRow("main not laid out")
+            << QRect(300, 200, 0, 0) << QSize(100, 50) << screen << QPoint(250, 175);
     }
     void childPlacement() {
         QFETCH(QRect, main);
@@ -82,8 +87,8 @@ private slots:
         QVERIFY(child.isVisible());
         QCOMPARE(child.parentWidget(), app.root);
         const QSize screen = app.root->screen()->geometry().size();
-        const QPoint expected =
-            centredChildPosition(QRect(app.root->mapToGlobal(QPoint(0, 0)), app.root->size()), {300, 200}, screen);
+        const QPoint expected = centredChildPosition(
+            QRect(app.root->mapToGlobal(QPoint(0, 0)), app.root->size()), {300, 200}, screen);
         QCOMPARE(child.pos(), expected);
         child.setParent(nullptr);
     }

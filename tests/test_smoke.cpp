@@ -32,7 +32,8 @@ private slots:
         const QByteArray output = program.readAll();
 
         const QDir data(home.filePath(QStringLiteral("Orvantis/Dashboard")));
-        for (const QString& folder : {QStringLiteral("Dokumente"), QStringLiteral("Cache"), QStringLiteral("Backup")})
+        for (const QString& folder :
+             {QStringLiteral("Dokumente"), QStringLiteral("Cache"), QStringLiteral("Backup")})
             QVERIFY2(QFileInfo(data.filePath(folder)).isDir(), qPrintable(folder + "\n" + output));
         QFile marker(data.filePath(QStringLiteral(".appdata_migration_v21")));
         QVERIFY(marker.open(QIODevice::ReadOnly));

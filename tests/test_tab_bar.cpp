@@ -63,7 +63,8 @@ private slots:
         QTest::newRow("fixed") << threeTabs("fixed", "Projekte", "Privat") << "Projekte";
         QTest::newRow("fixed in capitals") << threeTabs(" FIXED ", "Projekte", "Privat") << "Projekte";
         QTest::newRow("fixed tab gone") << threeTabs("fixed", "Weg", "Privat") << "Start";
-        QTest::newRow("unknown mode acts as last") << threeTabs("sometimes", "Projekte", "Privat") << "Privat";
+        QTest::newRow("unknown mode acts as last")
+            << threeTabs("sometimes", "Projekte", "Privat") << "Privat";
         QTest::newRow("last tab gone") << threeTabs("last", "Start", "Alt") << "Start";
         QTest::newRow("last was the webcam tab") << threeTabs("last", "Start", "📷 Webcams") << kWebcams;
         QTest::newRow("fixed on the webcam tab") << threeTabs("fixed", "📷 Webcams", "Privat") << kWebcams;
@@ -99,7 +100,8 @@ private slots:
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
         QVERIFY(app.tab_buttons[kWebcams]->styleSheet().contains("#64748B", Qt::CaseInsensitive));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), app.tab_buttons[kWebcams]->mapToGlobal(QPoint(3, 3)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3),
+                                app.tab_buttons[kWebcams]->mapToGlobal(QPoint(3, 3)));
         QApplication::sendEvent(app.tab_buttons[kWebcams], &event);
         QVERIFY(!QApplication::activePopupWidget());
         QTest::mouseClick(app.tab_buttons[kWebcams], Qt::LeftButton);
@@ -133,12 +135,14 @@ private slots:
 
     void renameKeepsPlaceColourModeAndSettings() {
         AppFixture fixture;
-        fixture.writeConfig(
-            "{\"tabs\": {\"Start\": [], \"Projekte\": [{\"type\": \"website\", \"name\": \"A\", \"path\": \"a.de\"}],"
-            " \"Privat\": []}, \"settings\": {\"dashboard_name_v21_migrated\": true, \"startup_tab_mode\": \"fixed\","
-            " \"startup_tab\": \"Projekte\", \"last_active_tab\": \"Projekte\","
-            " \"tab_view_modes\": {\"Projekte\": \"Kleine Symbole\"},"
-            " \"tab_colors\": {\"Start\": \"#2563EB\", \"Projekte\": \"#123456\", \"Privat\": \"#7C3AED\"}}}");
+        fixture.writeConfig("{\"tabs\": {\"Start\": [], \"Projekte\": [{\"type\": \"website\", \"name\": "
+                            "\"A\", \"path\": \"a.de\"}],"
+                            " \"Privat\": []}, \"settings\": {\"dashboard_name_v21_migrated\": true, "
+                            "\"startup_tab_mode\": \"fixed\","
+                            " \"startup_tab\": \"Projekte\", \"last_active_tab\": \"Projekte\","
+                            " \"tab_view_modes\": {\"Projekte\": \"Kleine Symbole\"},"
+                            " \"tab_colors\": {\"Start\": \"#2563EB\", \"Projekte\": \"#123456\", "
+                            "\"Privat\": \"#7C3AED\"}}}");
         DashboardApp& app = fixture.start();
         fixture.prompts.answers = {QStringLiteral("  Kunden  ")};
         app.rename_tab_from_context("Projekte");
@@ -160,7 +164,8 @@ private slots:
         QTest::newRow("cancel") << QVariant() << QString();
         QTest::newRow("same name") << QVariant("Projekte") << QString();
         QTest::newRow("blank") << QVariant("   ") << QString("Der Name darf nicht leer sein.");
-        QTest::newRow("taken") << QVariant("Privat") << QString("Ein Karteireiter mit diesem Namen existiert bereits.");
+        QTest::newRow("taken") << QVariant("Privat")
+                               << QString("Ein Karteireiter mit diesem Namen existiert bereits.");
         QTest::newRow("webcam key") << QVariant(QString::fromUtf8("📷 Webcams"))
                                     << QString("Ein Karteireiter mit diesem Namen existiert bereits.");
     }
@@ -192,7 +197,8 @@ private slots:
         fixture.prompts.answers = {QStringLiteral("#ABCDEF")};
         app.change_tab_color_from_context("Projekte");
         QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Farbe für Projekte"));
-        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]), QStringLiteral("#abcdef"));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]),
+                 QStringLiteral("#abcdef"));
         QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("#abcdef", Qt::CaseInsensitive));
         QCOMPARE(app.tab_frames["Projekte"], pageBefore);
         QCOMPARE(pageBefore->palette().color(QPalette::Window), QColor("#abcdef"));
@@ -229,10 +235,13 @@ private slots:
         fixture.writeConfig(R"({"tabs": {"Einzig": []}, "settings": {"dashboard_name_v21_migrated": true}})");
         DashboardApp& app = fixture.start();
         app.delete_tab_from_context("Einzig");
-        QVERIFY(fixture.prompts.sawMessage(QString::fromUtf8("Karteireiter löschen"),
-                                           QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht "
-                                                             "gelöscht werden.")));
-        QCOMPARE(fileBytes(fixture), QByteArray(R"({"tabs": {"Einzig": []}, "settings": {"dashboard_name_v21_migrated": true}})"));
+        QVERIFY(
+            fixture.prompts.sawMessage(QString::fromUtf8("Karteireiter löschen"),
+                                       QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht "
+                                                         "gelöscht werden.")));
+        QCOMPARE(
+            fileBytes(fixture),
+            QByteArray(R"({"tabs": {"Einzig": []}, "settings": {"dashboard_name_v21_migrated": true}})"));
         QCOMPARE(buttonTexts(app), QStringList({"Einzig", kWebcams}));
     }
 

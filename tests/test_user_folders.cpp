@@ -148,25 +148,46 @@ private:
 void TestUserFolders::sanitizeFolderName_data() {
     QTest::addColumn<QString>("tabName");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "Projekte" << "Projekte";
-    QTest::newRow("umlauts and emoji kept") << "Grüße 📷" << "Grüße 📷";
-    QTest::newRow("surrounding white space") << " \tProjekte\n " << "Projekte";
-    QTest::newRow("only forbidden characters") << "<>:\"/\\|?*" << "_";
-    QTest::newRow("two forbidden in a row") << "a<>b" << "a_b";
-    QTest::newRow("two forbidden apart") << "a<x>b" << "a_x_b";
-    QTest::newRow("each forbidden character") << "1<2>3:4\"5/6\\7|8?9*0" << "1_2_3_4_5_6_7_8_9_0";
-    QTest::newRow("blanks between forbidden are no run") << "Kunden: A/B" << "Kunden_ A_B";
-    QTest::newRow("underscores at the ends stay") << "*Wichtig*" << "_Wichtig_";
-    QTest::newRow("leading dot, trailing dot and blank") << ".Name. " << "Name";
-    QTest::newRow("dots and blanks after replacement") << ". <Test> ." << "_Test_";
-    QTest::newRow("inner dots stay") << "v2.1 Archiv" << "v2.1 Archiv";
-    QTest::newRow("dots and blanks only") << ". . .." << "Reiter";
-    QTest::newRow("parent folder") << ".." << "Reiter";
-    QTest::newRow("empty") << "" << "Reiter";
-    QTest::newRow("blanks only") << "   " << "Reiter";
-    QTest::newRow("path escape") << "../../etc" << "_.._etc";
-    QTest::newRow("device name kept") << "CON" << "CON";
-    QTest::newRow("control character kept") << "A\x01" "B" << "A\x01" "B";
+    QTest::newRow("plain") << "Projekte"
+                           << "Projekte";
+    QTest::newRow("umlauts and emoji kept") << "Grüße 📷"
+                                            << "Grüße 📷";
+    QTest::newRow("surrounding white space") << " \tProjekte\n "
+                                             << "Projekte";
+    QTest::newRow("only forbidden characters") << "<>:\"/\\|?*"
+                                               << "_";
+    QTest::newRow("two forbidden in a row") << "a<>b"
+                                            << "a_b";
+    QTest::newRow("two forbidden apart") << "a<x>b"
+                                         << "a_x_b";
+    QTest::newRow("each forbidden character") << "1<2>3:4\"5/6\\7|8?9*0"
+                                              << "1_2_3_4_5_6_7_8_9_0";
+    QTest::newRow("blanks between forbidden are no run") << "Kunden: A/B"
+                                                         << "Kunden_ A_B";
+    QTest::newRow("underscores at the ends stay") << "*Wichtig*"
+                                                  << "_Wichtig_";
+    QTest::newRow("leading dot, trailing dot and blank") << ".Name. "
+                                                         << "Name";
+    QTest::newRow("dots and blanks after replacement") << ". <Test> ."
+                                                       << "_Test_";
+    QTest::newRow("inner dots stay") << "v2.1 Archiv"
+                                     << "v2.1 Archiv";
+    QTest::newRow("dots and blanks only") << ". . .."
+                                          << "Reiter";
+    QTest::newRow("parent folder") << ".."
+                                   << "Reiter";
+    QTest::newRow("empty") << ""
+                           << "Reiter";
+    QTest::newRow("blanks only") << "   "
+                                 << "Reiter";
+    QTest::newRow("path escape") << "../../etc"
+                                 << "_.._etc";
+    QTest::newRow("device name kept") << "CON"
+                                      << "CON";
+    QTest::newRow("control character kept") << "A\x01"
+                                               "B"
+                                            << "A\x01"
+                                               "B";
 }
 
 void TestUserFolders::sanitizeFolderName() {
@@ -179,10 +200,14 @@ void TestUserFolders::dataFolderLocation_data() {
     QTest::addColumn<bool>("hasLocalAppData");
     QTest::addColumn<QString>("localAppData");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("LOCALAPPDATA") << true << "/daten/lokal" << "/daten/lokal/Orvantis/Dashboard";
-    QTest::newRow("trailing separator") << true << "/daten/lokal/" << "/daten/lokal/Orvantis/Dashboard";
-    QTest::newRow("not set: home") << false << "" << "/home/anna/Orvantis/Dashboard";
-    QTest::newRow("set but empty: home") << true << "" << "/home/anna/Orvantis/Dashboard";
+    QTest::newRow("LOCALAPPDATA") << true << "/daten/lokal"
+                                  << "/daten/lokal/Orvantis/Dashboard";
+    QTest::newRow("trailing separator") << true << "/daten/lokal/"
+                                        << "/daten/lokal/Orvantis/Dashboard";
+    QTest::newRow("not set: home") << false << ""
+                                   << "/home/anna/Orvantis/Dashboard";
+    QTest::newRow("set but empty: home") << true << ""
+                                         << "/home/anna/Orvantis/Dashboard";
 }
 
 void TestUserFolders::dataFolderLocation() {
@@ -301,8 +326,8 @@ void TestUserFolders::readOnlyDataFolder() {
     QVERIFY(QFile::setPermissions(folders.userDataDir, QFile::ReadOwner | QFile::ExeOwner));
     const QString error = checkDataFolderWritable(folders);
     const MigrationRun run = migrate(folders, home.filePath("nicht-da"));
-    QVERIFY(QFile::setPermissions(folders.userDataDir,
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(folders.userDataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY2(error.startsWith("Datenordner nicht beschreibbar: "), qPrintable(error));
     // The marker cannot be written: reported, and tried again at the next start.
     QVERIFY(!run.done);

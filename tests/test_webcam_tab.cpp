@@ -17,7 +17,8 @@
 
 namespace {
 
-const QByteArray THREE = R"({"tabs": {"Start": []}, "webcams": [{"name": "A", "url": "https://a.example"}, {"name": "B", "url": "https://b.example"}, {"name": "C", "url": "https://c.example"}]})";
+const QByteArray THREE =
+    R"({"tabs": {"Start": []}, "webcams": [{"name": "A", "url": "https://a.example"}, {"name": "B", "url": "https://b.example"}, {"name": "C", "url": "https://c.example"}]})";
 
 void typeIntoDialog(const QString& name, const QString& url) {
     QTimer::singleShot(0, [name, url] {
@@ -37,7 +38,9 @@ QStringList cardTitles(WebcamTabPage* page) {
     return titles;
 }
 
-QString webcamsOnDisk(const AppFixture& fx) { return QString::fromStdString(fx.configOnDisk()["webcams"].dump()); }
+QString webcamsOnDisk(const AppFixture& fx) {
+    return QString::fromStdString(fx.configOnDisk()["webcams"].dump());
+}
 
 } // namespace
 
@@ -100,7 +103,8 @@ void TestWebcamTab::dropTwoOnWindow() {
     QApplication::sendEvent(fx.window->windowHandle(), &drop);
     QVERIFY(drop.isAccepted());
     QTRY_COMPARE(cardTitles(app.webcamPage()).size(), 2);
-    const QString expected = R"([{"name":"foto-webcam.eu","url":"https://www.foto-webcam.eu/webcam/zugspitze/"},{"name":"hafen.example","url":"https://hafen.example/live"}])";
+    const QString expected =
+        R"([{"name":"foto-webcam.eu","url":"https://www.foto-webcam.eu/webcam/zugspitze/"},{"name":"hafen.example","url":"https://hafen.example/live"}])";
     QCOMPARE(webcamsOnDisk(fx), expected);
     QCOMPARE(QString::fromStdString(fx.configOnDisk()["tabs"]["Start"].dump()), QString("[]"));
 }
@@ -135,8 +139,9 @@ void TestWebcamTab::nearbySearch() {
     app.webcamPage()->search_button->click();
     app.current_city = QString::fromUtf8("München");
     app.webcamPage()->search_button->click();
-    QCOMPARE(fx.platform.openedUrls, (QStringList{"https://www.google.com/search?q=Webcams%20meine%20Umgebung",
-                                                   "https://www.google.com/search?q=Webcams%20M%C3%BCnchen"}));
+    QCOMPARE(fx.platform.openedUrls,
+             (QStringList{"https://www.google.com/search?q=Webcams%20meine%20Umgebung",
+                          "https://www.google.com/search?q=Webcams%20M%C3%BCnchen"}));
 }
 
 QTEST_MAIN(TestWebcamTab)

@@ -34,8 +34,9 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     // report each failure.
     QString folderError;
     get_dashboard_base_dir(folders(), &folderError);
-    const QString problem = folderError.isEmpty() ? checkDataFolderWritable(folders())
-                                                  : QStringLiteral("Datenordner nicht verfügbar: ") + folderError;
+    const QString problem = folderError.isEmpty()
+                                ? checkDataFolderWritable(folders())
+                                : QStringLiteral("Datenordner nicht verfügbar: ") + folderError;
     if (!problem.isEmpty()) {
         std::printf("%s\n", problem.toUtf8().constData());
         std::fflush(stdout);
@@ -45,6 +46,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
     m_favicons = new FaviconLoader(this);
+    m_favicons->holdFor(300);
     connect(m_favicons, &FaviconLoader::iconReady, this, [this](const QString&, int, const QString& tab) {
         if (tab.isEmpty())
             return;
@@ -94,7 +96,8 @@ void DashboardApp::create_header() {
     header_frame->setObjectName(QStringLiteral("header_frame"));
     header_frame->setAutoFillBackground(true);
     QPalette palette = header_frame->palette();
-    const QString color = QString::fromStdString(config_data["settings"].value("header_color", std::string()));
+    const QString color =
+        QString::fromStdString(config_data["settings"].value("header_color", std::string()));
     palette.setColor(QPalette::Window, QColor::isValidColorName(color) ? QColor(color) : QColor("#DDE3EA"));
     header_frame->setPalette(palette);
 
@@ -171,7 +174,8 @@ void DashboardApp::position_child_over_main(QWidget* child, std::optional<int> w
     const int childWidth = width.value_or(std::max(child->width(), child->sizeHint().width()));
     const int childHeight = height.value_or(std::max(child->height(), child->sizeHint().height()));
     const QSize screen = root->screen() ? root->screen()->geometry().size() : QSize(1920, 1080);
-    const QPoint position = centredChildPosition(QRect(origin, root->size()), {childWidth, childHeight}, screen);
+    const QPoint position =
+        centredChildPosition(QRect(origin, root->size()), {childWidth, childHeight}, screen);
 
     child->resize(childWidth, childHeight);
     child->move(position);

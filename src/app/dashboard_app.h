@@ -9,10 +9,10 @@
 #include "core/json.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <optional>
 

@@ -28,7 +28,9 @@ void logLine(const QString& line) {
     std::fflush(stdout);
 }
 
-QString quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+QString quoted(const QString& text) {
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
 
 // Local files of a drop, in the order the file manager gave them.
 QStringList localFiles(const QMimeData& data) {
@@ -132,13 +134,14 @@ void DashboardApp::poll_drop_queue() {
 }
 
 void DashboardApp::show_dnd_warning() {
-    prompts().warning(root, QString::fromUtf8("Drag & Drop nicht verfügbar"),
-                      QString::fromUtf8("Drag & Drop ist nicht verfügbar. Die Drag-&-Drop-Unterstützung der "
-                                        "Oberfläche konnte nicht geladen werden.\n\n"
-                                        "Dateien können trotzdem über „📁 Datei auswählen“ hinzugefügt werden.\n\n"
-                                        "Für Drag & Drop zusätzlich installieren:\n\n"
-                                        "sudo apt-get install qt6-base-dev\n\n"
-                                        "Danach das Dashboard neu starten."));
+    prompts().warning(
+        root, QString::fromUtf8("Drag & Drop nicht verfügbar"),
+        QString::fromUtf8("Drag & Drop ist nicht verfügbar. Die Drag-&-Drop-Unterstützung der "
+                          "Oberfläche konnte nicht geladen werden.\n\n"
+                          "Dateien können trotzdem über „📁 Datei auswählen“ hinzugefügt werden.\n\n"
+                          "Für Drag & Drop zusätzlich installieren:\n\n"
+                          "sudo apt-get install qt6-base-dev\n\n"
+                          "Danach das Dashboard neu starten."));
 }
 
 void DashboardApp::finish_entries_added(const QString& tab_name) {

@@ -24,8 +24,12 @@ QFont placeholderFont(bool tile) {
     return font;
 }
 
-QFont pathFont() { return QFont(QStringLiteral("Segoe UI"), 9); }
-QFont buttonFont() { return QFont(QStringLiteral("Segoe UI"), 9); }
+QFont pathFont() {
+    return QFont(QStringLiteral("Segoe UI"), 9);
+}
+QFont buttonFont() {
+    return QFont(QStringLiteral("Segoe UI"), 9);
+}
 
 QSize iconBox(const QPixmap& icon, bool tile) {
     if (!icon.isNull())
@@ -47,8 +51,8 @@ void paintDragRing(QPainter& painter, const QRect& area, int thickness) {
 }
 } // namespace
 
-EntryItem::EntryItem(int index, const QPixmap& icon, const QString& name, const QString& path, const Look& look,
-                     QWidget* parent)
+EntryItem::EntryItem(int index, const QPixmap& icon, const QString& name, const QString& path,
+                     const Look& look, QWidget* parent)
     : QWidget(parent), m_index(index), m_icon(icon), m_name(name), m_path(path), m_look(look),
       m_ring(Qt::white) {
     setObjectName(isTile() ? QStringLiteral("entry_tile") : QStringLiteral("entry_row"));
@@ -67,7 +71,8 @@ void EntryItem::addButton(const QString& id, const QString& text, int spaceBefor
     const QFontMetrics metrics(buttonFont());
     int width = metrics.horizontalAdvance(text) + 2 * kButtonPadX + 4;
     if (minWidthChars > 0)
-        width = std::max(width, metrics.horizontalAdvance(QLatin1Char('0')) * minWidthChars + 2 * kButtonPadX);
+        width =
+            std::max(width, metrics.horizontalAdvance(QLatin1Char('0')) * minWidthChars + 2 * kButtonPadX);
     m_buttons.append({id, text, spaceBefore, width, {}});
     layoutButtons();
     updateGeometry();
@@ -98,7 +103,8 @@ QSize EntryItem::sizeHint() const {
     int buttons = 0;
     for (const Button& button : m_buttons)
         buttons += button.spaceBefore + button.width;
-    const int text = iconBox(m_icon, false).width() + kIconGap + QFontMetrics(m_look.nameFont).horizontalAdvance(m_name);
+    const int text =
+        iconBox(m_icon, false).width() + kIconGap + QFontMetrics(m_look.nameFont).horizontalAdvance(m_name);
     const int height = headerHeight() + kLineGap + QFontMetrics(pathFont()).height();
     return {2 * kRowPadX + text + 8 + buttons, 2 * kRowPadY + height};
 }
@@ -158,7 +164,8 @@ void EntryItem::paintRow(QPainter& painter) {
     const QFontMetrics pathMetrics(pathFont());
     const int pathWidth = std::max(0, textRight - kRowPadX);
     painter.drawText(QRect(kRowPadX, top + header + kLineGap, pathWidth, pathMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, pathMetrics.elidedText(m_path, Qt::ElideRight, pathWidth));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     pathMetrics.elidedText(m_path, Qt::ElideRight, pathWidth));
 
     painter.setFont(buttonFont());
     for (int i = 0; i < m_buttons.size(); ++i) {
@@ -199,8 +206,6 @@ void EntryItem::paintTile(QPainter& painter) {
     painter.setPen(m_ring);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
-
-
 
 void EntryItem::setDragMarks(const QString& tabName) {
     m_draggable = true;

@@ -23,7 +23,8 @@ void DashboardApp::add_link(const QString& tab_name) {
     const QString name = safe_string(result->name);
     const QString path = safe_string(result->path);
     if (name.isEmpty() || path.isEmpty()) {
-        prompts().warning(root, QString::fromUtf8("Unvollständig"), QStringLiteral("Bitte Name und Pfad eingeben."));
+        prompts().warning(root, QString::fromUtf8("Unvollständig"),
+                          QStringLiteral("Bitte Name und Pfad eingeben."));
         return;
     }
     Json* entries = tabEntries(tab_name);
@@ -96,7 +97,8 @@ void DashboardApp::rename_dashboard_entry(const QString& tab_name, int index) {
         prompts().information(root, RENAME_TITLE, RENAME_NOTE_TEXT);
         return;
     }
-    const auto answer = prompts().askText(root, RENAME_PROMPT_TITLE, RENAME_PROMPT_LABEL, renameDisplayName(entry));
+    const auto answer =
+        prompts().askText(root, RENAME_PROMPT_TITLE, RENAME_PROMPT_LABEL, renameDisplayName(entry));
     if (!answer)
         return;
     const RenameOutcome outcome = renameEntry(entry, *answer, folders().documentsDir, platform());
@@ -127,9 +129,8 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
         return;
     QString folderError;
     const QString folder = get_tab_documents_dir(folders(), tab_name, &folderError);
-    const QString notePath = noteFilePath(folder.isEmpty() ? QDir(folders().documentsDir).filePath(
-                                                                 sanitize_folder_name(tab_name))
-                                                           : folder);
+    const QString notePath = noteFilePath(
+        folder.isEmpty() ? QDir(folders().documentsDir).filePath(sanitize_folder_name(tab_name)) : folder);
     const NoteText note = readNoteFile(notePath);
     if (!note.error.isEmpty()) {
         std::printf("%s %s\n", NOTE_LOAD_LOG_PREFIX.toUtf8().constData(), note.error.toUtf8().constData());
@@ -137,23 +138,26 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
     }
     const bool unreadable = !note.error.isEmpty();
 
-    NoteEditor editor(root, note.text, [this, tab_name, notePath, unreadable](const QString& text) -> QString {
-        // A note the editor could not show is kept beside the new one instead of being overwritten.
-        if (unreadable && QFileInfo::exists(notePath)) {
-            QString aside = notePath + QStringLiteral(".unlesbar");
-            for (int n = 2; QFileInfo::exists(aside); ++n)
-                aside = notePath + QStringLiteral(".unlesbar-%1").arg(n);
-            if (!QFile::rename(notePath, aside))
-                return QStringLiteral("Die unlesbare Notiz konnte nicht beiseitegelegt werden: ") + notePath;
-        }
-        const QString error = writeNoteFile(notePath, text, platform());
-        if (!error.isEmpty())
-            return error;
-        place_note_entry(tab_name, notePath);
-        return {};
+    NoteEditor editor(
+        root, note.text, [this, tab_name, notePath, unreadable](const QString& text) -> QString {
+            // A note the editor could not show is kept beside the new one instead of being overwritten.
+            if (unreadable && QFileInfo::exists(notePath)) {
+                QString aside = notePath + QStringLiteral(".unlesbar");
+                for (int n = 2; QFileInfo::exists(aside); ++n)
+                    aside = notePath + QStringLiteral(".unlesbar-%1").arg(n);
+                if (!QFile::rename(notePath, aside))
+                    return QStringLiteral("Die unlesbare Notiz konnte nicht beiseitegelegt werden: ") +
+                           notePath;
+            }
+            const QString error = writeNoteFile(notePath, text, platform());
+            if (!error.isEmpty())
+                return error;
+            place_note_entry(tab_name, notePath);
+            return {};
+        });
+    connect(&editor, &NoteEditor::saveFailed, this, [this, &editor](const QString& error) {
+        prompts().error(&editor, NOTE_SAVE_FAILED_TITLE, error);
     });
-    connect(&editor, &NoteEditor::saveFailed, this,
-            [this, &editor](const QString& error) { prompts().error(&editor, NOTE_SAVE_FAILED_TITLE, error); });
     editor.resize(700, 520);
     const QPoint origin = root->mapToGlobal(QPoint(0, 0));
     editor.move(origin.x() + (std::max(1, root->width()) - 700) / 2,

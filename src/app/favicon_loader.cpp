@@ -100,7 +100,17 @@ bool FaviconLoader::isLoading(const QString& address, int size) const {
     return favicon_loading.contains(keyFor(address, size));
 }
 
+void FaviconLoader::holdFor(int ms) {
+    m_held = true;
+    QTimer::singleShot(ms, this, [this] {
+        m_held = false;
+        startQueued();
+    });
+}
+
 void FaviconLoader::startQueued() {
+    if (m_held)
+        return;
     while (m_active.size() < static_cast<size_t>(MAX_PARALLEL_DOWNLOADS) && !m_queue.empty()) {
         std::unique_ptr<Download> next = std::move(m_queue.front());
         m_queue.pop_front();

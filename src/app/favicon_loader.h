@@ -48,6 +48,10 @@ public:
     bool isLoading(const QString& address, int size) const;
 
     int inFlight() const { return static_cast<int>(m_active.size()); }
+    // Queues requests without starting them for the given time (the program's first frame
+    // should not wait for the network stack to start up).
+    void holdFor(int ms);
+
     int peakInFlight() const { return m_peakInFlight; }
     int queued() const { return static_cast<int>(m_queue.size()); }
 
@@ -75,6 +79,7 @@ private:
 
     static FaviconKey keyFor(const QString& address, int size);
     void startQueued();
+    bool m_held = false;
     void start(std::unique_ptr<Download> download);
     QNetworkReply* get(const QUrl& url);
     bool readPage(Download* download); // true once the page stage has ended

@@ -46,7 +46,8 @@ LinkTabPage::LinkTabPage(const QString& tabName, QWidget* parent) : QFrame(paren
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(0);
-    add_link_button = toolbarButton(QStringLiteral("+ Verknüpfung hinzufügen"), "add_link_button", inner_frame);
+    add_link_button =
+        toolbarButton(QStringLiteral("+ Verknüpfung hinzufügen"), "add_link_button", inner_frame);
     add_files_button = toolbarButton(QString::fromUtf8("📁 Datei auswählen"), "add_files_button", inner_frame);
     note_button = toolbarButton(QString::fromUtf8("📝 Notiz"), "note_button", inner_frame);
     toolbar->addWidget(add_link_button);
@@ -80,7 +81,8 @@ LinkTabPage::LinkTabPage(const QString& tabName, QWidget* parent) : QFrame(paren
     auto* dropLayout = new QVBoxLayout(dropZone);
     dropLayout->setContentsMargins(12, 12 + 3, 12, 12);
     drop_hint_label = new QLabel(
-        QStringLiteral("Dateien aus dem Explorer oder Webseiten/Links direkt aus dem Browser hierher ziehen."),
+        QStringLiteral(
+            "Dateien aus dem Explorer oder Webseiten/Links direkt aus dem Browser hierher ziehen."),
         dropZone);
     drop_hint_label->setObjectName(QStringLiteral("drop_hint_label"));
     apply_named_style(drop_hint_label, NamedStyle::DropZoneLabel);
@@ -98,7 +100,9 @@ LinkTabPage::LinkTabPage(const QString& tabName, QWidget* parent) : QFrame(paren
     column->addWidget(canvas, 1);
 }
 
-QWidget* LinkTabPage::content_frame() const { return canvas->widget(); }
+QWidget* LinkTabPage::content_frame() const {
+    return canvas->widget();
+}
 
 void LinkTabPage::replaceContent(QWidget* content) {
     paintBackground(content, Qt::white);
@@ -112,10 +116,18 @@ void LinkTabPage::replaceContent(QWidget* content) {
     canvas->verticalScrollBar()->setValue(0);
 }
 
-void LinkTabPage::setTabColor(const QString& color) { paintBackground(this, QColor(color)); }
+void LinkTabPage::setTabColor(const QString& color) {
+    paintBackground(this, QColor(color));
+}
 
-void LinkTabPage::setDropHintVisible(bool visible) { drop_hint_label->parentWidget()->setVisible(visible); }
+void LinkTabPage::setDropHintVisible(bool visible) {
+    drop_hint_label->parentWidget()->setVisible(visible);
+}
 
-QString LinkTabPage::view_mode_var() const { return view_mode_combo->currentText(); }
+QString LinkTabPage::view_mode_var() const {
+    return view_mode_combo->currentText();
+}
 
-void LinkTabPage::setViewMode(const QString& mode) { view_mode_combo->setCurrentText(normalizeViewMode(mode)); }
+void LinkTabPage::setViewMode(const QString& mode) {
+    view_mode_combo->setCurrentText(normalizeViewMode(mode));
+}

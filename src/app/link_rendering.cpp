@@ -70,7 +70,8 @@ void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries)
 
     connect(page->add_link_button, &QPushButton::clicked, this, [this, tab_name] { add_link(tab_name); });
     connect(page->note_button, &QPushButton::clicked, this, [this, tab_name] { open_note_editor(tab_name); });
-    connect(page->add_files_button, &QPushButton::clicked, this, [this, tab_name] { add_files_via_dialog(tab_name); });
+    connect(page->add_files_button, &QPushButton::clicked, this,
+            [this, tab_name] { add_files_via_dialog(tab_name); });
     page->setViewMode(viewModeOf(config_data, tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
     setup_global_link_mousewheel();
@@ -159,8 +160,8 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
         const Json& entry = shown[static_cast<size_t>(i)];
         const bool isNote = is_fixed_note_entry(entry);
         const QPixmap icon = get_dashboard_entry_icon(entry, look.iconSize, tab_name);
-        auto* item = new EntryItem(i, icon, displayName(entry), safe_string(entry.value("path", Json())), itemLook,
-                                   content);
+        auto* item = new EntryItem(i, icon, displayName(entry), safe_string(entry.value("path", Json())),
+                                   itemLook, content);
         connect(item, &EntryItem::doubleClicked, this, [this, entry] {
             clear_link_drag();
             open_entry(entry);
@@ -229,7 +230,8 @@ void DashboardApp::show_link_icon_context_menu(const QPoint& globalPos, const QS
         else if (item == QLatin1String("Nach hinten"))
             menu.addAction(item, this, [this, tab_name, index] { move_link(tab_name, index, 1); });
         else if (item == QLatin1String("Ganz nach hinten"))
-            menu.addAction(item, this, [this, tab_name, index] { move_link_to_edge(tab_name, index, false); });
+            menu.addAction(item, this,
+                           [this, tab_name, index] { move_link_to_edge(tab_name, index, false); });
         else if (item == QString::fromUtf8("Löschen"))
             menu.addAction(item, this, [this, tab_name, index] { delete_link(tab_name, index); });
     }

@@ -36,9 +36,8 @@ private:
 
 void DashboardApp::bind_mouse_reorder(EntryItem* owner_widget, const QString& tab_name, int index) {
     owner_widget->setDragMarks(tab_name);
-    connect(owner_widget, &EntryItem::dragPressed, this, [this, owner_widget, tab_name, index] {
-        begin_link_mouse_drag(tab_name, index, owner_widget);
-    });
+    connect(owner_widget, &EntryItem::dragPressed, this,
+            [this, owner_widget, tab_name, index] { begin_link_mouse_drag(tab_name, index, owner_widget); });
     connect(owner_widget, &EntryItem::dragMoved, this, [this](const QPoint& pos) {
         start_pending_link_drag(pos);
         update_link_mouse_drag(pos);
@@ -66,7 +65,8 @@ void DashboardApp::start_pending_link_drag(const QPoint& globalPos) {
         return;
     const LinkDragPending pending = *_link_drag_pending;
     _link_drag_pending.reset();
-    _link_drag_state = LinkDragState{pending.tab_name, pending.index, pending.index, pending.owner_widget, nullptr};
+    _link_drag_state =
+        LinkDragState{pending.tab_name, pending.index, pending.index, pending.owner_widget, nullptr};
     if (pending.owner_widget)
         pending.owner_widget->setCursor(Qt::SizeAllCursor);
     highlight_link_drag_target(pending.owner_widget);
@@ -76,7 +76,8 @@ void DashboardApp::start_pending_link_drag(const QPoint& globalPos) {
 DashboardApp::LinkDragTarget DashboardApp::get_link_drag_target_from_pointer(const QPoint& globalPos) const {
     // The widget under the pointer, not the pressed one that receives every event of the drag.
     // Looked up within the main window: entries exist nowhere else.
-    for (QWidget* widget = root->childAt(root->mapFromGlobal(globalPos)); widget; widget = widget->parentWidget()) {
+    for (QWidget* widget = root->childAt(root->mapFromGlobal(globalPos)); widget;
+         widget = widget->parentWidget()) {
         const QVariant index = widget->property("_dashboard_link_drag_index");
         if (!index.isValid())
             continue;

@@ -62,7 +62,9 @@ void DashboardApp::schedule_tab_styles(int delayMs) {
     QTimer::singleShot(delayMs, this, [this] { update_tab_button_styles(); });
 }
 
-QString DashboardApp::get_tab_color(const QString& tab_key) { return tabColor(config_data, tab_key); }
+QString DashboardApp::get_tab_color(const QString& tab_key) {
+    return tabColor(config_data, tab_key);
+}
 
 void DashboardApp::create_tab_button(const QString& tab_key, const QString& display_text) {
     auto* button = new ClickableLabel(display_text, tab_row);
@@ -78,7 +80,8 @@ void DashboardApp::create_tab_button(const QString& tab_key, const QString& disp
     row->addSpacing(2);
     tab_buttons.insert(tab_key, button);
     connect(button, &ClickableLabel::clicked, this, [this, tab_key] { select_tab(tab_key); });
-    connect(button, &ClickableLabel::hovered, this, [this, tab_key](bool entering) { tab_hover(tab_key, entering); });
+    connect(button, &ClickableLabel::hovered, this,
+            [this, tab_key](bool entering) { tab_hover(tab_key, entering); });
     if (tab_key != WEBCAM_TAB_KEY) {
         connect(button, &ClickableLabel::rightClicked, this,
                 [this, tab_key](const QPoint& pos) { show_tab_context_menu(pos, tab_key); });
@@ -90,7 +93,8 @@ void DashboardApp::create_plus_button() {
     QFont font(QStringLiteral("Segoe UI Symbol"), 17);
     font.setBold(true);
     // The full-width plus where the font has it; the plain plus instead of an empty box elsewhere.
-    const QString plus = QFontMetrics(font).inFontUcs4(0xFF0B) ? QString::fromUtf8("＋") : QStringLiteral("+");
+    const QString plus =
+        QFontMetrics(font).inFontUcs4(0xFF0B) ? QString::fromUtf8("＋") : QStringLiteral("+");
     plus_button = new ClickableLabel(plus, tab_row);
     plus_button->setObjectName(QStringLiteral("plus_button"));
     plus_button->setFont(font);
@@ -101,7 +105,8 @@ void DashboardApp::create_plus_button() {
     row->addWidget(plus_button);
     connect(plus_button, &ClickableLabel::clicked, this, &DashboardApp::add_tab);
     connect(plus_button, &ClickableLabel::hovered, this, [this](bool entering) {
-        plus_button->setStyleSheet(plusSheet(entering ? QStringLiteral("#CBD5E1") : QStringLiteral("#DDE3EA")));
+        plus_button->setStyleSheet(
+            plusSheet(entering ? QStringLiteral("#CBD5E1") : QStringLiteral("#DDE3EA")));
     });
 }
 
@@ -172,7 +177,8 @@ void DashboardApp::rename_tab_from_context(const QString& old_name) {
         return;
     const QString new_name = safe_string(*answer);
     if (new_name.isEmpty()) {
-        prompts().warning(root, QStringLiteral("Karteireiter"), QStringLiteral("Der Name darf nicht leer sein."));
+        prompts().warning(root, QStringLiteral("Karteireiter"),
+                          QStringLiteral("Der Name darf nicht leer sein."));
         return;
     }
     if (new_name == old_name)
@@ -207,8 +213,9 @@ void DashboardApp::delete_tab_from_context(const QString& tab_name) {
     if (!names.contains(tab_name))
         return;
     if (names.size() == 1) {
-        prompts().warning(root, QString::fromUtf8("Karteireiter löschen"),
-                          QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht gelöscht werden."));
+        prompts().warning(
+            root, QString::fromUtf8("Karteireiter löschen"),
+            QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht gelöscht werden."));
         return;
     }
     const QString question =

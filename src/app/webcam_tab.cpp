@@ -39,7 +39,8 @@ void DashboardApp::create_webcam_tab() {
     connect(page, &WebcamTabPage::openRequested, this, &DashboardApp::open_webcam);
     connect(page, &WebcamTabPage::deleteRequested, this, &DashboardApp::delete_webcam);
     // Handled after the drop event has ended: the refusal is a modal message box.
-    connect(page, &WebcamTabPage::addressesDropped, this, &DashboardApp::handle_webcam_drop, Qt::QueuedConnection);
+    connect(page, &WebcamTabPage::addressesDropped, this, &DashboardApp::handle_webcam_drop,
+            Qt::QueuedConnection);
     render_webcams();
 }
 
@@ -55,7 +56,8 @@ void DashboardApp::add_webcam() {
         return;
     const std::optional<Json> record = newWebcamRecord(result->name, result->url);
     if (!record) {
-        prompts().warning(root, QStringLiteral("Unvollständig"), QStringLiteral("Bitte Name und URL eingeben."));
+        prompts().warning(root, QStringLiteral("Unvollständig"),
+                          QStringLiteral("Bitte Name und URL eingeben."));
         return;
     }
     webcamList(config_data).push_back(*record);
@@ -75,7 +77,8 @@ void DashboardApp::delete_webcam(int index) {
 void DashboardApp::handle_webcam_drop(const QStringList& items) {
     const Json added = webcamsFromDrop(items);
     if (added.empty()) {
-        prompts().warning(root, QStringLiteral("Nicht erkannt"), QStringLiteral("Bitte eine gültige Webcam-URL ziehen."));
+        prompts().warning(root, QStringLiteral("Nicht erkannt"),
+                          QStringLiteral("Bitte eine gültige Webcam-URL ziehen."));
         return;
     }
     Json& list = webcamList(config_data);

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 namespace {
-int floorHalf(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+int floorHalf(int value) {
+    return value >= 0 ? value / 2 : -((-value + 1) / 2);
+}
 } // namespace
 
 QPoint centredChildPosition(const QRect& mainClientArea, const QSize& childSize, const QSize& screenSize) {

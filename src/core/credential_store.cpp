@@ -12,8 +12,12 @@ std::optional<QString> MemoryCredentialStore::read(const QString& key) {
         return std::nullopt;
     return *it;
 }
-void MemoryCredentialStore::write(const QString& key, const QString& secret) { m_secrets.insert(key, secret); }
-void MemoryCredentialStore::remove(const QString& key) { m_secrets.remove(key); }
+void MemoryCredentialStore::write(const QString& key, const QString& secret) {
+    m_secrets.insert(key, secret);
+}
+void MemoryCredentialStore::remove(const QString& key) {
+    m_secrets.remove(key);
+}
 
 KeychainCredentialStore::KeychainCredentialStore(QString service, int timeoutMs)
     : m_service(std::move(service)), m_timeoutMs(timeoutMs) {}

@@ -29,7 +29,6 @@ bool noteAt(const Json& entries, int index) {
     return inRange(entries, index) && is_fixed_note_entry(entries[static_cast<size_t>(index)]);
 }
 
-
 QString fromFsPath(const std::filesystem::path& path) {
 #ifdef Q_OS_WIN
     return QString::fromStdWString(path.wstring());

@@ -20,7 +20,6 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-
 // Same device and file id: catches the tab folder reached through a link or another spelling.
 bool sameFile(const QString& a, const QString& b) {
     std::error_code code;

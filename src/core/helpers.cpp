@@ -55,9 +55,15 @@ QString jsonText(const Json& value) {
 
 } // namespace
 
-QString safe_string(const QString& value) { return trimUnicode(value); }
-QString safe_string(const char* value) { return value ? trimUnicode(QString::fromUtf8(value)) : QString(); }
-QString safe_string(const Json& value) { return trimUnicode(jsonText(value)); }
+QString safe_string(const QString& value) {
+    return trimUnicode(value);
+}
+QString safe_string(const char* value) {
+    return value ? trimUnicode(QString::fromUtf8(value)) : QString();
+}
+QString safe_string(const Json& value) {
+    return trimUnicode(jsonText(value));
+}
 QString safe_string(const QVariant& value) {
     if (value.isNull() || !value.isValid())
         return {};

@@ -16,7 +16,9 @@ QString safe_string(const QVariant& value);
 
 template <typename T> bool is_url(const T& value);
 bool is_url_text(const QString& text);
-template <typename T> bool is_url(const T& value) { return is_url_text(safe_string(value)); }
+template <typename T> bool is_url(const T& value) {
+    return is_url_text(safe_string(value));
+}
 
 bool is_probable_url_text(const QString& text);
 template <typename T> bool is_probable_url(const T& value) {
@@ -24,7 +26,9 @@ template <typename T> bool is_probable_url(const T& value) {
 }
 
 QString normalize_url_text(const QString& text);
-template <typename T> QString normalize_url(const T& value) { return normalize_url_text(safe_string(value)); }
+template <typename T> QString normalize_url(const T& value) {
+    return normalize_url_text(safe_string(value));
+}
 
 // Host of an address without user, port and "www.".
 QString clean_domain(const QString& address);

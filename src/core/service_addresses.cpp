@@ -36,9 +36,13 @@ QString withoutTrailingSlash(QString url) {
 
 ServiceAddresses::ServiceAddresses() : m_bases(defaults()) {}
 
-QStringList ServiceAddresses::knownServices() { return defaults().keys(); }
+QStringList ServiceAddresses::knownServices() {
+    return defaults().keys();
+}
 
-QString ServiceAddresses::base(const QString& service) const { return m_bases.value(service); }
+QString ServiceAddresses::base(const QString& service) const {
+    return m_bases.value(service);
+}
 
 QString ServiceAddresses::url(const QString& service, const QString& path) const {
     return base(service) + path;

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
 
 Json& settingsOf(Json& config) {
     Json& settings = config["settings"];
@@ -59,7 +61,8 @@ QString chooseStartupTab(const Json& settings, const QStringList& pageKeys) {
     QString mode = settings.is_object() && settings.contains("startup_tab_mode")
                        ? safe_string(settings.at("startup_tab_mode")).toLower()
                        : QStringLiteral("last");
-    const QString wanted = mode == QLatin1String("fixed") ? setting("startup_tab") : setting("last_active_tab");
+    const QString wanted =
+        mode == QLatin1String("fixed") ? setting("startup_tab") : setting("last_active_tab");
     return pageKeys.contains(wanted) ? wanted : pageKeys.first();
 }
 
@@ -160,9 +163,13 @@ Json displayEntries(const Json& entries, bool windowsRules) {
                 continue;
             if (is_url(text)) {
                 const QString host = clean_domain(text);
-                shown.push_back({{"type", "website"}, {"name", utf8(host.isEmpty() ? text : host)}, {"path", utf8(text)}});
+                shown.push_back({{"type", "website"},
+                                 {"name", utf8(host.isEmpty() ? text : host)},
+                                 {"path", utf8(text)}});
             } else {
-                shown.push_back({{"type", "file"}, {"name", utf8(get_file_name(text, windowsRules))}, {"path", utf8(text)}});
+                shown.push_back({{"type", "file"},
+                                 {"name", utf8(get_file_name(text, windowsRules))},
+                                 {"path", utf8(text)}});
             }
         }
     }

@@ -23,7 +23,6 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-
 // QDir::mkpath only says yes or no; std::filesystem also says why ("Not a directory", ...).
 bool makeFolder(const QString& path, QString* error) {
     if (QFileInfo(path).isDir())

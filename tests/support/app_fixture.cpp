@@ -12,7 +12,9 @@ AppFixture::AppFixture() {
     legacyDir = home.filePath(QStringLiteral("program/Dokumente"));
 }
 
-AppFixture::~AppFixture() { stop(); }
+AppFixture::~AppFixture() {
+    stop();
+}
 
 void AppFixture::writeConfig(const QByteArray& text) {
     QDir().mkpath(folders.userDataDir);
@@ -24,7 +26,8 @@ void AppFixture::writeConfig(const QByteArray& text) {
 DashboardApp& AppFixture::start() {
     stop();
     window = std::make_unique<QWidget>();
-    AppServices services{platform, prompts, credentials, ServiceAddresses(), folders, legacyDir, fetchFavicons};
+    AppServices services{platform, prompts,   credentials,  ServiceAddresses(),
+                         folders,  legacyDir, fetchFavicons};
     app = std::make_unique<DashboardApp>(window.get(), std::move(services));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

@@ -40,5 +40,6 @@ public:
 
 // A JSON value as text for QCOMPARE: strings as they are, anything else in compact JSON.
 inline QString jtext(const Json& value) {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+    return value.is_string() ? QString::fromStdString(value.get<std::string>())
+                             : QString::fromStdString(value.dump());
 }

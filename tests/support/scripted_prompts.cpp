@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "support/scripted_prompts.h"
 
-QVariant ScriptedPrompts::next() { return answers.isEmpty() ? QVariant() : answers.takeFirst(); }
+QVariant ScriptedPrompts::next() {
+    return answers.isEmpty() ? QVariant() : answers.takeFirst();
+}
 
 void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
     asked.append({"information", title, text});

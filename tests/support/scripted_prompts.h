@@ -10,7 +10,8 @@
 class ScriptedPrompts final : public Prompts {
 public:
     struct Asked {
-        QString kind; // "information", "warning", "error", "yesno", "yesnocancel", "text", "color", "open", "openmany", "save"
+        QString kind; // "information", "warning", "error", "yesno", "yesnocancel", "text", "color", "open",
+                      // "openmany", "save"
         QString title;
         QString text;
     };
@@ -27,7 +28,8 @@ public:
     std::optional<QString> askText(QWidget*, const QString& title, const QString& label,
                                    const QString& initial) override;
     std::optional<QColor> chooseColor(QWidget*, const QColor& initial, const QString& title) override;
-    QString openFileName(QWidget*, const QString& title, const QString& folder, const QString& filter) override;
+    QString openFileName(QWidget*, const QString& title, const QString& folder,
+                         const QString& filter) override;
     QStringList openFileNames(QWidget*, const QString& title, const QString& folder,
                               const QString& filter) override;
     QString saveFileName(QWidget*, const QString& title, const QString& suggestedPath,

@@ -6,8 +6,12 @@
 
 namespace desktop_launch {
 
-bool openUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode)); }
+bool openUrl(const QString& url) {
+    return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+}
 
-bool openLocalPath(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool openLocalPath(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 } // namespace desktop_launch

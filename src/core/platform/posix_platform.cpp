@@ -24,8 +24,12 @@ public:
             return std::nullopt;
         return env.value(name);
     }
-    QString homeFolder() const override { return QDir::homePath(); }
-    bool openUrl(const QString& url) override { return desktop_launch::openUrl(url); }
+    QString homeFolder() const override {
+        return QDir::homePath();
+    }
+    bool openUrl(const QString& url) override {
+        return desktop_launch::openUrl(url);
+    }
     bool openPath(const QString& path) override {
         // "open" on macOS, "xdg-open" elsewhere; the path is the only argument and no shell is involved.
         const QString opener = isMac() ? QStringLiteral("open") : QStringLiteral("xdg-open");
@@ -33,7 +37,9 @@ public:
             return true;
         return desktop_launch::openLocalPath(path);
     }
-    bool openMail(const QString& mailtoUrl) override { return desktop_launch::openUrl(mailtoUrl); }
+    bool openMail(const QString& mailtoUrl) override {
+        return desktop_launch::openUrl(mailtoUrl);
+    }
 };
 
 } // namespace

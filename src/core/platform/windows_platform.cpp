@@ -8,8 +8,8 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 namespace {
 
