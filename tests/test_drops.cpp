@@ -190,6 +190,19 @@ private slots:
             2000);
     }
 
+    void windowsDropWhileWebcamTabIsShownGoesToFirstTab() {
+        AppFixture fixture;
+        fixture.platform.windows = true;
+        QTemporaryDir outside;
+        const QString a = makeFile(outside.path(), "c.txt");
+        fixture.writeConfig(twoTabs("📷 Webcams"));
+        DashboardApp& app = fixture.start();
+        QCOMPARE(app.active_tab.value_or(QString()), QString::fromUtf8("📷 Webcams"));
+        app._drop_queue.put({a});
+        QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Start")), QStringList({"c.txt"}), 2000);
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+    }
+
     void windowsTextIsBrowserDrop() {
         AppFixture fixture;
         fixture.platform.windows = true;
