@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Dropping 1,000 small files in one gesture, and copying one 1 GiB file against cp in the same run.
-#include "app/dashboard_app.h"
-#include "app/prompts.h"
-#include "core/credential_store.h"
+#include "bench_app.h"
 #include "core/platform/platform.h"
-#include "core/user_folders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,17 +17,9 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QTemporaryDir data;
     QTemporaryDir sources;
-    QtPrompts prompts;
-    MemoryCredentialStore credentials;
-    AppServices services{
-        systemPlatform(),       prompts, credentials, ServiceAddresses(), UserFolders::under(data.path()),
-        data.filePath("legacy")};
-    QWidget window;
-    DashboardApp app(&window, std::move(services));
-    window.show();
-    QApplication::processEvents();
+    BenchApp bench;
+    DashboardApp& app = *bench.app;
 
     QList<QUrl> urls;
     for (int i = 0; i < 1000; ++i) {

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 // refresh_link_tab with 100 and 1,000 entries in each view mode, on the real main window offscreen.
-#include "app/dashboard_app.h"
-#include "app/prompts.h"
-#include "core/credential_store.h"
+#include "bench_app.h"
 #include "core/platform/platform.h"
-#include "core/user_folders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,16 +53,8 @@ double measure(DashboardApp& app, const QString& mode, int count) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QTemporaryDir data;
-    QtPrompts prompts;
-    MemoryCredentialStore credentials;
-    AppServices services{
-        systemPlatform(),       prompts, credentials, ServiceAddresses(), UserFolders::under(data.path()),
-        data.filePath("legacy")};
-    QWidget window;
-    DashboardApp app(&window, std::move(services));
-    window.show();
-    QApplication::processEvents();
+    BenchApp bench;
+    DashboardApp& app = *bench.app;
 
     const QStringList modes = {QStringLiteral("Liste"), QStringLiteral("Kleine Symbole"),
                                QString::fromUtf8("Große Symbole")};

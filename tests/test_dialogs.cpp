@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/link_dialog.h"
 #include "dialogs/new_tab_dialog.h"
+#include "support/dialog_driver.h"
 #include "support/fake_platform.h"
 #include "support/scripted_prompts.h"
 
@@ -19,24 +20,6 @@ namespace {
 // Runs `act` on the modal dialog once run() has started blocking. `act` must not assert: it only
 // acts and records; the test checks after run() has returned. Whatever `act` leaves open is
 // closed afterwards so that a failing test cannot hang.
-template <typename DialogType> void whenShown(std::function<void(DialogType*)> act, int triesLeft = 500) {
-    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [act, triesLeft] {
-        auto* dialog = qobject_cast<DialogType*>(QApplication::activeModalWidget());
-        if (!dialog && triesLeft > 0) {
-            whenShown<DialogType>(act, triesLeft - 1);
-            return;
-        }
-        if (dialog)
-            act(dialog);
-        if (QWidget* still = QApplication::activeModalWidget())
-            still->close();
-    });
-}
-
-template <typename T> T* child(QWidget* dialog, const char* name) {
-    return dialog->findChild<T*>(QString::fromLatin1(name));
-}
-
 QString swatchBackground(QWidget* dialog) {
     return child<QLabel>(dialog, "color_swatch")->styleSheet();
 }

@@ -29,16 +29,6 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define close _close
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -2,6 +2,7 @@
 #include "app/webcam_page.h"
 #include "core/webcam_rules.h"
 #include "dialogs/webcam_dialog.h"
+#include "support/dialog_driver.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>
@@ -23,24 +24,6 @@ namespace {
 // Runs `act` on the modal dialog once run() has started blocking. `act` only acts and records;
 // the test checks after run() has returned. Whatever `act` leaves open is closed afterwards so
 // that a failing test cannot hang.
-void whenShown(std::function<void(WebcamDialog*)> act, int triesLeft = 500) {
-    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [act, triesLeft] {
-        auto* dialog = qobject_cast<WebcamDialog*>(QApplication::activeModalWidget());
-        if (!dialog && triesLeft > 0) {
-            whenShown(act, triesLeft - 1);
-            return;
-        }
-        if (dialog)
-            act(dialog);
-        if (QWidget* still = QApplication::activeModalWidget())
-            still->close();
-    });
-}
-
-template <typename T> T* child(QWidget* parent, const char* name) {
-    return parent->findChild<T*>(QString::fromLatin1(name));
-}
-
 Json threeWebcams() {
     return Json::parse(R"([{"name":"A","url":"https://a.example"},{"name":"","url":"https://b.example"},)"
                        R"({"name":"C","url":"https://c.example/live"}])");
@@ -139,7 +122,7 @@ void TestWebcamWidgets::dialogLayout() {
     QStringList labels;
     QStringList buttons;
     int addRight = 0, cancelLeft = 0, cancelRight = 0, width = 0;
-    whenShown([&](WebcamDialog* shown) {
+    whenShown<WebcamDialog>([&](WebcamDialog* shown) {
         title = shown->windowTitle();
         minimum = shown->minimumSize();
         maximum = shown->maximumSize();
@@ -173,7 +156,7 @@ void TestWebcamWidgets::dialogCentredOverParent() {
     const QPoint mainCorner = m_main->mapToGlobal(QPoint(0, 0));
     WebcamDialog dialog(m_main.get(), m_prompts);
     QPoint shownAt;
-    whenShown([&](WebcamDialog* shown) { shownAt = shown->frameGeometry().topLeft(); });
+    whenShown<WebcamDialog>([&](WebcamDialog* shown) { shownAt = shown->frameGeometry().topLeft(); });
     QVERIFY(!dialog.run());
     // (600 - 540) / 2 and (400 - 210) / 2 from the corner of the main window's client area.
     QCOMPARE(shownAt, mainCorner + QPoint(30, 95));
@@ -182,7 +165,7 @@ void TestWebcamWidgets::dialogCentredOverParent() {
 void TestWebcamWidgets::dialogFieldsAsTyped() {
     WebcamDialog dialog(m_main.get(), m_prompts);
     bool closedByAdd = false;
-    whenShown([&](WebcamDialog* shown) {
+    whenShown<WebcamDialog>([&](WebcamDialog* shown) {
         QTest::keyClicks(child<QLineEdit>(shown, "name_edit"), "  Zugspitze ");
         QTest::keyClicks(child<QLineEdit>(shown, "url_edit"), " www.foto-webcam.eu/webcam/zugspitze/  ");
         child<QPushButton>(shown, "add_button")->click();
@@ -207,7 +190,7 @@ void TestWebcamWidgets::dialogCancelled() {
     QFETCH(bool, closeBox);
     WebcamDialog dialog(m_main.get(), m_prompts);
     bool closedByAction = false;
-    whenShown([&](WebcamDialog* shown) {
+    whenShown<WebcamDialog>([&](WebcamDialog* shown) {
         QTest::keyClicks(child<QLineEdit>(shown, "name_edit"), "Hafen");
         QTest::keyClicks(child<QLineEdit>(shown, "url_edit"), "hafen.example");
         if (closeBox)
@@ -237,7 +220,7 @@ void TestWebcamWidgets::dialogKeysDoNothing() {
     QFETCH(int, key);
     WebcamDialog dialog(m_main.get(), m_prompts);
     bool openAfterKey = false;
-    whenShown([&](WebcamDialog* shown) {
+    whenShown<WebcamDialog>([&](WebcamDialog* shown) {
         QTest::keyClicks(child<QLineEdit>(shown, "name_edit"), "Hafen");
         QTest::keyClicks(child<QLineEdit>(shown, "url_edit"), "hafen.example");
         auto* widget = shown->findChild<QWidget*>(target);

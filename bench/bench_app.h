@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/dashboard_app.h"
+#include "app/prompts.h"
+#include "core/credential_store.h"
+#include "core/platform/platform.h"
+#include "core/user_folders.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+// The real main window on a temporary data folder, shown offscreen, for benchmarks.
+struct BenchApp {
+    QTemporaryDir data;
+    QtPrompts prompts;
+    MemoryCredentialStore credentials;
+    QWidget window;
+    std::unique_ptr<DashboardApp> app;
+
+    BenchApp() {
+        AppServices services{
+            systemPlatform(),       prompts, credentials, ServiceAddresses(), UserFolders::under(data.path()),
+            data.filePath("legacy")};
+        app = std::make_unique<DashboardApp>(&window, std::move(services));
+        window.show();
+        QApplication::processEvents();
+    }
+};
