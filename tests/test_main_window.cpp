@@ -25,6 +25,24 @@ private slots:
         QCOMPARE(app.root->size(), QSize(1000, 650));
     }
 
+    void startsWithWrongTypesEverywhere() {
+        AppFixture fixture;
+        fixture.writeConfig(
+            "{\"tabs\": {\"Start\": [\"https://www.a.de/x\", 5, {\"path\": \"/srv/b.pdf\"}], \" \": [], \"Zwei\": 3},"
+            " \"webcams\": {\"a\": 1}, \"vpn_profiles\": \"x\", \"settings\": {\"header_color\": 5,"
+            " \"startup_tab_mode\": 7, \"startup_tab\": [], \"last_active_tab\": {\"a\": 1},"
+            " \"tab_view_modes\": {\"Start\": 3}, \"tab_colors\": {\"Start\": 12, \"Zwei\": \"kein\"},"
+            " \"dashboard_name_v21_migrated\": \"ja\"}}");
+        DashboardApp& app = fixture.start();
+        QCOMPARE(app.tab_order, QStringList({"Start", "Zwei", QString::fromUtf8("📷 Webcams")}));
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+        // Unusable colours are replaced by the palette colour of the tab's position.
+        QCOMPARE(app.get_tab_color("Zwei").toUpper(), QStringLiteral("#0F766E"));
+        app.select_tab("Zwei");
+        app.select_tab("Start");
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Start"));
+    }
+
     void mainAreaHasTabBarAndWhitePages() {
         AppFixture fixture;
         DashboardApp& app = fixture.start();

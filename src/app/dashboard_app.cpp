@@ -5,6 +5,7 @@
 #include "app/prompts.h"
 #include "app/theme.h"
 #include "core/child_placement.h"
+#include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 
@@ -46,24 +47,10 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
     m_favicons = new FaviconLoader(this);
+    // The network stack starts after the first frame.
     m_favicons->holdFor(300);
-    connect(m_favicons, &FaviconLoader::iconReady, this, [this](const QString&, int, const QString& tab) {
-        if (tab.isEmpty())
-            return;
-        // Icons that arrive close together are drawn with one re-draw of their tab.
-        const bool scheduled = !m_tabsAwaitingIcons.isEmpty();
-        m_tabsAwaitingIcons.insert(tab);
-        if (scheduled)
-            return;
-        QTimer::singleShot(50, this, [this] {
-            const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
-            for (const QString& name : tabs) {
-                // The tab may have been deleted or renamed meanwhile.
-                if (linkPage(name))
-                    refresh_link_tab(name);
-            }
-        });
-    });
+    connect(m_favicons, &FaviconLoader::iconReady, this,
+            [this](const QString&, int, const QString& tab) { schedule_icon_redraw(tab); });
 
     setup_theme();
     create_styles();
@@ -96,8 +83,7 @@ void DashboardApp::create_header() {
     header_frame->setObjectName(QStringLiteral("header_frame"));
     header_frame->setAutoFillBackground(true);
     QPalette palette = header_frame->palette();
-    const QString color =
-        QString::fromStdString(config_data["settings"].value("header_color", std::string()));
+    const QString color = safe_string(config_data["settings"]["header_color"]);
     palette.setColor(QPalette::Window, QColor::isValidColorName(color) ? QColor(color) : QColor("#DDE3EA"));
     header_frame->setPalette(palette);
 

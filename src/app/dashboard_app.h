@@ -70,6 +70,8 @@ public:
     void enforce_note_position_zero(const QString& tab_name);
     // The icon of an entry at the given size; a null pixmap draws the text placeholder.
     QPixmap get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name);
+    // Re-draws a tab shortly after its favicons arrived.
+    void schedule_icon_redraw(const QString& tab_name);
 
     // Mouse reordering and wheel scrolling (link_reorder.cpp)
     struct LinkDragTarget {

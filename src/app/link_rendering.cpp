@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -122,6 +123,24 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
     if (m_services.fetchFavicons)
         m_favicons->request(address, size, tab_name);
     return placeholder();
+}
+
+void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
+    if (tab_name.isEmpty())
+        return;
+    // Icons that arrive close together are drawn with one re-draw of their tab.
+    const bool scheduled = !m_tabsAwaitingIcons.isEmpty();
+    m_tabsAwaitingIcons.insert(tab_name);
+    if (scheduled)
+        return;
+    QTimer::singleShot(50, this, [this] {
+        const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
+        for (const QString& name : tabs) {
+            // The tab may have been deleted or renamed meanwhile.
+            if (linkPage(name))
+                refresh_link_tab(name);
+        }
+    });
 }
 
 void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
