@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -99,6 +100,37 @@ void writeConfig(const QString& home) {
 
 } // namespace
 
+// CPU used by a running dashboard that sits idle (clock and drop poll only), in percent of one core.
+double idleCpuPercent(const QByteArray& home) {
+    std::fflush(stdout); // or the child would print our buffered lines once more
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", home.constData(), 1);
+        unsetenv("LOCALAPPDATA");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        unsetenv("DASHBOARD_EXIT_AFTER_FIRST_FRAME");
+        freopen("/dev/null", "w", stdout);
+        execl(DASHBOARD_BINARY, DASHBOARD_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto cpuTicks = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0LL;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        return fields.size() > 15 ? fields[13].toLongLong() + fields[14].toLongLong() : 0LL;
+    };
+    sleep(3); // start-up and the first timers
+    const long long before = cpuTicks();
+    const int seconds = 10;
+    sleep(seconds);
+    const long long after = cpuTicks();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+}
+
 int main() {
     QTemporaryDir home;
     writeConfig(home.path());
@@ -116,5 +148,6 @@ int main() {
     std::printf("peak_rss_bare_window %.1f MB\n", bare.peakKb / 1024.0);
     std::printf("peak_rss_dashboard_20x50 %.1f MB\n", dashboard.peakKb / 1024.0);
     std::printf("peak_rss_ratio %.2f x\n", static_cast<double>(dashboard.peakKb) / bare.peakKb);
+    std::printf("idle_cpu_20x50 %.2f percent\n", idleCpuPercent(homePath));
     return 0;
 }
