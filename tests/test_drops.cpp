@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -214,6 +216,29 @@ private slots:
         dropOn(app, textData("kein link"));
         QCOMPARE(entriesOnDisk(fixture, "Start").size(), size_t(1));
         QVERIFY(fixture.prompts.asked.isEmpty());
+    }
+
+    void cancelledCopyLeavesNothing() {
+        AppFixture fixture;
+        QTemporaryDir outside;
+        const QString big = makeFile(outside.path(), "Gross.bin", QByteArray(8 << 20, 'g'));
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        app.copy_progress_delay_ms = 0;
+        bool dialogSeen = false;
+        // The progress dialog appears at once; the user cancels it.
+        QTimer::singleShot(0, [&] {
+            auto* progress = app.root->findChild<QProgressDialog*>("copy_progress");
+            dialogSeen = progress != nullptr;
+            if (progress)
+                progress->cancel();
+        });
+        fixture.prompts.answers = {QStringList({big})};
+        app.add_files_via_dialog("Start");
+        QVERIFY(dialogSeen);
+        const QDir folder(get_tab_documents_dir(fixture.folders, "Start"));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!QFileInfo::exists(fixture.configPath()) || entriesOnDisk(fixture, "Start").empty());
     }
 
     void fileDialogImportsChosenFiles() {

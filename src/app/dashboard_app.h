@@ -133,6 +133,9 @@ public:
     // Save, re-draw and select the tab, and re-draw once more shortly after.
     void finish_entries_added(const QString& tab_name);
 
+    // How long a copy runs before its progress dialog shows.
+    int copy_progress_delay_ms = 500;
+
     DropQueue _drop_queue;
     bool _dnd_initialized = false;
 

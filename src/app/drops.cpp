@@ -167,7 +167,7 @@ FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QSt
     QElapsedTimer clock;
     clock.start();
     const auto onProgress = [&](qint64 done, qint64 total) {
-        if (!progress && clock.elapsed() >= 500 && done < total) {
+        if (!progress && clock.elapsed() >= copy_progress_delay_ms && done < total) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("Datei wird kopiert: ") +
                                                              QFileInfo(source_path).fileName(),
                                                          QStringLiteral("Abbrechen"), 0, 1000, root);
