@@ -63,6 +63,10 @@ public:
     // Link pages (link_rendering.cpp)
     void create_link_tab(const QString& tab_name, const Json& entries);
     void refresh_link_tab(const QString& tab_name);
+    // Builds the page of a link tab if it has not been shown yet; nullptr for other tabs.
+    LinkTabPage* ensure_link_page(const QString& tab_name);
+    // The tab colour as the page's outer frame.
+    void colour_page(const QString& tab_key);
     void render_links(LinkTabPage* parent_tab, const Json& entries);
     void change_tab_view_mode(const QString& tab_name);
     void show_link_icon_context_menu(const QPoint& globalPos, const QString& tab_name, int index,
@@ -204,4 +208,5 @@ private:
     int m_saveCount = 0;
     FaviconLoader* m_favicons = nullptr;
     QSet<QString> m_tabsAwaitingIcons;
+    QHash<QString, QPixmap> m_drawnIcons; // "kind/size" -> drawn file-type icon
 };

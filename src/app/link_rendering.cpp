@@ -4,6 +4,7 @@
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
 #include "app/theme.h"
+#include "core/constants.h"
 #include "core/entry_icons.h"
 #include "core/entry_rules.h"
 #include "core/helpers.h"
@@ -61,13 +62,33 @@ Json* DashboardApp::tabEntries(const QString& tab_name) {
 }
 
 void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries) {
-    const QString color = get_tab_color(tab_name);
-    auto* page = new LinkTabPage(tab_name, tab_content_container);
-    page->setTabColor(color);
-    tab_content_container->addWidget(page);
+    // The page itself is built when it is first shown, from the configuration as it is then:
+    // start-up with many tabs stays quick, and nothing a user sees changes.
+    Q_UNUSED(entries);
+    auto* placeholder = new QFrame(tab_content_container);
+    placeholder->setObjectName(QStringLiteral("unbuilt_link_page"));
+    tab_content_container->addWidget(placeholder);
     tab_order << tab_name;
-    tab_frames.insert(tab_name, page);
+    tab_frames.insert(tab_name, placeholder);
+    colour_page(tab_name);
     create_tab_button(tab_name, tab_name);
+    setup_global_link_mousewheel();
+    if (!_dnd_initialized)
+        _dnd_initialized = setup_drag_drop();
+}
+
+LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
+    QWidget* current = tab_frames.value(tab_name);
+    if (!current || !tabEntries(tab_name))
+        return nullptr;
+    if (auto* built = qobject_cast<LinkTabPage*>(current))
+        return built;
+    auto* page = new LinkTabPage(tab_name, tab_content_container);
+    tab_content_container->insertWidget(tab_content_container->indexOf(current), page);
+    tab_frames.insert(tab_name, page);
+    tab_content_container->removeWidget(current);
+    current->deleteLater();
+    page->setTabColor(get_tab_color(tab_name));
 
     connect(page->add_link_button, &QPushButton::clicked, this, [this, tab_name] { add_link(tab_name); });
     connect(page->note_button, &QPushButton::clicked, this, [this, tab_name] { open_note_editor(tab_name); });
@@ -75,11 +96,23 @@ void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries)
             [this, tab_name] { add_files_via_dialog(tab_name); });
     page->setViewMode(viewModeOf(config_data, tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
-    setup_global_link_mousewheel();
-    if (!_dnd_initialized)
-        _dnd_initialized = setup_drag_drop();
+    page->needs_render = true;
+    return page;
+}
 
-    render_links(page, entries);
+void DashboardApp::colour_page(const QString& tab_key) {
+    QWidget* page = tab_frames.value(tab_key);
+    if (!page || tab_key == WEBCAM_TAB_KEY)
+        return;
+    const QString color = get_tab_color(tab_key);
+    if (auto* linkTab = qobject_cast<LinkTabPage*>(page)) {
+        linkTab->setTabColor(color);
+        return;
+    }
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor(color));
+    page->setPalette(palette);
 }
 
 void DashboardApp::refresh_link_tab(const QString& tab_name) {
@@ -109,8 +142,20 @@ void DashboardApp::enforce_note_position_zero(const QString& tab_name) {
 
 QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name) {
     const auto placeholder = [&] {
+        // Drawn icons depend only on kind and size: drawn once, shared by every entry. (The shell's
+        // icons on Windows depend on the file.)
+        QString key;
+        if (!platform().isWindows()) {
+            key = get_entry_icon_kind(entry) + QLatin1Char('/') + QString::number(size);
+            const auto found = m_drawnIcons.constFind(key);
+            if (found != m_drawnIcons.constEnd())
+                return *found;
+        }
         const QImage image = get_default_entry_icon(entry, size, platform());
-        return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+        const QPixmap icon = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+        if (!key.isEmpty())
+            m_drawnIcons.insert(key, icon);
+        return icon;
     };
     if (safe_string(entry.value("type", Json())).toLower() != QLatin1String("website"))
         return placeholder();

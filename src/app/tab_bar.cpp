@@ -130,8 +130,7 @@ void DashboardApp::tab_hover(const QString& key, bool entering) {
 void DashboardApp::update_tab_button_styles() {
     for (auto it = tab_buttons.constBegin(); it != tab_buttons.constEnd(); ++it) {
         restyle_tab_button(it.key(), it.value()->underMouse() && !(active_tab && *active_tab == it.key()));
-        if (LinkTabPage* page = linkPage(it.key()))
-            page->setTabColor(get_tab_color(it.key()));
+        colour_page(it.key());
     }
     placeTabRow(tab_row, tabbar_frame);
 }
@@ -139,6 +138,7 @@ void DashboardApp::update_tab_button_styles() {
 void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     if (!tab_frames.contains(tab_key))
         return;
+    ensure_link_page(tab_key);
     active_tab = tab_key;
     if (save_as_last) {
         config_data["settings"]["last_active_tab"] = tab_key.toStdString();
@@ -146,11 +146,9 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     }
     QWidget* page = tab_frames.value(tab_key);
     tab_content_container->setCurrentWidget(page);
-    if (LinkTabPage* linkTab = linkPage(tab_key)) {
-        linkTab->setTabColor(get_tab_color(tab_key));
-        if (linkTab->needs_render)
-            refresh_link_tab(tab_key);
-    }
+    colour_page(tab_key);
+    if (LinkTabPage* linkTab = linkPage(tab_key); linkTab && linkTab->needs_render)
+        refresh_link_tab(tab_key);
     update_tab_button_styles();
     QTimer::singleShot(0, this, [this] { update_tab_button_styles(); });
 }
