@@ -250,6 +250,9 @@ QString expandUserAndVariables(const QString& path, const Platform& platform) {
 
 bool isDropWebAddress(const QString& value, const Platform& platform) {
     const QString text = safe_string(value);
+    // Several lines are several values (an address list), never one address.
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+        return false;
     if (is_url(text))
         return true;
     if (!is_probable_url(text))
