@@ -157,7 +157,8 @@ private slots:
         // An address list without a blank anywhere is still a list: its first line counts.
         QTest::newRow("two lines, no blank") << "https://a.example/x\nhttps://b.example/y"
                                              << "https://a.example/x";
-        QTest::newRow("two bare lines") << "a.example/x\r\nb.example/y" << "https://a.example/x";
+        QTest::newRow("two bare lines") << "a.example/x\r\nb.example/y"
+                                        << "https://a.example/x";
         QTest::newRow("wrapped in braces") << "{https://example.com/a b}"
                                            << "https://example.com/a b";
         QTest::newRow("quotes and blanks") << "  '\"https://example.com\"'  "

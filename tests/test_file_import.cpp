@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/file_import.h"
 #include "support/fake_platform.h"
+#include "support/files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,20 +12,6 @@
 #include <QTest>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // Every name in the folder, hidden ones included, so a left-over temporary file shows up.
 QStringList namesIn(const QString& folder) {

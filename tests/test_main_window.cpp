@@ -28,7 +28,8 @@ private slots:
     void startsWithWrongTypesEverywhere() {
         AppFixture fixture;
         fixture.writeConfig(
-            "{\"tabs\": {\"Start\": [\"https://www.a.de/x\", 5, {\"path\": \"/srv/b.pdf\"}], \" \": [], \"Zwei\": 3},"
+            "{\"tabs\": {\"Start\": [\"https://www.a.de/x\", 5, {\"path\": \"/srv/b.pdf\"}], \" \": [], "
+            "\"Zwei\": 3},"
             " \"webcams\": {\"a\": 1}, \"vpn_profiles\": \"x\", \"settings\": {\"header_color\": 5,"
             " \"startup_tab_mode\": 7, \"startup_tab\": [], \"last_active_tab\": {\"a\": 1},"
             " \"tab_view_modes\": {\"Start\": 3}, \"tab_colors\": {\"Start\": 12, \"Zwei\": \"kein\"},"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/user_folders.h"
+#include "support/capture_stdout.h"
 #include "support/fake_platform.h"
+#include "support/files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,57 +14,7 @@
 #include <QTest>
 #include <cstdio>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define fileno _fileno
-#define close _close
-#else
-#include <unistd.h>
-#endif
-
 namespace {
-
-// Collects what the code under test prints on standard output (the program's log).
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        m_file.open();
-        m_saved = dup(fileno(stdout));
-        dup2(m_file.handle(), fileno(stdout));
-    }
-    ~StdoutCapture() { finish(); }
-    QByteArray finish() {
-        if (m_saved >= 0) {
-            std::fflush(stdout);
-            dup2(m_saved, fileno(stdout));
-            close(m_saved);
-            m_saved = -1;
-            m_file.seek(0);
-            m_text = m_file.readAll();
-        }
-        return m_text;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    QByteArray m_text;
-};
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 void setTimes(const QString& path, const QDateTime& modified, const QDateTime& accessed) {
     QFile file(path);
@@ -89,9 +41,9 @@ struct MigrationRun {
     QByteArray printed;
 };
 MigrationRun migrate(const UserFolders& folders, const QString& legacy) {
-    StdoutCapture out;
-    const bool done = migrate_legacy_user_data(folders, legacy);
-    return {done, out.finish()};
+    bool done = false;
+    const QByteArray printed = captureStdout([&] { done = migrate_legacy_user_data(folders, legacy); });
+    return {done, printed};
 }
 
 bool isOneMigrationLine(const QByteArray& printed) {

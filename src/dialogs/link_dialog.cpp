@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/link_dialog.h"
-#include "dialogs/dialog_keys.h"
+#include "dialogs/simple_dialog.h"
 
 #include "app/prompts.h"
 #include "core/helpers.h"
@@ -19,12 +19,7 @@ LinkDialog::LinkDialog(QWidget* parent, Prompts& prompts, const Platform& platfo
     setModal(true);
     setFixedSize(560, 300);
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(18, 18, 18, 18);
-    grid->setHorizontalSpacing(10);
-    // 7 px above and below every row.
-    grid->setVerticalSpacing(14);
-    grid->setColumnStretch(1, 1);
+    QGridLayout* grid = dialogFormGrid(this);
 
     m_typeCombo = new QComboBox(this);
     m_typeCombo->setObjectName(QStringLiteral("type_combo"));

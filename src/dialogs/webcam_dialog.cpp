@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/webcam_dialog.h"
-#include "dialogs/dialog_keys.h"
+#include "dialogs/simple_dialog.h"
 
 #include "app/prompts.h"
 #include "core/child_placement.h"
@@ -24,12 +24,7 @@ WebcamDialog::WebcamDialog(QWidget* parent, Prompts& prompts) : QDialog(parent),
     setModal(true);
     setFixedSize(DIALOG_WIDTH, DIALOG_HEIGHT);
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(18, 18, 18, 18);
-    grid->setHorizontalSpacing(10);
-    // 7 px above and below every row.
-    grid->setVerticalSpacing(14);
-    grid->setColumnStretch(1, 1);
+    QGridLayout* grid = dialogFormGrid(this);
 
     m_nameEdit = new QLineEdit(this);
     m_nameEdit->setObjectName(QStringLiteral("name_edit"));
