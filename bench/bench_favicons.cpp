@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Favicons of 200 websites from a local server with a little latency: time until every icon has
-// arrived, and the most downloads the server saw at once.
+// A tab of 200 websites whose favicons come from a local server with a little latency: time from
+// drawing the tab until every entry shows its favicon, and the most downloads the server saw at once.
+#include "app/entry_item.h"
 #include "app/favicon_loader.h"
+#include "app/link_page.h"
+#include "bench_app.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 
 #include <httplib.h>
@@ -23,10 +27,11 @@ namespace {
 constexpr int kSites = 200;
 constexpr auto kLatency = std::chrono::milliseconds(20);
 constexpr int kGiveUpMs = 120000;
+const QColor kIconColour(35, 125, 185);
 
 std::string smallPng() {
     QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(QColor(35, 125, 185));
+    image.fill(kIconColour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -53,8 +58,20 @@ private:
 
 } // namespace
 
+// How many entries of the tab show the served icon.
+int entriesShowingFavicon(DashboardApp& app) {
+    int shown = 0;
+    if (LinkTabPage* page = app.linkPage(QStringLiteral("Start"))) {
+        for (EntryItem* item : page->content_frame()->findChildren<EntryItem*>()) {
+            const QImage icon = item->icon().toImage();
+            shown += !icon.isNull() && icon.pixelColor(icon.width() / 2, icon.height() / 2) == kIconColour;
+        }
+    }
+    return shown;
+}
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication application(argc, argv);
 
     Concurrency concurrency;
     const std::string icon = smallPng();
@@ -85,36 +102,32 @@ int main(int argc, char** argv) {
     while (!server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    int arrived = 0;
-    int failed = 0;
     qint64 elapsedMs = -1;
+    int shown = 0;
     {
-        FaviconLoader loader;
-        QElapsedTimer timer;
-        QObject::connect(&loader, &FaviconLoader::iconReady, [&] {
-            if (++arrived + failed == kSites)
-                app.quit();
-        });
-        QObject::connect(&loader, &FaviconLoader::iconFailed, [&] {
-            if (arrived + ++failed == kSites)
-                app.quit();
-        });
-        QTimer::singleShot(kGiveUpMs, &app, &QCoreApplication::quit);
-
-        timer.start();
+        BenchApp bench;
+        DashboardApp& app = *bench.app;
+        // Past the start-up pause of the downloads.
+        QTest::qWait(400);
+        Json entries = Json::array();
         for (int i = 0; i < kSites; ++i)
-            loader.request(QStringLiteral("http://127.0.0.1:%1/site/%2").arg(port).arg(i), 24);
-        app.exec();
+            entries.push_back(
+                {{"type", "website"},
+                 {"name", "Seite " + std::to_string(i)},
+                 {"path", QStringLiteral("http://127.0.0.1:%1/site/%2").arg(port).arg(i).toStdString()}});
+        app.config_data["tabs"]["Start"] = entries;
+        QElapsedTimer timer;
+        timer.start();
+        app.rebuild_all_tabs(QStringLiteral("Start"));
+        while (timer.elapsed() < kGiveUpMs && (shown = entriesShowingFavicon(app)) < kSites)
+            QTest::qWait(10);
         elapsedMs = timer.elapsed();
-        if (loader.peakInFlight() > FaviconLoader::MAX_PARALLEL_DOWNLOADS)
-            std::fprintf(stderr, "bench_favicons: %d Downloads gleichzeitig\n", loader.peakInFlight());
     }
     server.stop();
     serving.join();
 
-    if (arrived != kSites) {
-        std::fprintf(stderr, "bench_favicons: %d von %d Symbolen angekommen, %d fehlgeschlagen\n", arrived,
-                     kSites, failed);
+    if (shown != kSites) {
+        std::fprintf(stderr, "bench_favicons: %d von %d Symbolen angezeigt\n", shown, kSites);
         return 1;
     }
     std::printf("favicons_200_all_shown %lld ms\n", static_cast<long long>(elapsedMs));
