@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
+#include "core/console_log.h"
 
 #include "app/favicon_loader.h"
 #include "app/prompts.h"
@@ -38,10 +39,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     const QString problem = folderError.isEmpty()
                                 ? checkDataFolderWritable(folders())
                                 : QStringLiteral("Datenordner nicht verfügbar: ") + folderError;
-    if (!problem.isEmpty()) {
-        std::printf("%s\n", problem.toUtf8().constData());
-        std::fflush(stdout);
-    }
+    if (!problem.isEmpty())
+        consoleLine(problem);
 
     config_data = m_configStore.load_config();
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
@@ -145,8 +144,7 @@ void DashboardApp::update_clock() {
 void DashboardApp::position_child_over_main(QWidget* child, std::optional<int> width,
                                             std::optional<int> height) {
     if (!child) {
-        std::printf("Unterfenster positionieren: kein Fenster\n");
-        std::fflush(stdout);
+        consoleLine(QStringLiteral("Unterfenster positionieren"), QStringLiteral("kein Fenster"));
         return;
     }
     root->ensurePolished();

@@ -2,6 +2,7 @@
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
 #include "app/prompts.h"
+#include "core/console_log.h"
 #include "core/constants.h"
 #include "core/drop_parsing.h"
 #include "core/helpers.h"
@@ -22,11 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-void logLine(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 QString quoted(const QString& text) {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
@@ -117,17 +113,17 @@ bool DashboardApp::setup_drag_drop() {
     root->setAcceptDrops(true);
     root->installEventFilter(new WindowDropTarget(this));
     if (platform().isWindows()) {
-        logLine(QStringLiteral("Windows Datei-Drag & Drop über die Drop-Queue aktiv"));
-        logLine(QStringLiteral("Browser-URL-Drag & Drop aktiv"));
+        consoleLine(QStringLiteral("Windows Datei-Drag & Drop über die Drop-Queue aktiv"));
+        consoleLine(QStringLiteral("Browser-URL-Drag & Drop aktiv"));
     } else {
-        logLine(QStringLiteral("Drag & Drop für Dateien und URLs aktiv"));
+        consoleLine(QStringLiteral("Drag & Drop für Dateien und URLs aktiv"));
     }
     return true;
 }
 
 void DashboardApp::poll_drop_queue() {
     while (auto item = _drop_queue.take()) {
-        logLine(QStringLiteral("Drop-Queue verarbeitet: %1 Datei(en)").arg(item->size()));
+        consoleLine(QStringLiteral("Drop-Queue verarbeitet: %1 Datei(en)").arg(item->size()));
         handle_native_file_drop(*item);
     }
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
@@ -193,10 +189,10 @@ void DashboardApp::handle_native_file_drop(const QStringList& paths) {
     if (target.isEmpty() || target == WEBCAM_TAB_KEY || !tabs.contains(target))
         target = tabs.isEmpty() ? QString() : tabs.first();
     if (target.isEmpty()) {
-        logLine(QStringLiteral("Native Drag & Drop: kein gültiger Ziel-Reiter."));
+        consoleLine(QStringLiteral("Native Drag & Drop: kein gültiger Ziel-Reiter."));
         return;
     }
-    logLine(QStringLiteral("Native Drag & Drop Ziel-Reiter: ") + quoted(target));
+    consoleLine(QStringLiteral("Native Drag & Drop Ziel-Reiter: ") + quoted(target));
     int added = 0;
     for (const QString& raw : paths) {
         QString path = raw.trimmed();
@@ -207,30 +203,31 @@ void DashboardApp::handle_native_file_drop(const QStringList& paths) {
         path = QDir::cleanPath(expandUserAndVariables(path, platform()));
         if (platform().isWindows())
             path = QDir::toNativeSeparators(path);
-        logLine(QStringLiteral("Native Drop Pfad: ") + quoted(path));
+        consoleLine(QStringLiteral("Native Drop Pfad: ") + quoted(path));
         const QFileInfo info(path);
         if (!info.exists()) {
-            logLine(QStringLiteral("  -> nicht gefunden"));
+            consoleLine(QStringLiteral("  -> nicht gefunden"));
             continue;
         }
         if (!info.isFile()) {
-            logLine(QStringLiteral("  -> ist kein Dateiobjekt"));
+            consoleLine(QStringLiteral("  -> ist kein Dateiobjekt"));
             continue;
         }
         const FileImport imported = import_file_into_tab(target, path);
         if (!imported.entry) {
-            logLine(QStringLiteral("  -> Import fehlgeschlagen: ") + imported.error);
+            consoleLine(QStringLiteral("  -> Import fehlgeschlagen: ") + imported.error);
             continue;
         }
         tabEntries(target)->push_back(*imported.entry);
         ++added;
-        logLine(QString::fromUtf8("  -> hinzugefügt: ") + entryLogText(*imported.entry));
+        consoleLine(QString::fromUtf8("  -> hinzugefügt: ") + entryLogText(*imported.entry));
     }
     if (added > 0) {
         finish_entries_added(target);
-        logLine(QString::fromUtf8("Native Drag & Drop: %1 Datei(en) erfolgreich hinzugefügt.").arg(added));
+        consoleLine(
+            QString::fromUtf8("Native Drag & Drop: %1 Datei(en) erfolgreich hinzugefügt.").arg(added));
     } else {
-        logLine(QString::fromUtf8("Native Drag & Drop: keine Datei hinzugefügt."));
+        consoleLine(QString::fromUtf8("Native Drag & Drop: keine Datei hinzugefügt."));
         prompts().warning(root, QStringLiteral("Drag & Drop"),
                           QString::fromUtf8("Die abgelegte Datei konnte nicht übernommen werden."));
     }
@@ -251,7 +248,7 @@ void DashboardApp::handle_root_drop(const QMimeData& data) {
         return;
     }
     if (!active_tab) {
-        logLine(QStringLiteral("Drag & Drop: kein aktiver Tab."));
+        consoleLine(QStringLiteral("Drag & Drop: kein aktiver Tab."));
         return;
     }
     if (localFiles(data).isEmpty() && extract_browser_url_from_drop(dropText(data), platform())) {
@@ -263,14 +260,14 @@ void DashboardApp::handle_root_drop(const QMimeData& data) {
 
 void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
     if (!tabEntries(tab_name)) {
-        logLine(QStringLiteral("Drag & Drop: unbekannter Tab: ") + quoted(tab_name));
+        consoleLine(QStringLiteral("Drag & Drop: unbekannter Tab: ") + quoted(tab_name));
         return;
     }
     const QString text = dropText(data);
-    logLine(QStringLiteral("Drag & Drop empfangen: ") + quoted(text));
+    consoleLine(QStringLiteral("Drag & Drop empfangen: ") + quoted(text));
     const QStringList items = parse_drop_data(text);
     if (items.isEmpty()) {
-        logLine(QStringLiteral("Drag & Drop: keine Elemente erkannt."));
+        consoleLine(QStringLiteral("Drag & Drop: keine Elemente erkannt."));
         return;
     }
     int added = 0;
@@ -284,13 +281,13 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
         if (QFileInfo(expandUserAndVariables(item, platform())).isFile()) {
             const FileImport imported = import_file_into_tab(tab_name, item);
             if (!imported.entry)
-                logLine(QStringLiteral("Drag & Drop Import: ") + imported.error);
+                consoleLine(QStringLiteral("Drag & Drop Import: ") + imported.error);
             entry = imported.entry;
         } else {
             entry = build_entry_from_drop(item, platform());
         }
-        logLine(QStringLiteral("Drag & Drop Element: ") + quoted(item) + QStringLiteral(" -> ") +
-                (entry ? entryLogText(*entry) : QStringLiteral("None")));
+        consoleLine(QStringLiteral("Drag & Drop Element: ") + quoted(item) + QStringLiteral(" -> ") +
+                    (entry ? entryLogText(*entry) : QStringLiteral("None")));
         if (entry) {
             tabEntries(tab_name)->push_back(*entry);
             ++added;
@@ -298,9 +295,9 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
     }
     if (added > 0) {
         finish_entries_added(tab_name);
-        logLine(QString::fromUtf8("Drag & Drop: %1 Element(e) hinzugefügt.").arg(added));
+        consoleLine(QString::fromUtf8("Drag & Drop: %1 Element(e) hinzugefügt.").arg(added));
     } else {
-        logLine(QStringLiteral("Drag & Drop: Element wurde nicht erkannt."));
+        consoleLine(QStringLiteral("Drag & Drop: Element wurde nicht erkannt."));
         prompts().warning(root, QStringLiteral("Drag & Drop"),
                           QString::fromUtf8("Die Datei wurde erkannt, konnte aber nicht als Verknüpfung "
                                             "übernommen werden."));
@@ -309,17 +306,17 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
 
 void DashboardApp::handle_browser_url_drop(const QMimeData& data) {
     if (!active_tab || *active_tab == WEBCAM_TAB_KEY || !tabEntries(*active_tab)) {
-        logLine(QString::fromUtf8("Browser Drag & Drop: kein gültiger Ziel-Reiter."));
+        consoleLine(QString::fromUtf8("Browser Drag & Drop: kein gültiger Ziel-Reiter."));
         return;
     }
     const QString tab_name = *active_tab;
     const QString text = dropText(data);
-    logLine(QStringLiteral("Browser Drag & Drop empfangen: ") + quoted(text));
+    consoleLine(QStringLiteral("Browser Drag & Drop empfangen: ") + quoted(text));
     std::optional<QString> address = extract_browser_url_from_drop(text, platform());
     if (!address && data.hasHtml())
         address = extract_browser_url_from_drop(data.html(), platform());
     if (!address) {
-        logLine(QStringLiteral("Browser Drag & Drop: keine URL erkannt."));
+        consoleLine(QStringLiteral("Browser Drag & Drop: keine URL erkannt."));
         return;
     }
     const Json entry = websiteEntry(*address);
@@ -328,7 +325,7 @@ void DashboardApp::handle_browser_url_drop(const QMimeData& data) {
     save_config();
     refresh_link_tab(tab_name);
     select_tab(tab_name, false);
-    logLine(QString::fromUtf8("Browser Drag & Drop hinzugefügt: ") + entryLogText(entry));
+    consoleLine(QString::fromUtf8("Browser Drag & Drop hinzugefügt: ") + entryLogText(entry));
 }
 
 void DashboardApp::add_files_via_dialog(const QString& tab_name) {
@@ -343,7 +340,7 @@ void DashboardApp::add_files_via_dialog(const QString& tab_name) {
         const FileImport imported = import_file_into_tab(tab_name, file);
         if (!imported.entry) {
             if (!imported.error.isEmpty())
-                logLine(QStringLiteral("Datei importieren: ") + imported.error);
+                consoleLine(QStringLiteral("Datei importieren: ") + imported.error);
             continue;
         }
         tabEntries(tab_name)->push_back(*imported.entry);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/prompts.h"
+#include "core/console_log.h"
 #include "core/entry_rules.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
@@ -20,20 +21,15 @@ void DashboardApp::add_link(const QString& tab_name) {
     const auto result = dialog.run();
     if (!result)
         return;
-    const QString name = safe_string(result->name);
-    const QString path = safe_string(result->path);
-    if (name.isEmpty() || path.isEmpty()) {
-        prompts().warning(root, QString::fromUtf8("Unvollständig"),
-                          QStringLiteral("Bitte Name und Pfad eingeben."));
+    const std::optional<Json> entry = newLinkEntry(result->type, result->name, result->path);
+    if (!entry) {
+        prompts().warning(root, INCOMPLETE_LINK_TITLE, INCOMPLETE_LINK_TEXT);
         return;
     }
     Json* entries = tabEntries(tab_name);
     if (!entries)
         return;
-    const QString type = safe_string(result->type);
-    entries->push_back({{"type", (type.isEmpty() ? QStringLiteral("file") : type).toStdString()},
-                        {"name", name.toStdString()},
-                        {"path", path.toStdString()}});
+    entries->push_back(*entry);
     save_config();
     refresh_link_tab(tab_name);
 }
@@ -132,10 +128,8 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
     const QString notePath = noteFilePath(
         folder.isEmpty() ? QDir(folders().documentsDir).filePath(sanitize_folder_name(tab_name)) : folder);
     const NoteText note = readNoteFile(notePath);
-    if (!note.error.isEmpty()) {
-        std::printf("%s %s\n", NOTE_LOAD_LOG_PREFIX.toUtf8().constData(), note.error.toUtf8().constData());
-        std::fflush(stdout);
-    }
+    if (!note.error.isEmpty())
+        consoleLine(NOTE_LOAD_LOG_PREFIX + QLatin1Char(' ') + note.error);
     const bool unreadable = !note.error.isEmpty();
 
     NoteEditor editor(

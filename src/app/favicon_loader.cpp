@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/favicon_loader.h"
+#include "core/console_log.h"
 
 #include "core/constants.h"
 #include "core/entry_icons.h"
@@ -50,11 +51,6 @@ QStringConverter::Encoding pageEncoding(const QNetworkReply* reply) {
     return QStringConverter::Utf8;
 }
 
-void printLine(const char* prefix, const QString& value) {
-    std::printf("%s: %s\n", prefix, value.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 } // namespace
 
 FaviconLoader::FaviconLoader(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
@@ -79,7 +75,8 @@ bool FaviconLoader::request(const QString& address, int size, const QString& tab
     download->tabName = tabName;
     download->pageUrl = QUrl(key.first);
     if (!isWebAddress(download->pageUrl)) {
-        printLine("Favicon laden", QStringLiteral("keine gültige Webadresse (%1)").arg(key.first));
+        consoleLine(QStringLiteral("Favicon laden"),
+                    QStringLiteral("keine gültige Webadresse (%1)").arg(key.first));
         return false;
     }
 

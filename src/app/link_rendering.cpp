@@ -281,7 +281,7 @@ void DashboardApp::show_link_icon_context_menu(const QPoint& globalPos, const QS
     QMenu menu(root);
     menu.setObjectName(QStringLiteral("entry_context_menu"));
     for (const QString& item : entryContextMenuItems(count, index, is_fixed_note_entry(entry))) {
-        if (item == QLatin1String("-"))
+        if (item == MENU_SEPARATOR)
             menu.addSeparator();
         else if (item == QString::fromUtf8("Öffnen"))
             menu.addAction(item, this, [this, entry] { open_entry(entry); });

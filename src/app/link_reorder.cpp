@@ -2,6 +2,7 @@
 #include "app/dashboard_app.h"
 #include "app/entry_item.h"
 #include "app/link_page.h"
+#include "core/console_log.h"
 #include "core/constants.h"
 #include "core/entry_rules.h"
 #include "core/link_reorder_rules.h"
@@ -135,8 +136,8 @@ void DashboardApp::end_link_mouse_drag(const QPoint& globalPos) {
     if (!placed)
         return;
     save_config();
-    std::printf("Maus-Umsortierung: %d -> %d\n", drag.source_index, *placed);
-    std::fflush(stdout);
+    consoleLine(QStringLiteral("Maus-Umsortierung"),
+                QStringLiteral("%1 -> %2").arg(drag.source_index).arg(*placed));
     refresh_link_tab(drag.tab_name);
 }
 

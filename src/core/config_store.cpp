@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/config_store.h"
+#include "core/console_log.h"
 
 #include "core/constants.h"
 #include "core/credential_store.h"
@@ -35,11 +36,6 @@ constexpr std::size_t kLinearKeySearch = 16;
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
-}
-
-void consoleLine(const char* prefix, const QString& value) {
-    std::printf("%s: %s\n", prefix, value.toUtf8().constData());
-    std::fflush(stdout);
 }
 
 // ordered_map hides the vector's operator[] behind its key lookup.
@@ -571,17 +567,8 @@ std::optional<Json> cleanEntry(const Json& item, bool windowsRules) {
             name = "Ohne Name";
         return entryRecord(std::move(type), std::move(name), std::move(path));
     }
-    if (item.is_string()) {
-        const QString text = safe_string(item);
-        if (text.isEmpty())
-            return std::nullopt;
-        const bool website = is_url_text(text);
-        QString name = website ? clean_domain(text) : get_file_name(text, windowsRules);
-        // Nothing usable in the address or path: the text itself names the entry.
-        if (name.isEmpty())
-            name = text;
-        return entryRecord(website ? "website" : "file", name.toStdString(), text.toStdString());
-    }
+    if (item.is_string())
+        return entryFromText(item, windowsRules);
     return std::nullopt;
 }
 
@@ -830,7 +817,8 @@ Json ConfigStore::load_config() {
         } else {
             // Kept aside by the first save, so nothing of it is lost.
             m_brokenFile = m_configFile;
-            consoleLine("Konfiguration unlesbar, Standardwerte verwendet", shown(m_configFile));
+            consoleLine(QStringLiteral("Konfiguration unlesbar, Standardwerte verwendet"),
+                        shown(m_configFile));
             document = freshConfigDocument();
         }
     }
@@ -842,7 +830,7 @@ Json ConfigStore::load_config() {
         settings["notam_api_key"] = keyInFile;
         const QString error = save_config(document);
         if (!error.isEmpty())
-            consoleLine("Konfiguration nicht gespeichert", error);
+            consoleLine(QStringLiteral("Konfiguration nicht gespeichert"), error);
     } else {
         const QString stored = m_credentials.read(NOTAM_KEY_CREDENTIAL).value_or(QString());
         m_storedKey = stored;
@@ -960,4 +948,16 @@ QString get_notam_api_key_header(const Json& config, const NotamEnvironment& env
     if (!value.isEmpty())
         return value;
     return env.NOTAM_API_KEY_HEADER.isEmpty() ? QStringLiteral("Authorization") : env.NOTAM_API_KEY_HEADER;
+}
+
+std::optional<Json> entryFromText(const Json& item, bool windowsRules) {
+    const QString text = safe_string(item);
+    if (text.isEmpty())
+        return std::nullopt;
+    const bool website = is_url_text(text);
+    QString name = website ? clean_domain(text) : get_file_name(text, windowsRules);
+    // Nothing usable in the address or path: the text itself names the entry.
+    if (name.isEmpty())
+        name = text;
+    return entryRecord(website ? "website" : "file", name.toStdString(), text.toStdString());
 }

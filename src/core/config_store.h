@@ -20,6 +20,10 @@ Json deep_copy_default();
 // a name chosen before the next start is not cleared by it.
 Json freshConfigDocument();
 
+// An entry record for a plain text item of a tab's list: a web address becomes a website named by
+// its host, anything else a file named by its file name; nullopt for an empty text.
+std::optional<Json> entryFromText(const Json& item, bool windowsRules);
+
 // Repairs a parsed document (an object) into the shape every other part relies on:
 // sections, tabs and entries, colours, settings defaults, webcams, VPN profiles, the name reset.
 // windowsRules: "\" also separates path components when naming file entries given as plain text.

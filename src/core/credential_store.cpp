@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/credential_store.h"
+#include "core/console_log.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -43,9 +44,9 @@ bool runBounded(QKeychain::Job& job, int timeoutMs) {
 
 void KeychainCredentialStore::fallBack(const QString& why) {
     if (!m_unavailable)
-        std::printf("Schlüsselbund nicht verfügbar, Schlüssel nur für diese Sitzung im Speicher: %s\n",
-                    why.toUtf8().constData());
-    std::fflush(stdout);
+        consoleLine(
+            QStringLiteral("Schlüsselbund nicht verfügbar, Schlüssel nur für diese Sitzung im Speicher"),
+            why);
     m_unavailable = true;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/service_addresses.h"
+#include "core/console_log.h"
 
 #include "core/json.h"
 #include "core/platform/platform.h"
@@ -71,11 +72,7 @@ ServiceAddresses ServiceAddresses::fromEnvironment(const Platform& platform) {
     const auto file = platform.environment(QStringLiteral("DASHBOARD_SERVICE_OVERRIDES"));
     if (file && !file->trimmed().isEmpty()) {
         const QString error = addresses.applyOverridesFile(file->trimmed());
-        if (!error.isEmpty())
-            std::printf("Dienstadressen: %s\n", error.toUtf8().constData());
-        else
-            std::printf("Dienstadressen: %s\n", file->trimmed().toUtf8().constData());
-        std::fflush(stdout);
+        consoleLine(QStringLiteral("Dienstadressen"), error.isEmpty() ? file->trimmed() : error);
     }
     return addresses;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/tab_rules.h"
 
+#include "core/config_store.h"
 #include "core/constants.h"
 #include "core/helpers.h"
 
@@ -157,20 +158,8 @@ Json displayEntries(const Json& entries, bool windowsRules) {
     for (const Json& item : entries) {
         if (item.is_object()) {
             shown.push_back(item);
-        } else if (item.is_string()) {
-            const QString text = safe_string(item);
-            if (text.isEmpty())
-                continue;
-            if (is_url(text)) {
-                const QString host = clean_domain(text);
-                shown.push_back({{"type", "website"},
-                                 {"name", utf8(host.isEmpty() ? text : host)},
-                                 {"path", utf8(text)}});
-            } else {
-                shown.push_back({{"type", "file"},
-                                 {"name", utf8(get_file_name(text, windowsRules))},
-                                 {"path", utf8(text)}});
-            }
+        } else if (auto entry = item.is_string() ? entryFromText(item, windowsRules) : std::nullopt) {
+            shown.push_back(std::move(*entry));
         }
     }
     return shown;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/user_folders.h"
+#include "core/console_log.h"
 #include "core/fs_path.h"
 
 #include "core/helpers.h"
@@ -211,8 +212,7 @@ bool migrate_legacy_user_data(const UserFolders& folders, const QString& legacyD
         done = writeMarker(markerPath, &error);
     if (!done) {
         // Without the marker the next start tries again; files copied so far are skipped then.
-        std::printf("AppData Migration: %s\n", error.toUtf8().constData());
-        std::fflush(stdout);
+        consoleLine(QStringLiteral("AppData Migration"), error);
     }
     return done;
 }

@@ -43,25 +43,10 @@ LinkDialog::LinkDialog(QWidget* parent, Prompts& prompts, const Platform& platfo
     chooseButton->setObjectName(QStringLiteral("choose_button"));
     grid->addWidget(chooseButton, 3, 1, Qt::AlignLeft);
 
-    grid->setRowMinimumHeight(4, 6); // with the row spacing: the buttons sit 20 px lower
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->setSpacing(0);
-    buttonRow->addStretch(1);
-    auto* addButton = new QPushButton(QStringLiteral("Hinzufügen"), this);
-    addButton->setObjectName(QStringLiteral("add_button"));
-    buttonRow->addWidget(addButton);
-    buttonRow->addSpacing(6);
-    auto* cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
-    cancelButton->setObjectName(QStringLiteral("cancel_button"));
-    buttonRow->addWidget(cancelButton);
-    grid->addLayout(buttonRow, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
-
-    // No default button: Return must not add the entry.
-    for (QPushButton* button : {chooseButton, addButton, cancelButton}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    const auto [addButton, cancelButton] = addCancelButtonRow(this, grid, 4);
+    // The file chooser must not be the default button either.
+    chooseButton->setAutoDefault(false);
+    chooseButton->setDefault(false);
 
     connect(chooseButton, &QPushButton::clicked, this, &LinkDialog::choose_file);
     connect(addButton, &QPushButton::clicked, this, &LinkDialog::save);

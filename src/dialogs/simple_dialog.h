@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QWidget>
 
 // The two-column form of the simple dialogs: 18 px padding, 7 px above and below every row, the
@@ -25,4 +27,33 @@ inline bool swallowReturnAndEscape(QKeyEvent* event) {
         return true;
     }
     return false;
+}
+
+struct AddCancelButtons {
+    QPushButton* add;
+    QPushButton* cancel;
+};
+
+// The button row at the bottom of the form, across both columns: "Abbrechen" at the right end,
+// "Hinzufügen" 6 px to its left, 20 px below the last field. Neither is a default button, so
+// Return in a field adds nothing half-typed.
+inline AddCancelButtons addCancelButtonRow(QWidget* dialog, QGridLayout* grid, int row) {
+    grid->setRowMinimumHeight(row, 6); // with the row spacing: the buttons sit 20 px lower
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(0);
+    buttonRow->addStretch(1);
+    auto* add = new QPushButton(QString::fromUtf8("Hinzufügen"), dialog);
+    add->setObjectName(QStringLiteral("add_button"));
+    buttonRow->addWidget(add);
+    buttonRow->addSpacing(6);
+    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), dialog);
+    cancel->setObjectName(QStringLiteral("cancel_button"));
+    buttonRow->addWidget(cancel);
+    grid->addLayout(buttonRow, row + 1, 0, 1, 2);
+    grid->setRowStretch(row + 2, 1);
+    for (QPushButton* button : {add, cancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    return {add, cancel};
 }

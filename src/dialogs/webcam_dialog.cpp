@@ -40,25 +40,7 @@ WebcamDialog::WebcamDialog(QWidget* parent, Prompts& prompts) : QDialog(parent),
     grid->addWidget(urlLabel, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(m_urlEdit, 1, 1);
 
-    grid->setRowMinimumHeight(2, 6); // with the row spacing: the buttons sit 20 px lower
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->setSpacing(0);
-    buttonRow->addStretch(1);
-    auto* addButton = new QPushButton(QString::fromUtf8("Hinzufügen"), this);
-    addButton->setObjectName(QStringLiteral("add_button"));
-    buttonRow->addWidget(addButton);
-    buttonRow->addSpacing(6);
-    auto* cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
-    cancelButton->setObjectName(QStringLiteral("cancel_button"));
-    buttonRow->addWidget(cancelButton);
-    grid->addLayout(buttonRow, 3, 0, 1, 2);
-    grid->setRowStretch(4, 1);
-
-    // No default button: Return in a field must not add a half-typed webcam.
-    for (QPushButton* button : {addButton, cancelButton}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    const auto [addButton, cancelButton] = addCancelButtonRow(this, grid, 2);
 
     connect(addButton, &QPushButton::clicked, this, &WebcamDialog::add);
     connect(cancelButton, &QPushButton::clicked, this, &WebcamDialog::cancel);
