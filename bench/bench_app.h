@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/dashboard_app.h"
-#include "app/prompts.h"
+#include "ui/prompts.h"
 #include "core/credential_store.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/first_frame_probe.h"
-#include "app/prompts.h"
+#include "ui/prompts.h"
 #include "core/console_log.h"
 #include "core/credential_store.h"
 #include "core/platform/platform.h"

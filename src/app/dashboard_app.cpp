@@ -3,8 +3,8 @@
 #include "core/console_log.h"
 
 #include "app/favicon_loader.h"
-#include "app/prompts.h"
-#include "app/theme.h"
+#include "ui/prompts.h"
+#include "ui/theme.h"
 #include "core/child_placement.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"

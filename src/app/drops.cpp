@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
-#include "app/prompts.h"
+#include "ui/prompts.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/drop_parsing.h"

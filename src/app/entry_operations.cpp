@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
-#include "app/prompts.h"
+#include "ui/prompts.h"
 #include "core/console_log.h"
 #include "core/entry_rules.h"
 #include "core/helpers.h"

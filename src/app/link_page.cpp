@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/link_page.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "core/tab_rules.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "app/entry_item.h"
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "core/constants.h"
 #include "core/entry_icons.h"
 #include "core/entry_rules.h"

@@ -2,7 +2,7 @@
 #include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
-#include "app/prompts.h"
+#include "ui/prompts.h"
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/tab_rules.h"

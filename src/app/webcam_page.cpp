@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/webcam_page.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "core/drop_parsing.h"
 #include "core/webcam_rules.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 
-#include "app/prompts.h"
+#include "ui/prompts.h"
 #include "app/webcam_page.h"
 #include "core/constants.h"
 #include "core/helpers.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/new_tab_dialog.h"
 
-#include "app/prompts.h"
+#include "ui/prompts.h"
 #include "core/child_placement.h"
 
 #include <QColor>

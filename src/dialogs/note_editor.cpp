@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/note_editor.h"
 
-#include "app/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/webcam_dialog.h"
-#include "dialogs/simple_dialog.h"
+#include "ui/simple_dialog.h"
 
-#include "app/prompts.h"
+#include "ui/prompts.h"
 #include "core/child_placement.h"
 
 #include <QGridLayout>

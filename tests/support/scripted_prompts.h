@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/prompts.h"
+#include "ui/prompts.h"
 
 #include <QList>
 #include <QVariant>

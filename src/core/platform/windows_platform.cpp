@@ -3,13 +3,17 @@
 #include "core/platform/platform.h"
 
 #include <QDir>
-#include <QFileIconProvider>
-#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QProcessEnvironment>
 #include <QSettings>
 
-#include <shobjidl.h>
+// windows.h first: the shell headers rely on its types.
 #include <windows.h>
+
+#include <shellapi.h>
+#include <shobjidl.h>
 
 namespace {
 
@@ -35,10 +39,20 @@ public:
             return std::nullopt;
         return value.toString();
     }
+    // Asked of the shell directly (no widget class needed): the large icon, or the small one for
+    // sizes up to 16 px.
     QIcon shellFileIcon(const QString& path, int size) const override {
-        Q_UNUSED(size);
-        static QFileIconProvider provider;
-        return provider.icon(QFileInfo(path));
+        const QString native = QDir::toNativeSeparators(path);
+        SHFILEINFOW info{};
+        const UINT flags = SHGFI_ICON | (size <= 16 ? SHGFI_SMALLICON : SHGFI_LARGEICON);
+        if (!SHGetFileInfoW(reinterpret_cast<LPCWSTR>(native.utf16()), 0, &info, sizeof(info), flags) ||
+            !info.hIcon)
+            return {};
+        const QImage image = QImage::fromHICON(info.hIcon);
+        DestroyIcon(info.hIcon);
+        if (image.isNull())
+            return {};
+        return QIcon(QPixmap::fromImage(image));
     }
     void setAppUserModelId(const QString& id) override {
         SetCurrentProcessExplicitAppUserModelID(reinterpret_cast<PCWSTR>(id.utf16()));

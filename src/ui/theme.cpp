@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/theme.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QFont>

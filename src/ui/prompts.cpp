@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/prompts.h"
+#include "ui/prompts.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
