@@ -10,6 +10,12 @@ QByteArray fixture(const char* name) {
     return readFile(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QLatin1String(name));
 }
 
+// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
+// stack.
+QByteArray deeplyNested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 } // namespace
 
 class TestKpRules : public QObject {
@@ -139,6 +145,10 @@ void TestKpRules::answer_data() {
                                       << QString::fromUtf8("Kein gültiger KP-Wert in der NOAA-Antwort.");
     QTest::newRow("not JSON") << QByteArray("<html>Service Unavailable</html>") << ""
                               << QString::fromUtf8("Antwort ist kein gültiges JSON.");
+    QTest::newRow("nested a million levels deep")
+        << QByteArray(R"([{"time_tag":"2026-05-10T21:06:00","kp_index":)" + deeplyNested(1000000) +
+                      R"(,"x":1}])")
+        << "" << QString::fromUtf8("Antwort ist kein gültiges JSON.");
 }
 
 void TestKpRules::answer() {

@@ -14,6 +14,12 @@ QString dumped(const std::optional<Json>& record) {
     return record ? QString::fromStdString(record->dump()) : QString();
 }
 
+// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
+// stack.
+QByteArray deeplyNested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 } // namespace
 
 class TestLocationRules : public QObject {
@@ -61,6 +67,8 @@ void TestLocationRules::ipapi_data() {
         << R"({"city":"Unbekannter Ort","region":"","country":"","lat":1.5,"lon":2.5})";
     QTest::newRow("html error page") << QByteArray("<html><body>502 Bad Gateway</body></html>") << "";
     QTest::newRow("empty body") << QByteArray() << "";
+    QTest::newRow("nested a million levels deep")
+        << QByteArray(R"({"city":)" + deeplyNested(1000000) + R"(,"latitude":1.5,"longitude":2.5})") << "";
     QTest::newRow("array") << QByteArray(R"([{"latitude":1,"longitude":2}])") << "";
     QTest::newRow("truncated JSON") << QByteArray(R"({"latitude":50.1,"longitude":8.)") << "";
     QTest::newRow("infinite coordinate text") << QByteArray(R"({"latitude":"inf","longitude":8})") << "";

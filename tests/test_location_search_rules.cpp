@@ -10,6 +10,12 @@ QByteArray fixture(const char* name) {
     return readFile(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QLatin1String(name));
 }
 
+// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
+// stack.
+QByteArray deeplyNested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 } // namespace
 
 class TestLocationSearchRules : public QObject {
@@ -79,6 +85,9 @@ void TestLocationSearchRules::places_data() {
         << QByteArray(R"({"error":true,"reason":"Parameter count must be between 1 and 100."})")
         << QStringList{} << "";
     QTest::newRow("not JSON") << QByteArray("<html>rate limited</html>") << QStringList{} << "";
+    QTest::newRow("nested a million levels deep")
+        << QByteArray(R"({"results":[{"name":)" + deeplyNested(1000000) + R"(,"latitude":1,"longitude":2}]})")
+        << QStringList{} << "";
     QTest::newRow("answer an array") << QByteArray(R"([{"name":"A","latitude":1,"longitude":2}])")
                                      << QStringList{} << "";
     QTest::newRow("only the name, trailing commas kept")

@@ -14,6 +14,12 @@ QByteArray fixture(const char* name) {
 constexpr double LAT = 52.52;
 constexpr double LON = 13.405;
 
+// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
+// stack.
+QByteArray deeplyNested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 } // namespace
 
 class TestNotamRules : public QObject {
@@ -334,6 +340,10 @@ void TestNotamRules::status_data() {
                               << "NOTAM 15 km: Verbindungsfehler";
     QTest::newRow("empty body") << QByteArray() << "error"
                                 << "NOTAM 15 km: Verbindungsfehler";
+    QTest::newRow("nested a million levels deep")
+        << QByteArray(R"({"notams":[{"lat":)" + deeplyNested(1000000) + R"(,"lon":1,"properties":{}}]})")
+        << "error"
+        << "NOTAM 15 km: Verbindungsfehler";
 }
 
 void TestNotamRules::status() {

@@ -121,6 +121,9 @@ void TestServiceStatusRules::aruba_data() {
         << page("Major Outage" + filler(100) + "Operational" + filler(20) + "EU-Central2")
         << "EU2 Operational"
         << "ok";
+    QTest::newRow("before the name, the nearest word wins whatever its kind")
+        << page("Operational" + filler(100) + "Maintenance" + filler(20) + "EU-Central2")
+        << QString::fromUtf8("EU2 eingeschränkt") << "warning";
     QTest::newRow("after wins over before")
         << page("Major Outage EU-Central2" + filler(900) + "Operational") << "EU2 Operational"
         << "ok";

@@ -10,6 +10,12 @@ QByteArray fixture(const char* name) {
     return readFile(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QLatin1String(name));
 }
 
+// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
+// stack.
+QByteArray deeplyNested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 } // namespace
 
 class TestWeatherRules : public QObject {
@@ -132,6 +138,9 @@ void TestWeatherRules::text_data() {
     QTest::newRow("answer an array") << QByteArray(R"([{"current":{}}])") << "";
     QTest::newRow("html") << QByteArray("<!DOCTYPE html><html><body>Too Many Requests</body></html>") << "";
     QTest::newRow("empty body") << QByteArray() << "";
+    QTest::newRow("nested a million levels deep")
+        << QByteArray(R"({"current":{"temperature_2m":)" + deeplyNested(1000000) + R"(,"weather_code":3}})")
+        << "";
     QTest::newRow("truncated") << QByteArray(R"({"current":{"temperature_2m":11.)") << "";
 }
 

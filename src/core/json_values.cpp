@@ -7,7 +7,40 @@
 #include <cmath>
 #include <string>
 
+namespace {
+
+// Real answers nest a handful of levels. Deeper ones are refused before parsing: copying a value
+// is recursive, and an ordered object copies its members whenever it grows, so a deeply nested
+// answer would overflow the stack while it is being parsed.
+constexpr int MAX_ANSWER_DEPTH = 128;
+
+bool nestsTooDeep(const QByteArray& body) {
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_ANSWER_DEPTH)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<Json> parseJsonAnswer(const QByteArray& body) {
+    if (nestsTooDeep(body))
+        return std::nullopt;
     Json value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;

@@ -10,7 +10,8 @@
 // Reading values out of answers of outside services. Nothing here copies, compares or prints a
 // container of the answer: those may be nested deeply enough to exhaust the stack.
 
-// The answer parsed, or nullopt when it is not JSON. Never throws.
+// The answer parsed, or nullopt when it is not JSON or nests deeper than any real answer (128
+// levels). Never throws.
 std::optional<Json> parseJsonAnswer(const QByteArray& body);
 
 // A finite number, or a text that reads as one as a whole (surrounding white space allowed);

@@ -1,46 +1,66 @@
 // SPDX-License-Identifier: MIT
 #include "core/service_status_rules.h"
 
-#include <algorithm>
 #include <array>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr qsizetype ARUBA_REACH = 1000;
+constexpr std::size_t ARUBA_REACH = 1000;
 
-// Every pattern is ASCII, so lower-casing the ASCII letters alone keeps offsets and finds the same.
-std::string asciiLower(const QByteArray& page) {
-    std::string lower(page.constData(), static_cast<std::size_t>(page.size()));
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
+// Every pattern is ASCII, so folding the ASCII letters alone finds the same as ignoring case in
+// full, and offsets stay those of the page.
+char folded(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// Case-insensitive Boyer-Moore-Horspool search of one lower-case pattern: status pages are full
+// of the patterns' first letters, so a plain scan would stop at nearly every byte.
+class Finder {
+public:
+    explicit Finder(std::string_view pattern) : m_pattern(pattern) {
+        m_skip.fill(pattern.size());
+        for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+            const auto c = static_cast<unsigned char>(pattern[i]);
+            m_skip[c] = pattern.size() - 1 - i;
+            if (c >= 'a' && c <= 'z')
+                m_skip[c - 'a' + 'A'] = pattern.size() - 1 - i;
+        }
+    }
+
+    std::size_t size() const { return m_pattern.size(); }
+    std::size_t find(std::string_view text, std::size_t from) const {
+        const std::size_t length = m_pattern.size();
+        for (std::size_t at = from; at + length <= text.size();) {
+            std::size_t i = length;
+            while (i > 0 && folded(text[at + i - 1]) == m_pattern[i - 1])
+                --i;
+            if (i == 0)
+                return at;
+            at += m_skip[static_cast<unsigned char>(text[at + length - 1])];
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    std::string_view m_pattern;
+    std::array<std::size_t, 256> m_skip{};
+};
 
 bool contains(std::string_view text, std::string_view pattern) {
-    return text.find(pattern) != std::string_view::npos;
-}
-
-std::vector<std::size_t> occurrences(std::string_view text, std::string_view pattern) {
-    std::vector<std::size_t> found;
-    for (std::size_t at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1))
-        found.push_back(at);
-    return found;
+    return Finder(pattern).find(text, 0) != std::string_view::npos;
 }
 
 // Distances are in characters: a UTF-8 continuation byte is no character of its own. The cursor
 // only moves forward, so a whole scan of the page stays linear.
 class CharCounter {
 public:
-    explicit CharCounter(std::string_view text) : m_text(text) {}
-    // Characters that start in [0, offset).
+    CharCounter(std::string_view text, std::size_t base) : m_text(text), m_base(base), m_offset(base) {}
+    // Characters that start in [base, offset), for offsets at or after the base.
     std::size_t before(std::size_t offset) {
         if (offset < m_offset) {
-            m_offset = 0;
+            m_offset = m_base;
             m_count = 0;
         }
         for (; m_offset < offset; ++m_offset) {
@@ -52,18 +72,48 @@ public:
 
 private:
     std::string_view m_text;
-    std::size_t m_offset = 0;
+    std::size_t m_base;
+    std::size_t m_offset;
     std::size_t m_count = 0;
-};
-
-struct Word {
-    std::size_t start;
-    std::size_t end;
-    std::string_view text;
 };
 
 constexpr std::array<std::string_view, 5> STATUS_WORDS = {"operational", "degraded performance",
                                                           "partial outage", "major outage", "maintenance"};
+constexpr std::string_view COMPONENT = "eu-central2";
+
+// One status word and where it occurs relative to a position that only moves forward: the
+// occurrences just before and at or after it. Each word's page scan is done once in total.
+class WordCursor {
+public:
+    WordCursor(std::string_view text, std::string_view word, std::size_t from)
+        : m_text(text), m_finder(word) {
+        m_next = m_finder.find(text, from);
+    }
+
+    // Start of the first occurrence at or after `from`, or npos.
+    std::size_t firstFrom(std::size_t from) {
+        while (m_next != std::string_view::npos && m_next < from)
+            step();
+        return m_next;
+    }
+    // End of the last occurrence that ends at or before `limit`, or npos.
+    std::size_t lastEndingBy(std::size_t limit) {
+        while (m_next != std::string_view::npos && m_next + m_finder.size() <= limit)
+            step();
+        return m_previous == std::string_view::npos ? m_previous : m_previous + m_finder.size();
+    }
+
+private:
+    void step() {
+        m_previous = m_next;
+        m_next = m_finder.find(m_text, m_next + 1);
+    }
+
+    std::string_view m_text;
+    Finder m_finder;
+    std::size_t m_previous = std::string_view::npos;
+    std::size_t m_next = std::string_view::npos;
+};
 
 } // namespace
 
@@ -78,13 +128,13 @@ QString serviceStateColor(const QString& state) {
 }
 
 ServiceStatus nfonStatusFromPage(const QByteArray& page) {
-    const std::string lower = asciiLower(page);
-    if (contains(lower, "all systems operational"))
+    const std::string_view text(page.constData(), static_cast<std::size_t>(page.size()));
+    if (contains(text, "all systems operational"))
         return {QStringLiteral("Operational"), QStringLiteral("ok")};
-    if (contains(lower, "major outage") || contains(lower, "major incident"))
+    if (contains(text, "major outage") || contains(text, "major incident"))
         return {QString::fromUtf8("Störung"), QStringLiteral("error")};
-    if (contains(lower, "partial outage") || contains(lower, "degraded performance") ||
-        contains(lower, "service disruption"))
+    if (contains(text, "partial outage") || contains(text, "degraded performance") ||
+        contains(text, "service disruption"))
         return {QString::fromUtf8("Eingeschränkt"), QStringLiteral("warning")};
     return {QString::fromUtf8("Status prüfen"), QStringLiteral("warning")};
 }
@@ -97,54 +147,76 @@ ServiceStatus nfonFailureStatus() {
     return {QStringLiteral("Verbindungsfehler"), QStringLiteral("unknown")};
 }
 
+// Whether [from, to) holds at most ARUBA_REACH characters. Bytes decide most cases at once (a
+// character has one to four bytes); the counters, shared across calls, settle the rest.
+bool withinReach(std::size_t from, std::size_t to, CharCounter& fromCounter, CharCounter& toCounter) {
+    const std::size_t bytes = to - from;
+    if (bytes <= ARUBA_REACH)
+        return true;
+    if (bytes > 4 * ARUBA_REACH)
+        return false;
+    return toCounter.before(to) - fromCounter.before(from) <= ARUBA_REACH;
+}
+
 std::optional<QString> arubaEu2StatusWord(const QByteArray& page) {
-    const std::string lower = asciiLower(page);
-    const std::string_view text(lower);
-    constexpr std::string_view name = "eu-central2";
-    const std::vector<std::size_t> names = occurrences(text, name);
-    if (names.empty())
+    const std::string_view text(page.constData(), static_cast<std::size_t>(page.size()));
+    const Finder component(COMPONENT);
+    const std::size_t firstName = component.find(text, 0);
+    if (firstName == std::string_view::npos)
         return std::nullopt;
+    const auto word = [](std::size_t index) {
+        return QString::fromLatin1(STATUS_WORDS[index].data(),
+                                   static_cast<qsizetype>(STATUS_WORDS[index].size()));
+    };
+    const auto cursors = [&](std::size_t from) {
+        std::vector<WordCursor> all;
+        for (const std::string_view status : STATUS_WORDS)
+            all.emplace_back(text, status, from);
+        return all;
+    };
 
-    // No two status words can overlap, so sorted by start they are sorted by end as well.
-    std::vector<Word> words;
-    for (const std::string_view word : STATUS_WORDS) {
-        for (const std::size_t at : occurrences(text, word))
-            words.push_back({at, at + word.size(), word});
-    }
-    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.start < b.start; });
-
-    // Forward: the first word starting at or after the end of a name, at most ARUBA_REACH
+    // Forward: the nearest word starting at or after the end of a name, at most ARUBA_REACH
     // characters later; the first name that has one wins.
     {
-        CharCounter fromName(text);
-        CharCounter toWord(text);
-        auto word = words.begin();
-        for (const std::size_t at : names) {
-            const std::size_t nameEnd = at + name.size();
-            while (word != words.end() && word->start < nameEnd)
-                ++word;
-            if (word == words.end())
+        const std::size_t base = firstName + COMPONENT.size();
+        std::vector<WordCursor> words = cursors(base);
+        CharCounter toName(text, base);
+        CharCounter toWord(text, base);
+        for (std::size_t at = firstName; at != std::string_view::npos; at = component.find(text, at + 1)) {
+            const std::size_t nameEnd = at + COMPONENT.size();
+            std::size_t nearest = std::string_view::npos;
+            std::size_t which = 0;
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                const std::size_t start = words[i].firstFrom(nameEnd);
+                if (start < nearest) {
+                    nearest = start;
+                    which = i;
+                }
+            }
+            if (nearest == std::string_view::npos)
                 break;
-            const std::size_t gap = toWord.before(word->start) - fromName.before(nameEnd);
-            if (gap <= static_cast<std::size_t>(ARUBA_REACH))
-                return QString::fromLatin1(word->text.data(), static_cast<qsizetype>(word->text.size()));
+            if (withinReach(nameEnd, nearest, toName, toWord))
+                return word(which);
         }
     }
-    // Backward: the last word ending at or before the start of a name, at most ARUBA_REACH
+    // Backward: the nearest word ending at or before the start of a name, at most ARUBA_REACH
     // characters before it; the first name that has one wins.
     {
-        CharCounter fromWord(text);
-        CharCounter toName(text);
-        std::size_t taken = 0; // words[0, taken) end at or before the current name
-        for (const std::size_t at : names) {
-            while (taken < words.size() && words[taken].end <= at)
-                ++taken;
-            if (taken == 0)
-                continue;
-            const Word& word = words[taken - 1];
-            const std::size_t gap = toName.before(at) - fromWord.before(word.end);
-            if (gap <= static_cast<std::size_t>(ARUBA_REACH))
-                return QString::fromLatin1(word.text.data(), static_cast<qsizetype>(word.text.size()));
+        std::vector<WordCursor> words = cursors(0);
+        CharCounter toWord(text, 0);
+        CharCounter toName(text, 0);
+        for (std::size_t at = firstName; at != std::string_view::npos; at = component.find(text, at + 1)) {
+            std::size_t nearestEnd = 0;
+            std::optional<std::size_t> which;
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                const std::size_t end = words[i].lastEndingBy(at);
+                if (end != std::string_view::npos && (!which || end > nearestEnd)) {
+                    nearestEnd = end;
+                    which = i;
+                }
+            }
+            if (which && withinReach(nearestEnd, at, toWord, toName))
+                return word(*which);
         }
     }
     return std::nullopt;
