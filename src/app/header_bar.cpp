@@ -184,6 +184,13 @@ void HeaderBar::create_header(bool notamShown) {
                        m_kpLabel, m_notamLabel, m_clockLabel, m_versionLabel,  m_latestVersionLabel};
     for (QWidget* widget : m_headerWidgets)
         setBackground(widget, background);
+    // White text on the light default header would be unreadable: the title and version take the
+    // recolouring's text rule from the start.
+    if (background == QColor(DEFAULT_HEADER_COLOR)) {
+        const QColor dark(headerTextColor(DEFAULT_HEADER_COLOR));
+        setTextColor(m_titleLabel, dark);
+        setTextColor(m_versionLabel, dark);
+    }
 
     m_root->layout()->addWidget(m_header);
 }

@@ -35,6 +35,7 @@ public:
     MemoryCredentialStore credentials;
     FakeClock clock;
     SystemProcessLauncher processes;
+    ServiceAddresses addresses;
     UserFolders folders;
     QString legacyDir;
     bool fetchFavicons = false; // tests that serve icons themselves switch this on
