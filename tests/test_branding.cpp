@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Dashboard title, header colour rules, the logo fit and the maker's mail address.
+#include "core/aruba_logo.h"
 #include "core/branding.h"
 
 #include <QTest>
@@ -84,6 +85,17 @@ private slots:
         QCOMPARE(logo.hasAlphaChannel(), true);
         for (const QPoint corner : {QPoint(0, 0), QPoint(shown.width() - 1, shown.height() - 1)})
             QCOMPARE(QColor(logo.pixel(corner)).rgb() & 0xFFFFFF, centre & 0xFFFFFF);
+    }
+
+    void arubaPictureIsABaselineJpegOfItsSize() {
+        const QByteArray jpeg = arubaLogoJpeg();
+        QVERIFY(jpeg.startsWith("\xFF\xD8"));
+        // Start of frame 0 (baseline), never 2 (progressive).
+        QVERIFY(jpeg.contains("\xFF\xC0"));
+        QVERIFY(!jpeg.contains("\xFF\xC2"));
+        QImage image;
+        QVERIFY(image.loadFromData(jpeg, "JPEG"));
+        QCOMPARE(image.size(), QSize(225, 139));
     }
 
     void mailAddressCarriesTheEncodedSubject() {
