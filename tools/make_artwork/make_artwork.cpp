@@ -91,8 +91,8 @@ QByteArray arubaSource(const QByteArray& jpeg) {
                      "namespace {\n"
                      "const char* const ARUBA_LOGO_BASE64 =\n";
     for (qsizetype i = 0; i < base64.size(); i += 96)
-        out += "    \"" + base64.mid(i, 96) + "\"\n";
-    out += "    ;\n} // namespace\n\n"
+        out += "    \"" + base64.mid(i, 96) + (i + 96 < base64.size() ? "\"\n" : "\";\n");
+    out += "} // namespace\n\n"
            "QByteArray arubaLogoJpeg() {\n"
            "    return QByteArray::fromBase64(QByteArray(ARUBA_LOGO_BASE64));\n"
            "}\n";
