@@ -29,14 +29,14 @@ bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-std::optional<NumberFormat> parseFormat(const QString& spec) {
+std::optional<NumberFormat> parseFormat(const QString& pattern) {
     NumberFormat format;
     qsizetype i = 0;
     const auto number = [&](int limit) -> std::optional<int> {
         int value = 0;
         const qsizetype start = i;
-        while (i < spec.size() && isDigit(spec.at(i))) {
-            value = value * 10 + (spec.at(i).unicode() - '0');
+        while (i < pattern.size() && isDigit(pattern.at(i))) {
+            value = value * 10 + (pattern.at(i).unicode() - '0');
             if (value > limit)
                 return std::nullopt;
             ++i;
@@ -45,28 +45,28 @@ std::optional<NumberFormat> parseFormat(const QString& spec) {
             return std::nullopt;
         return value;
     };
-    if (i < spec.size() && QStringLiteral("+- ").contains(spec.at(i)))
-        format.sign = spec.at(i++).toLatin1();
-    if (i < spec.size() && spec.at(i) == QLatin1Char('0')) {
+    if (i < pattern.size() && QStringLiteral("+- ").contains(pattern.at(i)))
+        format.sign = pattern.at(i++).toLatin1();
+    if (i < pattern.size() && pattern.at(i) == QLatin1Char('0')) {
         format.zeroPad = true;
         ++i;
     }
-    if (i < spec.size() && isDigit(spec.at(i))) {
+    if (i < pattern.size() && isDigit(pattern.at(i))) {
         const std::optional<int> width = number(MAX_FORMAT_WIDTH);
         if (!width)
             return std::nullopt;
         format.width = *width;
     }
-    if (i < spec.size() && spec.at(i) == QLatin1Char('.')) {
+    if (i < pattern.size() && pattern.at(i) == QLatin1Char('.')) {
         ++i;
         const std::optional<int> precision = number(MAX_FORMAT_PRECISION);
         if (!precision)
             return std::nullopt;
         format.precision = *precision;
     }
-    if (i < spec.size() && QStringLiteral("fFeEgG%").contains(spec.at(i)))
-        format.type = spec.at(i++).toLatin1();
-    if (i != spec.size())
+    if (i < pattern.size() && QStringLiteral("fFeEgG%").contains(pattern.at(i)))
+        format.type = pattern.at(i++).toLatin1();
+    if (i != pattern.size())
         return std::nullopt;
     return format;
 }
