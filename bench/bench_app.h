@@ -4,6 +4,7 @@
 #include "app/dashboard_app.h"
 #include "ui/prompts.h"
 #include "core/credential_store.h"
+#include "core/http_client.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 
@@ -17,12 +18,13 @@ struct BenchApp {
     QTemporaryDir data;
     QtPrompts prompts;
     MemoryCredentialStore credentials;
+    HttpClient http;
     QWidget window;
     std::unique_ptr<DashboardApp> app;
 
     BenchApp() {
         AppServices services{
-            systemPlatform(),       prompts, credentials, ServiceAddresses(), UserFolders::under(data.path()),
+            systemPlatform(), prompts, credentials, http, ServiceAddresses(), UserFolders::under(data.path()),
             data.filePath("legacy")};
         app = std::make_unique<DashboardApp>(&window, std::move(services));
         window.show();

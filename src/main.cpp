@@ -4,6 +4,7 @@
 #include "ui/prompts.h"
 #include "core/console_log.h"
 #include "core/credential_store.h"
+#include "core/http_client.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 
@@ -19,9 +20,11 @@ int main(int argc, char** argv) {
     Platform& platform = systemPlatform();
     QtPrompts prompts;
     KeychainCredentialStore credentials(QStringLiteral("Orvantis Dashboard"));
+    HttpClient http;
     AppServices services{platform,
                          prompts,
                          credentials,
+                         http,
                          ServiceAddresses::fromEnvironment(platform),
                          UserFolders::forPlatform(platform),
                          legacyDocumentsDir()};

@@ -210,6 +210,7 @@ private:
     // Requests one icon and waits until the loader reports back; true on success.
     bool load(FaviconLoader& loader, const QString& address, int size);
 
+    HttpClient m_http;
     TestServer m_site;   // pages with working icons, and a working /favicon.ico
     TestServer m_broken; // its /favicon.ico is an HTML page, so a failed link leaves nothing
     TestServer m_slow;   // every answer takes a while
@@ -340,7 +341,7 @@ void TestFaviconLoader::findsIcon() {
     QFETCH(QString, path);
     QFETCH(QColor, colour);
 
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const QString address = m_site.url(path.toStdString());
     QVERIFY(!loader.cached(address, 24));
     QVERIFY(load(loader, address, 24));
@@ -369,14 +370,14 @@ void TestFaviconLoader::shrinksButNeverEnlarges() {
     QFETCH(int, size);
     QFETCH(QSize, shown);
 
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const QString address = m_site.url(path.toStdString());
     QVERIFY(load(loader, address, size));
     QCOMPARE(loader.cached(address, size).value_or(QImage()).size(), shown);
 }
 
 void TestFaviconLoader::sendsRequestHeaders() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     QVERIFY(load(loader, m_site.url("/href-first"), 32));
     const std::string expected = REQUEST_HEADERS[0].second;
     QCOMPARE(std::string(REQUEST_HEADERS[0].first), std::string("User-Agent"));
@@ -407,7 +408,7 @@ void TestFaviconLoader::failureIsNotRemembered() {
     QFETCH(QString, path);
     QFETCH(QString, neverFetched);
 
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const QString address = m_broken.url(path.toStdString());
     const int before = m_broken.hits(path.toStdString());
     const int fallbackBefore = m_broken.hits("/favicon.ico");
@@ -428,7 +429,7 @@ void TestFaviconLoader::largeBodiesAreCutOff() {
     constexpr size_t bound = HUGE_STREAM / 4;
 
     // The icon link sits at the start of an endless page: found, and the rest is never fetched.
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const size_t pageBefore = m_site.sent("/huge-page");
     QVERIFY(load(loader, m_site.url("/huge-page"), 16));
     QCOMPARE(loader.cached(m_site.url("/huge-page"), 16).value_or(QImage()).pixelColor(8, 8),
@@ -444,7 +445,7 @@ void TestFaviconLoader::largeBodiesAreCutOff() {
 }
 
 void TestFaviconLoader::oneDownloadPerKey() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const QString address = m_site.url("/rel-first?key");
     const std::string path = "/rel-first";
     const int before = m_site.hits(path);
@@ -472,7 +473,7 @@ void TestFaviconLoader::oneDownloadPerKey() {
 }
 
 void TestFaviconLoader::boundedConcurrency() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     QSignalSpy ready(&loader, &FaviconLoader::iconReady);
     QSignalSpy failed(&loader, &FaviconLoader::iconFailed);
     constexpr int sites = 20;
@@ -497,7 +498,7 @@ void TestFaviconLoader::boundedConcurrency() {
 }
 
 void TestFaviconLoader::slowPageTimesOut() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     loader.setTimeoutMs(300);
     const int fallbackBefore = m_broken.hits("/favicon.ico");
     QElapsedTimer clock;
@@ -509,7 +510,7 @@ void TestFaviconLoader::slowPageTimesOut() {
 }
 
 void TestFaviconLoader::invalidAddressPrintsOneLine() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     QSignalSpy ready(&loader, &FaviconLoader::iconReady);
     const QByteArray console =
         captureStdout([&] { QVERIFY(!loader.request(QStringLiteral("http://"), 24)); });
@@ -523,7 +524,7 @@ void TestFaviconLoader::invalidAddressPrintsOneLine() {
 }
 
 void TestFaviconLoader::destructionDoesNotWait() {
-    auto loader = std::make_unique<FaviconLoader>();
+    auto loader = std::make_unique<FaviconLoader>(m_http);
     QSignalSpy failed(loader.get(), &FaviconLoader::iconFailed);
     const int before = m_broken.hits("/stall");
     QVERIFY(loader->request(m_broken.url("/stall"), 24));

@@ -134,14 +134,16 @@ void TestWebcamTab::deleteFirstRenumbers() {
 
 void TestWebcamTab::nearbySearch() {
     AppFixture fx;
+    // Only opened in the (fake) browser, never fetched; the configured search service is used.
+    QVERIFY(fx.addresses.setBase(Service::WebSearch, QUrl("https://suche.example/")));
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
     app.webcamPage()->search_button->click();
     app.current_city = QString::fromUtf8("München");
     app.webcamPage()->search_button->click();
     QCOMPARE(fx.platform.openedUrls,
-             (QStringList{"https://www.google.com/search?q=Webcams%20meine%20Umgebung",
-                          "https://www.google.com/search?q=Webcams%20M%C3%BCnchen"}));
+             (QStringList{"https://suche.example/search?q=Webcams%20meine%20Umgebung",
+                          "https://suche.example/search?q=Webcams%20M%C3%BCnchen"}));
 }
 
 QTEST_MAIN(TestWebcamTab)

@@ -5,6 +5,7 @@
 #include "core/user_folders.h"
 
 class CredentialStore;
+class HttpClient;
 class Platform;
 class Prompts;
 
@@ -13,6 +14,8 @@ struct AppServices {
     Platform& platform;
     Prompts& prompts;
     CredentialStore& credentials;
+    // The one way out to the network; it outlives the main object.
+    HttpClient& http;
     ServiceAddresses addresses;
     UserFolders folders;
     QString legacyDocumentsDir;

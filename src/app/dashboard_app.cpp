@@ -45,7 +45,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     config_data = m_configStore.load_config();
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
-    m_favicons = new FaviconLoader(this);
+    m_favicons = new FaviconLoader(m_services.http, this);
     // The network stack starts after the first frame.
     m_favicons->holdFor(300);
     connect(m_favicons, &FaviconLoader::iconReady, this,
