@@ -2,11 +2,11 @@
 #pragma once
 
 #include "app/dashboard_app.h"
-#include "ui/prompts.h"
 #include "core/credential_store.h"
 #include "core/http_client.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -23,9 +23,13 @@ struct BenchApp {
     std::unique_ptr<DashboardApp> app;
 
     BenchApp() {
-        AppServices services{
-            systemPlatform(), prompts, credentials, http, ServiceAddresses(), UserFolders::under(data.path()),
-            data.filePath("legacy")};
+        AppServices services{systemPlatform(),
+                             prompts,
+                             credentials,
+                             http,
+                             ServiceAddresses(),
+                             UserFolders::under(data.path()),
+                             data.filePath("legacy")};
         app = std::make_unique<DashboardApp>(&window, std::move(services));
         window.show();
         QApplication::processEvents();

@@ -398,10 +398,10 @@ void TestEntryIcons::faviconLink_data() {
     QTest::newRow("icon outside a link") << R"(<a rel="icon" href="/x.png">x</a>)" << base << "";
     QTest::newRow("no link") << "<html><body>Hallo</body></html>" << base << "";
     QTest::newRow("empty page") << "" << base << "";
-    QTest::newRow("'>' inside the rel value") << R"(<link rel="icon>" href="/gt.png">)" << base
-                                              << "https://example.org/gt.png";
-    QTest::newRow("'>' inside the href value") << R"(<link rel="icon" href="/a>b.png">)" << base
-                                               << "https://example.org/a%3Eb.png";
+    QTest::newRow("'>' inside the rel value")
+        << R"(<link rel="icon>" href="/gt.png">)" << base << "https://example.org/gt.png";
+    QTest::newRow("'>' inside the href value")
+        << R"(<link rel="icon" href="/a>b.png">)" << base << "https://example.org/a%3Eb.png";
     QTest::newRow("'>' between rel and href ends the element")
         << R"(<link rel="icon" ><x href="/not.png">)" << base << "";
     QTest::newRow("last rel and last href of one element")
@@ -411,8 +411,8 @@ void TestEntryIcons::faviconLink_data() {
         << QChar(0xD800) + QStringLiteral(R"(<link rel="icon" href="/s.png">)") << base
         << "https://example.org/s.png";
     QTest::newRow("lone surrogate inside the href")
-        << QStringLiteral(R"(<link rel="icon" href="/s)") + QChar(0xDFFF) + QStringLiteral(R"(.png">)") << base
-        << QStringLiteral("https://example.org/s") + QChar(0xFFFD) + QStringLiteral(".png");
+        << QStringLiteral(R"(<link rel="icon" href="/s)") + QChar(0xDFFF) + QStringLiteral(R"(.png">)")
+        << base << QStringLiteral("https://example.org/s") + QChar(0xFFFD) + QStringLiteral(".png");
 
     // Pages on which a backtracking engine took seconds, or gave up and missed the link.
     QString unfinished;
@@ -473,13 +473,48 @@ void TestEntryIcons::faviconLinkAgreesWithPatterns() {
     // Small pages from pieces that make up near and real icon links: both quote kinds, '>' inside
     // and outside values, letter case, the Kelvin sign that folds to k, lone and paired surrogates.
     const QStringList pieces = {
-        "<link", "<LINK", QStringLiteral("<lin") + QChar(0x212A), "<", "link", " ", " ", "\n", "rel=", "REL=",
-        "href=", "HREF=", "hre", "\"", "\"", "'", "'", ">", ">", "icon", "ICON", "shortcut icon",
-        "stylesheet", "/a.png", "b", "=", QString(QChar(0xD800)), QString(QChar(0xDC00)),
-        QString::fromUtf8("\xF0\x9F\x93\xB7"), "ico", "con",
+        "<link",
+        "<LINK",
+        QStringLiteral("<lin") + QChar(0x212A),
+        "<",
+        "link",
+        " ",
+        " ",
+        "\n",
+        "rel=",
+        "REL=",
+        "href=",
+        "HREF=",
+        "hre",
+        "\"",
+        "\"",
+        "'",
+        "'",
+        ">",
+        ">",
+        "icon",
+        "ICON",
+        "shortcut icon",
+        "stylesheet",
+        "/a.png",
+        "b",
+        "=",
+        QString(QChar(0xD800)),
+        QString(QChar(0xDC00)),
+        QString::fromUtf8("\xF0\x9F\x93\xB7"),
+        "ico",
+        "con",
         // Whole attributes, so that elements with several of them are common.
-        " rel='icon'", " rel=\"shortcut icon\"", " REL=\"Icon\"", " rel='ico'", " rel=\"a>icon\"",
-        " href='/k.png'", " href=\"/m>n.png\"", " HREF=\"/u.png\"", " href=''", " href=\"/q.png'",
+        " rel='icon'",
+        " rel=\"shortcut icon\"",
+        " REL=\"Icon\"",
+        " rel='ico'",
+        " rel=\"a>icon\"",
+        " href='/k.png'",
+        " href=\"/m>n.png\"",
+        " HREF=\"/u.png\"",
+        " href=''",
+        " href=\"/q.png'",
     };
     QRandomGenerator random(20240611);
     constexpr int pages = 100000;

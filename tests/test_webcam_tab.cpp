@@ -141,9 +141,8 @@ void TestWebcamTab::nearbySearch() {
     app.webcamPage()->search_button->click();
     app.current_city = QString::fromUtf8("München");
     app.webcamPage()->search_button->click();
-    QCOMPARE(fx.platform.openedUrls,
-             (QStringList{"https://suche.example/search?q=Webcams%20meine%20Umgebung",
-                          "https://suche.example/search?q=Webcams%20M%C3%BCnchen"}));
+    QCOMPARE(fx.platform.openedUrls, (QStringList{"https://suche.example/search?q=Webcams%20meine%20Umgebung",
+                                                  "https://suche.example/search?q=Webcams%20M%C3%BCnchen"}));
 }
 
 QTEST_MAIN(TestWebcamTab)

@@ -33,7 +33,10 @@ QStringConverter::Encoding pageEncoding(const QByteArray& contentType) {
     const qsizetype at = contentType.toLower().indexOf("charset=");
     if (at >= 0) {
         QByteArray name = contentType.mid(at + 8);
-        name = name.left(name.indexOf(';')).trimmed();
+        // Qt 6's left() of a negative count is empty, so only cut where a parameter follows.
+        if (const qsizetype end = name.indexOf(';'); end >= 0)
+            name.truncate(end);
+        name = name.trimmed();
         if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
             name = name.mid(1, name.size() - 2);
         if (const auto encoding = QStringConverter::encodingForName(name.constData()))

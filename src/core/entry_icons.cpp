@@ -239,7 +239,8 @@ private:
 
     // href= at h with a quoted, non-empty value: the index of the closing quote, else -1.
     int hrefValueEnd(int h) const {
-        if (!wordAt(h, u"href=") || h + 6 >= m_size || !isQuote(m_text.at(h + 5)) || isQuote(m_text.at(h + 6)))
+        if (!wordAt(h, u"href=") || h + 6 >= m_size || !isQuote(m_text.at(h + 5)) ||
+            isQuote(m_text.at(h + 6)))
             return -1;
         const int end = m_nextQuote[h + 6];
         return end < m_size ? end : -1;
@@ -248,8 +249,7 @@ private:
     QString hrefValue(int h) const { return m_text.mid(h + 6, hrefValueEnd(h) - (h + 6)); }
 
     // For every index i (0..size): the last position below i that fits, else -1.
-    template <typename Fits>
-    std::vector<int> lastBefore(Fits fits) const {
+    template <typename Fits> std::vector<int> lastBefore(Fits fits) const {
         std::vector<int> last(m_size + 1, -1);
         for (int i = 0; i < m_size; ++i)
             last[i + 1] = fits(i) ? i : last[i];

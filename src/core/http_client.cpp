@@ -171,7 +171,8 @@ private:
             result.error = timeoutText(m_request.timeoutMs);
             break;
         case QNetworkReply::TooManyRedirectsError:
-            result.error = QStringLiteral("Zu viele Weiterleitungen (höchstens %1)").arg(m_request.maxRedirects);
+            result.error =
+                QStringLiteral("Zu viele Weiterleitungen (höchstens %1)").arg(m_request.maxRedirects);
             break;
         case QNetworkReply::InsecureRedirectError:
             result.error = QStringLiteral("Weiterleitung von https auf http abgelehnt");
@@ -214,7 +215,9 @@ private:
         if (QNetworkReply* reply = m_reply.data()) {
             m_reply = nullptr;
             reply->disconnect(this);
-            if (reply->isRunning())
+            // An error status has already ended the reply in Qt's eyes; aborting again only makes
+            // it complain. Deleting it closes the connection all the same.
+            if (reply->isRunning() && reply->error() == QNetworkReply::NoError && httpStatus(reply) < 400)
                 reply->abort();
             reply->deleteLater();
         }
@@ -273,7 +276,8 @@ HttpClient::Id HttpClient::download(const HttpRequest& request, const QString& t
 HttpClient::Id HttpClient::start(const HttpRequest& request, const QString& targetPath, QObject* context,
                                  Progress progress, Callback done) {
     const Id id = m_nextId++;
-    auto* transfer = new Transfer(this, id, request, context ? context : this, std::move(progress), std::move(done));
+    auto* transfer =
+        new Transfer(this, id, request, context ? context : this, std::move(progress), std::move(done));
     if (!isWebAddress(request.url)) {
         transfer->failLater(
             QStringLiteral("Keine gültige http- oder https-Adresse: %1").arg(request.url.toDisplayString()));

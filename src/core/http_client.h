@@ -34,10 +34,10 @@ struct HttpRequest {
 
 // The one answer to a request, delivered on the UI thread.
 struct HttpResult {
-    int status = 0;    // HTTP status of the last answer; 0 when none came
-    QByteArray body;   // empty for downloads, which go to their file
-    QUrl finalUrl;     // where the answer came from after redirects
-    QString error;     // empty on success
+    int status = 0;  // HTTP status of the last answer; 0 when none came
+    QByteArray body; // empty for downloads, which go to their file
+    QUrl finalUrl;   // where the answer came from after redirects
+    QString error;   // empty on success
     QByteArray contentType;
     bool truncated = false; // the body stopped at maxBodyBytes (truncateAtCap)
     bool cancelled = false;

@@ -136,8 +136,10 @@ ServiceAddresses ServiceAddresses::fromEnvironment(const Platform& platform) {
     const OverridesResult result = addresses.applyOverridesFile(file->trimmed());
     consoleLine(QStringLiteral("Dienstadressen"), result.error.isEmpty() ? file->trimmed() : result.error);
     if (!result.unknownNames.isEmpty())
-        consoleLine(QStringLiteral("Dienstadressen unbekannt"), result.unknownNames.join(QStringLiteral(", ")));
+        consoleLine(QStringLiteral("Dienstadressen unbekannt"),
+                    result.unknownNames.join(QStringLiteral(", ")));
     if (!result.badAddresses.isEmpty())
-        consoleLine(QStringLiteral("Dienstadressen ungültig"), result.badAddresses.join(QStringLiteral(", ")));
+        consoleLine(QStringLiteral("Dienstadressen ungültig"),
+                    result.badAddresses.join(QStringLiteral(", ")));
     return addresses;
 }
