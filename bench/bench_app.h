@@ -2,9 +2,11 @@
 #pragma once
 
 #include "app/dashboard_app.h"
+#include "core/clock.h"
 #include "core/credential_store.h"
 #include "core/http_client.h"
 #include "core/platform/platform.h"
+#include "core/process_launcher.h"
 #include "core/user_folders.h"
 #include "ui/prompts.h"
 
@@ -18,6 +20,8 @@ struct BenchApp {
     QTemporaryDir data;
     QtPrompts prompts;
     MemoryCredentialStore credentials;
+    SystemClock clock;
+    SystemProcessLauncher processes;
     HttpClient http;
     QWidget window;
     std::unique_ptr<DashboardApp> app;
@@ -26,6 +30,8 @@ struct BenchApp {
         AppServices services{systemPlatform(),
                              prompts,
                              credentials,
+                             clock,
+                             processes,
                              http,
                              ServiceAddresses(),
                              UserFolders::under(data.path()),

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/first_frame_probe.h"
+#include "core/clock.h"
 #include "core/console_log.h"
 #include "core/credential_store.h"
 #include "core/http_client.h"
 #include "core/platform/platform.h"
+#include "core/process_launcher.h"
 #include "core/user_folders.h"
 #include "ui/prompts.h"
 
@@ -20,10 +22,14 @@ int main(int argc, char** argv) {
     Platform& platform = systemPlatform();
     QtPrompts prompts;
     KeychainCredentialStore credentials(QStringLiteral("Orvantis Dashboard"));
+    SystemClock clock;
+    SystemProcessLauncher processes;
     HttpClient http;
     AppServices services{platform,
                          prompts,
                          credentials,
+                         clock,
+                         processes,
                          http,
                          ServiceAddresses::fromEnvironment(platform),
                          UserFolders::forPlatform(platform),

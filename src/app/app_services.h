@@ -4,9 +4,11 @@
 #include "core/service_addresses.h"
 #include "core/user_folders.h"
 
+class Clock;
 class CredentialStore;
 class HttpClient;
 class Platform;
+class ProcessLauncher;
 class Prompts;
 
 // What the main object needs from the outside world; tests pass doubles.
@@ -14,6 +16,8 @@ struct AppServices {
     Platform& platform;
     Prompts& prompts;
     CredentialStore& credentials;
+    Clock& clock;
+    ProcessLauncher& processes;
     // The one way out to the network; it outlives the main object.
     HttpClient& http;
     ServiceAddresses addresses;

@@ -40,7 +40,8 @@ void AppFixture::writeConfig(const QByteArray& text) {
 DashboardApp& AppFixture::start() {
     stop();
     window = std::make_unique<QWidget>();
-    AppServices services{platform, prompts, credentials, http, addresses, folders, legacyDir, fetchFavicons};
+    AppServices services{platform, prompts,   credentials, clock,     processes,
+                         http,     addresses, folders,     legacyDir, fetchFavicons};
     app = std::make_unique<DashboardApp>(window.get(), std::move(services));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

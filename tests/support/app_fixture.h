@@ -4,7 +4,9 @@
 #include "app/dashboard_app.h"
 #include "core/credential_store.h"
 #include "core/http_client.h"
+#include "core/process_launcher.h"
 #include "core/service_addresses.h"
+#include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/scripted_prompts.h"
 
@@ -33,6 +35,8 @@ public:
     FakePlatform platform;
     ScriptedPrompts prompts;
     MemoryCredentialStore credentials;
+    FakeClock clock;
+    SystemProcessLauncher processes;
     UserFolders folders;
     QString legacyDir;
     HttpClient http;
