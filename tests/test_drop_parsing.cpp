@@ -67,6 +67,10 @@ private slots:
             << "{x}y\\ z" << QStringList{"x", "y\\", "z"};
         QTest::newRow("quote followed by text") << "\"x y\"z {p q" << QStringList{"x y", "z", "{p", "q"};
         QTest::newRow("valid list without words, scan finds none") << "{ }" << QStringList{"{ }"};
+        // A lone surrogate (stray half of an emoji) used to make the scan find nothing at all.
+        QTest::newRow("lone surrogate, scan still runs")
+            << QStringLiteral("{abc ") + QChar(0xD800) + QStringLiteral(" d")
+            << QStringList{"{abc", QString(QChar(0xFFFD)), "d"};
         QTest::newRow("blank") << " \t\n " << QStringList{};
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("null") << QString() << QStringList{};
@@ -242,6 +246,11 @@ private slots:
         QTest::newRow("list of file URIs is no address")
             << "file:///home/anna/a.pdf\r\nfile:///home/anna/b%20c.pdf"
             << "";
+        QTest::newRow("prose with a lone surrogate")
+            << QChar(0xDC00) + QStringLiteral(" Siehe https://example.com/a.") << "https://example.com/a";
+        QTest::newRow("lines with a lone surrogate")
+            << QStringLiteral("Titel ") + QChar(0xD800) + QStringLiteral("\nhttps://a.example/x")
+            << "https://a.example/x";
         QTest::newRow("no address") << "kein Link hier"
                                     << "";
         QTest::newRow("only a comment line") << "# https://x.example"

@@ -159,14 +159,15 @@ void TestWebcamTab::deleteFirstRenumbers() {
 
 void TestWebcamTab::nearbySearch() {
     AppFixture fx;
+    // Only opened in the (fake) browser, never fetched; the configured search service is used.
+    QVERIFY(fx.addresses.setBase(Service::WebSearch, QUrl("https://suche.example/")));
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
     app.webcamPage()->search_button->click();
     app.liveInfo().setCurrentLocation(QString::fromUtf8("München"), std::nullopt, std::nullopt);
     app.webcamPage()->search_button->click();
-    QCOMPARE(fx.platform.openedUrls,
-             (QStringList{"https://www.google.com/search?q=Webcams%20meine%20Umgebung",
-                          "https://www.google.com/search?q=Webcams%20M%C3%BCnchen"}));
+    QCOMPARE(fx.platform.openedUrls, (QStringList{"https://suche.example/search?q=Webcams%20meine%20Umgebung",
+                                                  "https://suche.example/search?q=Webcams%20M%C3%BCnchen"}));
 }
 
 QTEST_MAIN(TestWebcamTab)

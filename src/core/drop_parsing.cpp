@@ -5,6 +5,7 @@
 #include "core/entry_rules.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
+#include "core/unicode_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -215,7 +216,7 @@ QStringList parse_drop_data(const QString& data) {
     static const QRegularExpression scan(QStringLiteral(R"(\{([^{}]*)\}|(".*?")|(\S+))"),
                                          QRegularExpression::UseUnicodePropertiesOption);
     QStringList items;
-    for (const QRegularExpressionMatch& match : scan.globalMatch(text)) {
+    for (const QRegularExpressionMatch& match : scan.globalMatch(withoutLoneSurrogates(text))) {
         int group = 3;
         if (match.capturedStart(1) >= 0)
             group = 1;
@@ -312,7 +313,7 @@ std::optional<QString> extract_browser_url_from_drop(const QString& data, const 
     }
 
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const QString& rawLine : text.split(lineBreak)) {
+    for (const QString& rawLine : withoutLoneSurrogates(text).split(lineBreak)) {
         const QString line = stripChars(safe_string(rawLine), wrapping);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
@@ -327,7 +328,7 @@ std::optional<QString> extract_browser_url_from_drop(const QString& data, const 
     static const QRegularExpression run(QStringLiteral(R"(https?://[^\s<>"{}]+)"),
                                         QRegularExpression::CaseInsensitiveOption |
                                             QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = run.match(text);
+    const QRegularExpressionMatch match = run.match(withoutLoneSurrogates(text));
     if (match.hasMatch()) {
         QString found = match.captured(0);
         while (!found.isEmpty() && QStringView(u".,;)").contains(found.back()))
