@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +36,8 @@ public:
         if (!parseValue(value, 0))
             return std::nullopt;
         skipSpace();
+        // Nothing may follow, not even the NUL bytes that the library takes for the end of its
+        // input: the program never writes them, and what comes after them would be lost unseen.
         if (m_at != m_end)
             return std::nullopt;
         return value;
@@ -342,6 +344,31 @@ private:
 
     static bool isDigit(const char* at, const char* end) { return at != end && *at >= '0' && *at <= '9'; }
 
+    // The power of ten of the first significant digit of a number written as digits[.fraction]
+    // [e exponent]; nullopt when every digit is zero. The exponent saturates, so no text overflows it.
+    static std::optional<long long> leadingPowerOfTen(const char* digits, const char* digitsEnd,
+                                                      const char* fraction, const char* fractionEnd,
+                                                      const char* exponent, const char* exponentEnd) {
+        constexpr long long kSaturated = 1'000'000'000;
+        long long power = 0;
+        bool negativePower = false;
+        if (exponent != exponentEnd && (*exponent == '+' || *exponent == '-'))
+            negativePower = *exponent++ == '-';
+        for (; exponent != exponentEnd; ++exponent)
+            power = std::min(kSaturated, power * 10 + (*exponent - '0'));
+        if (negativePower)
+            power = -power;
+        for (const char* at = digits; at != digitsEnd; ++at) {
+            if (*at != '0')
+                return power + (digitsEnd - at - 1);
+        }
+        for (const char* at = fraction; at != fractionEnd; ++at) {
+            if (*at != '0')
+                return power - (at - fraction + 1);
+        }
+        return std::nullopt;
+    }
+
     bool parseNumber(Json& out) {
         const char* start = m_at;
         const bool negative = *m_at == '-';
@@ -349,30 +376,37 @@ private:
             ++m_at;
         if (!isDigit(m_at, m_end))
             return false;
+        const char* digits = m_at;
         if (*m_at == '0')
             ++m_at; // no leading zeros
         else
             while (isDigit(m_at, m_end))
                 ++m_at;
+        const char* digitsEnd = m_at;
+        const char* fraction = m_at;
+        const char* fractionEnd = m_at;
+        const char* exponent = m_at;
+        const char* exponentEnd = m_at;
         bool integer = true;
-        bool negativeExponent = false;
         if (m_at != m_end && *m_at == '.') {
             integer = false;
-            ++m_at;
+            fraction = ++m_at;
             if (!isDigit(m_at, m_end))
                 return false;
             while (isDigit(m_at, m_end))
                 ++m_at;
+            fractionEnd = m_at;
         }
         if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
             integer = false;
-            ++m_at;
+            exponent = ++m_at;
             if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
-                negativeExponent = *m_at++ == '-';
+                ++m_at;
             if (!isDigit(m_at, m_end))
                 return false;
             while (isDigit(m_at, m_end))
                 ++m_at;
+            exponentEnd = m_at;
         }
         if (integer) {
             // Like the library: non-negative integers unsigned, negative ones signed, too large
@@ -394,11 +428,13 @@ private:
         double value = 0;
         const auto [end, ec] = std::from_chars(start, m_at, value);
         if (ec == std::errc::result_out_of_range) {
-            // Out of the double range: a huge magnitude becomes infinite, a tiny one zero.
-            const bool tiny = negativeExponent || (start[negative ? 1 : 0] == '0');
-            value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-            if (negative)
-                value = -value;
+            // Beyond the largest double there is no value to keep: infinity would be saved as null
+            // and change the setting, so the file is unreadable, as for the library. Below the
+            // smallest one the value rounds to zero, as it does there.
+            const auto power = leadingPowerOfTen(digits, digitsEnd, fraction, fractionEnd, exponent, exponentEnd);
+            if (power && *power >= 0)
+                return false;
+            value = negative ? -0.0 : 0.0;
         } else if (ec != std::errc() || end != m_at) {
             return false;
         }
