@@ -93,6 +93,7 @@ private slots:
     void parserAgreesWithLibrary();
 
     void saveWritesExactText();
+    void saveThenLoadGivesSameDocument_data();
     void saveThenLoadGivesSameDocument();
 
     void missingFileGivesDefaults();
@@ -212,8 +213,9 @@ void TestConfigStore::normalize_data() {
             {"type": "website", "name": "Shop.de", "path": "HTTP://user:pw@www.Shop.de:8080/?q#f"}])");
     row("text item host www. in capitals kept", R"({"tabs": {"A": ["https://WWW.Amt.de"]}})", "/tabs/A",
         R"([{"type": "website", "name": "WWW.Amt.de", "path": "https://WWW.Amt.de"}])");
-    row("text item address without host named by itself", R"({"tabs": {"A": ["https://"]}})", "/tabs/A",
-        R"([{"type": "website", "name": "https://", "path": "https://"}])");
+    row("text item address without host", R"({"tabs": {"A": ["https://", "http://:8080/x"]}})", "/tabs/A",
+        R"([{"type": "website", "name": "Ohne Name", "path": "https://"},
+            {"type": "website", "name": "Ohne Name", "path": "http://:8080/x"}])");
     row("text item file path",
         R"({"tabs": {"A": ["/home/jörg/Berichte/Jahr.2023.final.pdf", "/home/jörg/.profile", "ohne_endung"]}})",
         "/tabs/A",
@@ -226,8 +228,12 @@ void TestConfigStore::normalize_data() {
         R"([{"type": "file", "name": "C:\\Daten\\Plan", "path": "C:\\Daten\\Plan.xlsx"}])");
     row("text item Windows path on Windows", R"({"tabs": {"A": ["C:\\Daten\\Plan.xlsx"]}})", "/tabs/A",
         R"([{"type": "file", "name": "Plan", "path": "C:\\Daten\\Plan.xlsx"}])", true);
-    row("text item folder path named by itself", R"({"tabs": {"A": ["/srv/ablage/"]}})", "/tabs/A",
-        R"([{"type": "file", "name": "/srv/ablage/", "path": "/srv/ablage/"}])");
+    row("text item folder path without a file name", R"({"tabs": {"A": ["/srv/ablage/"]}})", "/tabs/A",
+        R"([{"type": "file", "name": "Ohne Name", "path": "/srv/ablage/"}])");
+    row("text item name trimmed", R"({"tabs": {"A": ["/d/ a.txt", "/d/\tBericht .pdf", "/d/ .txt", "/d/ "]}})",
+        "/tabs/A",
+        R"([{"type": "file", "name": "a", "path": "/d/ a.txt"}, {"type": "file", "name": "Bericht", "path": "/d/\tBericht .pdf"},
+            {"type": "file", "name": "Ohne Name", "path": "/d/ .txt"}, {"type": "file", "name": "Ohne Name", "path": "/d/"}])");
 
     // Header colour
     row("header colour missing", R"({"settings": {}})", "/settings/header_color", R"("#DDE3EA")");
@@ -558,11 +564,19 @@ void TestConfigStore::saveWritesExactText() {
     QCOMPARE(credentials.read(NOTAM_KEY_CREDENTIAL), std::optional<QString>(QStringLiteral("streng-geheim")));
 }
 
+void TestConfigStore::saveThenLoadGivesSameDocument_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("wrong types in every section") << readAll(fixture("wrong_types.json"));
+    QTest::newRow("plain-text items with blanks around their names")
+        << QByteArray(R"({"tabs": {"A": ["/d/ a.txt", "/d/ .txt", "/d/b .txt", "C:\\x\\ y.doc", "https://",
+                                         "https:// www.a.de", "https://www.%20.de", "/srv/ablage/"]}})");
+}
+
 void TestConfigStore::saveThenLoadGivesSameDocument() {
+    QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath("dashboard_config.json");
-    QVERIFY(QFile::copy(fixture("wrong_types.json"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(writeFile(path, content));
     MemoryCredentialStore credentials;
     ConfigStore store(path, credentials);
     Json first = store.load_config();

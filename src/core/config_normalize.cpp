@@ -335,10 +335,10 @@ std::optional<Json> entryFromText(const Json& item, bool windowsRules) {
     if (text.isEmpty())
         return std::nullopt;
     const bool website = is_url_text(text);
-    QString name = website ? clean_domain(text) : get_file_name(text, windowsRules);
-    // Nothing usable in the address or path: the text itself names the entry.
+    // Trimmed like a stored name, so that the record reads back as it was written.
+    QString name = safe_string(website ? clean_domain(text) : get_file_name(text, windowsRules));
     if (name.isEmpty())
-        name = text;
+        name = QStringLiteral("Ohne Name");
     return entryRecord(website ? "website" : "file", name.toStdString(), text.toStdString());
 }
 
