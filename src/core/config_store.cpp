@@ -3,6 +3,7 @@
 #include "core/console_log.h"
 
 #include "core/credential_store.h"
+#include "core/file_write.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -156,8 +155,8 @@ QString ConfigStore::save_config(const Json& document) {
     }
     const QByteArray text = serialize_config(document);
     // Written beside the old file and renamed over it: a crash or a full disk leaves the old one.
-    // Unbuffered, because the final flush inside commit() does not report a short write here:
-    // a full disk would otherwise commit a truncated file.
+    // Unbuffered, because the final flush inside commit() does not report a short write: a full
+    // disk would otherwise commit a truncated file.
     QSaveFile file(m_configFile);
     const auto failed = [&](const QString& why) {
         return QStringLiteral("Die Konfiguration konnte nicht nach %1 geschrieben werden: %2")
@@ -165,17 +164,9 @@ QString ConfigStore::save_config(const Json& document) {
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(file.errorString());
-    errno = 0;
-    const qint64 written = file.write(text);
-    if (written != text.size()) {
-        // A short write leaves no error in the file object; the system's reason is in errno.
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString()
-                            : errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                         : QStringLiteral("nur %1 von %2 Bytes geschrieben")
-                                               .arg(std::max<qint64>(written, 0))
-                                               .arg(text.size());
+    if (const Result<> written = writeAll(file, text); !written) {
         file.cancelWriting();
-        return failed(why);
+        return failed(written.error());
     }
     if (!file.commit())
         return failed(file.errorString());
