@@ -230,8 +230,8 @@ void TestConfigStore::normalize_data() {
         R"([{"type": "file", "name": "Plan", "path": "C:\\Daten\\Plan.xlsx"}])", true);
     row("text item folder path without a file name", R"({"tabs": {"A": ["/srv/ablage/"]}})", "/tabs/A",
         R"([{"type": "file", "name": "Ohne Name", "path": "/srv/ablage/"}])");
-    row("text item name trimmed", R"({"tabs": {"A": ["/d/ a.txt", "/d/\tBericht .pdf", "/d/ .txt", "/d/ "]}})",
-        "/tabs/A",
+    row("text item name trimmed",
+        R"({"tabs": {"A": ["/d/ a.txt", "/d/\tBericht .pdf", "/d/ .txt", "/d/ "]}})", "/tabs/A",
         R"([{"type": "file", "name": "a", "path": "/d/ a.txt"}, {"type": "file", "name": "Bericht", "path": "/d/\tBericht .pdf"},
             {"type": "file", "name": "Ohne Name", "path": "/d/ .txt"}, {"type": "file", "name": "Ohne Name", "path": "/d/"}])");
 
@@ -417,11 +417,14 @@ void TestConfigStore::parserAgreesWithLibrary_data() {
     QTest::addColumn<QString>("refusedWhereLibraryTakesIt");
 
     QTest::newRow("nested") << QByteArray(R"( {"a": [1, {"b": null}, [], {}], "c": "d"} )") << QString();
-    QTest::newRow("escapes") << QByteArray(R"({"s": "\"\\\/\b\f\n\r\t \u00e4 \u20AC \ud83d\udcf7 \u0000"})") << QString();
+    QTest::newRow("escapes") << QByteArray(R"({"s": "\"\\\/\b\f\n\r\t \u00e4 \u20AC \ud83d\udcf7 \u0000"})")
+                             << QString();
     QTest::newRow("utf-8 as is") << QByteArray("{\"s\": \"Grüße 📷 \xe2\x80\xa8\"}") << QString();
-    QTest::newRow("numbers") << QByteArray(
-        R"({"n": [0, -0, 12, -12, 1.5, -0.25, 1e3, 1E-3, 2.5e+2, 18446744073709551615,
-                             -9223372036854775808, 18446744073709551616, -9223372036854775809, 1.7976931348623157e308]})") << QString();
+    QTest::newRow("numbers")
+        << QByteArray(
+               R"({"n": [0, -0, 12, -12, 1.5, -0.25, 1e3, 1E-3, 2.5e+2, 18446744073709551615,
+                             -9223372036854775808, 18446744073709551616, -9223372036854775809, 1.7976931348623157e308]})")
+        << QString();
     QTest::newRow("duplicate keys") << QByteArray(R"({"a": 1, "b": 2, "a": {"x": 3}})") << QString();
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": 1}") << QString();
     QTest::newRow("white space everywhere") << QByteArray(" \t\r\n{ \"a\" : [ 1 , 2 ] } \n") << QString();
@@ -454,7 +457,8 @@ void TestConfigStore::parserAgreesWithLibrary_data() {
     QTest::newRow("beyond the range with a leading zero") << QByteArray(R"({"a": 0.1e400})") << QString();
     QTest::newRow("just beyond the largest double")
         << QByteArray(R"({"a": 1.797693134862316e308})") << QString();
-    QTest::newRow("integer of 400 digits") << QByteArray("{\"a\": 1" + QByteArray(400, '0') + "}") << QString();
+    QTest::newRow("integer of 400 digits")
+        << QByteArray("{\"a\": 1" + QByteArray(400, '0') + "}") << QString();
     QTest::newRow("exponent beyond any integer")
         << QByteArray(R"({"a": 1e99999999999999999999999})") << QString();
     QTest::newRow("largest double and rounding to it")
@@ -463,8 +467,8 @@ void TestConfigStore::parserAgreesWithLibrary_data() {
         << QByteArray(R"({"a": [1e-400, -1e-400, 2.4e-324, 0.0001e-320, 1e-99999999999999999999]})")
         << QString();
     QTest::newRow("smallest doubles") << QByteArray(R"({"a": [4.9e-324, 2.5e-324, 1e-310]})") << QString();
-    QTest::newRow("zero with a huge exponent") << QByteArray(R"({"a": [0e400, 0.000e99999, -0.0e400]})")
-                                               << QString();
+    QTest::newRow("zero with a huge exponent")
+        << QByteArray(R"({"a": [0e400, 0.000e99999, -0.0e400]})") << QString();
     QTest::newRow("NUL inside the document") << bytes("{\"a\": 1\0}") << QString();
     QTest::newRow("NUL in a text") << bytes("{\"a\": \"x\0y\"}") << QString();
     QTest::newRow("NUL after the document")
@@ -637,7 +641,8 @@ void TestConfigStore::brokenFileIsKeptAside_data() {
     QTest::newRow("nested beyond reason")
         << QByteArray(R"({"tabs": )") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}" << false;
     QTest::newRow("number beyond the double range")
-        << QByteArray(R"({"tabs": {"A": []}, "settings": {"manual_location": {"lat": 1e400, "lon": 0.1e400}}})")
+        << QByteArray(
+               R"({"tabs": {"A": []}, "settings": {"manual_location": {"lat": 1e400, "lon": 0.1e400}}})")
         << false;
     QTest::newRow("NUL bytes after the document") << bytes("{\"tabs\": {\"A\": []}}\0\0\0") << false;
     QTest::newRow("earlier kept file not overwritten") << readAll(fixture("truncated.json")) << true;

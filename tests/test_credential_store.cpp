@@ -64,8 +64,8 @@ private slots:
             << QStringList{"w:a", "w:b", "r"} << QStringList{"write notam_api_key=a", "remove notam_api_key"}
             << std::optional<QString>();
         QTest::newRow("written again after removing")
-            << QStringList{"w:a", "r", "w:c"}
-            << QStringList{"write notam_api_key=a", "write notam_api_key=c"} << std::optional<QString>("c");
+            << QStringList{"w:a", "r", "w:c"} << QStringList{"write notam_api_key=a", "write notam_api_key=c"}
+            << std::optional<QString>("c");
         QTest::newRow("remove while nothing is stored")
             << QStringList{"r"} << QStringList{"remove notam_api_key"} << std::optional<QString>();
     }

@@ -295,10 +295,12 @@ private slots:
         std::signal(SIGXFSZ, previous);
 
         QVERIFY(!result.entry && !result.copied && !result.cancelled);
-        QVERIFY2(result.error.startsWith(QString::fromUtf8("Schreiben in „") + QDir::toNativeSeparators(m_tab) +
+        QVERIFY2(result.error.startsWith(QString::fromUtf8("Schreiben in „") +
+                                         QDir::toNativeSeparators(m_tab) +
                                          QString::fromUtf8("“ fehlgeschlagen: ")),
                  qPrintable(result.error));
-        QVERIFY2(result.error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(result.error));
+        QVERIFY2(result.error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(result.error));
         QVERIFY2(!result.error.contains("Unknown error"), qPrintable(result.error));
         QCOMPARE(namesIn(m_tab), before);
 #else

@@ -119,9 +119,11 @@ private slots:
         QTRY_COMPARE(namesOnDisk(fixture).size(), 3);
         const QStringList onDisk = namesOnDisk(fixture);
         QCOMPARE(onDisk.first(), QStringLiteral("Gross.bin"));
-        QCOMPARE(QSet<QString>(onDisk.begin(), onDisk.end()), (QSet<QString>{"Gross.bin", "klein.txt", "mittel.txt"}));
+        QCOMPARE(QSet<QString>(onDisk.begin(), onDisk.end()),
+                 (QSet<QString>{"Gross.bin", "klein.txt", "mittel.txt"}));
         QVERIFY(app._drop_queue.empty());
-        QStringList copies = QDir(get_tab_documents_dir(fixture.folders, "Start")).entryList(QDir::Files | QDir::Hidden);
+        QStringList copies =
+            QDir(get_tab_documents_dir(fixture.folders, "Start")).entryList(QDir::Files | QDir::Hidden);
         copies.sort();
         QCOMPARE(copies, (QStringList{"Gross.bin", "klein.txt", "mittel.txt"}));
         QVERIFY(fixture.prompts.asked.isEmpty());

@@ -32,8 +32,7 @@
 DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     : root(rootWindow), m_services(std::move(services)),
       m_configStore(m_services.folders.configFile, m_services.credentials, m_services.platform.isWindows()),
-      m_notamEnv(NotamEnvironment::fromPlatform(m_services.platform)),
-      m_operations(new OperationGate(this)) {
+      m_notamEnv(NotamEnvironment::fromPlatform(m_services.platform)), m_operations(new OperationGate(this)) {
     if (platform().isWindows())
         platform().setAppUserModelId(QStringLiteral("Orvantis.Dashboard.V2.1"));
 

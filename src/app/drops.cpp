@@ -2,7 +2,6 @@
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
 #include "app/operation_gate.h"
-#include "ui/prompts.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/drop_parsing.h"
@@ -10,6 +9,7 @@
 #include "core/platform/platform.h"
 #include "core/tab_rules.h"
 #include "core/user_folders.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QDir>

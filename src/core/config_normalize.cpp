@@ -85,7 +85,6 @@ Json entryRecord(std::string type, std::string name, std::string path) {
     return result;
 }
 
-
 Json buildDefaultConfig() {
     Json settings = Json::object();
     append(settings, "header_color", DEFAULT_HEADER_COLOR.toStdString());
@@ -329,7 +328,6 @@ Json normalize_config(Json document, bool windowsRules) {
     return document;
 }
 
-
 std::optional<Json> entryFromText(const Json& item, bool windowsRules) {
     const QString text = safe_string(item);
     if (text.isEmpty())
@@ -341,4 +339,3 @@ std::optional<Json> entryFromText(const Json& item, bool windowsRules) {
         name = QStringLiteral("Ohne Name");
     return entryRecord(website ? "website" : "file", name.toStdString(), text.toStdString());
 }
-

@@ -431,7 +431,8 @@ private:
             // Beyond the largest double there is no value to keep: infinity would be saved as null
             // and change the setting, so the file is unreadable, as for the library. Below the
             // smallest one the value rounds to zero, as it does there.
-            const auto power = leadingPowerOfTen(digits, digitsEnd, fraction, fractionEnd, exponent, exponentEnd);
+            const auto power =
+                leadingPowerOfTen(digits, digitsEnd, fraction, fractionEnd, exponent, exponentEnd);
             if (power && *power >= 0)
                 return false;
             value = negative ? -0.0 : 0.0;

@@ -27,7 +27,6 @@ const Json* field(const Json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-
 // Writes a value at the given depth of a 4-space indented document.
 void appendIndented(std::string& out, const Json& value, int depth) {
     const std::string text = value.dump(4, ' ', false, Json::error_handler_t::replace);
@@ -212,4 +211,3 @@ QString get_notam_api_key_header(const Json& config, const NotamEnvironment& env
         return value;
     return env.NOTAM_API_KEY_HEADER.isEmpty() ? QStringLiteral("Authorization") : env.NOTAM_API_KEY_HEADER;
 }
-

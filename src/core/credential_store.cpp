@@ -39,18 +39,19 @@ void QtKeychainBackend::start(Operation operation, const QString& key, const QSt
     }
     job->setKey(key);
     job->setAutoDelete(true); // also when nobody waits for it any more
-    QObject::connect(job, &QKeychain::Job::finished, context, [done = std::move(done)](QKeychain::Job* finished) {
-        Answer answer;
-        answer.ok = finished->error() == QKeychain::NoError;
-        answer.notFound = finished->error() == QKeychain::EntryNotFound;
-        if (answer.ok) {
-            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
-                answer.secret = read->textData();
-        } else if (!answer.notFound) {
-            answer.error = finished->errorString();
-        }
-        done(answer);
-    });
+    QObject::connect(job, &QKeychain::Job::finished, context,
+                     [done = std::move(done)](QKeychain::Job* finished) {
+                         Answer answer;
+                         answer.ok = finished->error() == QKeychain::NoError;
+                         answer.notFound = finished->error() == QKeychain::EntryNotFound;
+                         if (answer.ok) {
+                             if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+                                 answer.secret = read->textData();
+                         } else if (!answer.notFound) {
+                             answer.error = finished->errorString();
+                         }
+                         done(answer);
+                     });
     job->start();
 }
 

@@ -4,8 +4,8 @@
 #include "core/fs_path.h"
 
 #include "core/helpers.h"
-#include "core/result.h"
 #include "core/platform/platform.h"
+#include "core/result.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,7 +34,8 @@ Result<> makeFolder(const QString& path) {
     if (!ec && std::filesystem::is_directory(native, ec))
         return {};
     const QString why = ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("kein Ordner");
-    return Result<>::failure(QStringLiteral("Ordner kann nicht angelegt werden: %1 (%2)").arg(shown(path), why));
+    return Result<>::failure(
+        QStringLiteral("Ordner kann nicht angelegt werden: %1 (%2)").arg(shown(path), why));
 }
 
 bool makeFolder(const QString& path, QString* error) {
