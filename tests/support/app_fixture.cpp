@@ -27,8 +27,8 @@ DashboardApp& AppFixture::start() {
     stop();
     window = std::make_unique<QWidget>();
     CredentialStore& store = credentialStore ? *credentialStore : credentials;
-    AppServices services{platform,           prompts, store,     clock,        processes,
-                         ServiceAddresses(), folders, legacyDir, fetchFavicons};
+    AppServices services{platform,  prompts, store,     clock,        processes,
+                         addresses, folders, legacyDir, fetchFavicons};
     app = std::make_unique<DashboardApp>(window.get(), std::move(services));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

@@ -37,6 +37,7 @@ public:
     CredentialStore* credentialStore = nullptr;
     FakeClock clock;
     SystemProcessLauncher processes;
+    ServiceAddresses addresses;
     UserFolders folders;
     QString legacyDir;
     bool fetchFavicons = false; // tests that serve icons themselves switch this on
