@@ -49,7 +49,8 @@ void prepareDashboard(AppFixture& fixture) {
     writeFile(docs + "/Büro Ärger/Verträge/2024/Vertrag.pdf", QByteArray(70000, 'v'));
     writeFile(docs + "/Start/Notiz.txt", "Start-Notiz");
     writeFile(docs + "/Start/.versteckt", "h");
-    Json config = Json::parse(R"({"tabs": {}, "webcams": [{"name": "Zugspitze", "url": "https://cam.example/z"}],
+    Json config =
+        Json::parse(R"({"tabs": {}, "webcams": [{"name": "Zugspitze", "url": "https://cam.example/z"}],
         "vpn_profiles": [], "settings": {"header_color": "#0F766E", "dashboard_name": "Zentrale",
         "dashboard_name_v21_migrated": true, "notam_api_key": "", "startup_tab_mode": "fixed",
         "startup_tab": "Büro Ärger"}})");
@@ -108,7 +109,8 @@ void BackupTest::exportThenImportElsewhere() {
     const QDateTime originalTime =
         QFileInfo(source.folders.documentsDir + "/Büro Ärger/Verträge/2024/Vertrag.pdf").lastModified();
     const QString written = target + ".dash";
-    const QString copied = QDir::temp().filePath(QStringLiteral("backup-test-%1.dash").arg(QCoreApplication::applicationPid()));
+    const QString copied =
+        QDir::temp().filePath(QStringLiteral("backup-test-%1.dash").arg(QCoreApplication::applicationPid()));
     QFile::remove(copied);
     QVERIFY(QFile::copy(written, copied));
     // The exporting computer's files are gone: old paths exist nowhere here.
@@ -160,14 +162,17 @@ void BackupTest::exportThenImportElsewhere() {
     }
     const Json onDisk = other.configOnDisk();
     for (const auto& [tab, entries] : expected["tabs"].items())
-        QCOMPARE(QString::fromStdString(onDisk["tabs"][tab].dump(2)), QString::fromStdString(entries.dump(2)));
+        QCOMPARE(QString::fromStdString(onDisk["tabs"][tab].dump(2)),
+                 QString::fromStdString(entries.dump(2)));
     QCOMPARE(tabKeys(onDisk), tabKeys(expected));
-    QCOMPARE(QString::fromStdString(onDisk["webcams"].dump()), QString::fromStdString(expected["webcams"].dump()));
+    QCOMPARE(QString::fromStdString(onDisk["webcams"].dump()),
+             QString::fromStdString(expected["webcams"].dump()));
     QCOMPARE(jtext(onDisk["settings"]["header_color"]), QStringLiteral("#0F766E"));
     QCOMPARE(jtext(onDisk["settings"]["notam_api_key"]), QString());
     // This computer's key stays in force.
     QCOMPARE(jtext(importing.config_data["settings"]["notam_api_key"]), QStringLiteral("hier-key"));
-    QCOMPARE(other.credentials.read(QStringLiteral("notam_api_key")).value_or(QString()), QStringLiteral("hier-key"));
+    QCOMPARE(other.credentials.read(QStringLiteral("notam_api_key")).value_or(QString()),
+             QStringLiteral("hier-key"));
 
     // Shown at once: the tabs, the start-up tab of the backup, the header colour; the title waits.
     QCOMPARE(importing.tab_order.mid(0, 2), (QStringList{"Start", "Büro Ärger"}));
@@ -196,7 +201,8 @@ void BackupTest::exportCancelledAndFailed() {
 void BackupTest::exportProgressCancel() {
     AppFixture fixture;
     for (int i = 0; i < 20; ++i)
-        writeFile(fixture.folders.documentsDir + QString("/Start/f%1.bin").arg(i), QByteArray(200000, char(i)));
+        writeFile(fixture.folders.documentsDir + QString("/Start/f%1.bin").arg(i),
+                  QByteArray(200000, char(i)));
     DashboardApp& app = fixture.start();
     app.backup().progressDelayMs = 0;
     const QString target = fixture.home.filePath("b.dash");
@@ -224,7 +230,9 @@ void BackupTest::importPlainConfiguration() {
     AppFixture fixture;
     DashboardApp& app = fixture.start();
     const QString path = fixture.home.filePath("konfiguration.txt");
-    writeFile(path, R"({"tabs": {"Neu": ["https://www.example.org/a", "/tmp/Bericht.pdf"]}})");
+    // An older file that still holds the NOTAM key in clear.
+    writeFile(path, R"({"tabs": {"Neu": ["https://www.example.org/a", "/tmp/Bericht.pdf"]},
+                        "settings": {"notam_api_key": "alt-key"}})");
     fixture.prompts.answers << path;
     app.backup().import_config();
     QVERIFY(fixture.prompts.sawMessage("Import", "Dashboard-Backup wurde importiert."));
@@ -237,16 +245,23 @@ void BackupTest::importPlainConfiguration() {
     QCOMPARE(jtext(disk["settings"]["header_color"]), QStringLiteral("#DDE3EA"));
     QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
     QCOMPARE(app.tab_order.first(), QStringLiteral("Neu"));
+    // Its key becomes the key, kept in the store and never in the file.
+    QCOMPARE(fixture.credentials.read(QStringLiteral("notam_api_key")).value_or(QString()),
+             QStringLiteral("alt-key"));
+    QCOMPARE(jtext(disk["settings"]["notam_api_key"]), QString());
+    QVERIFY(!readFile(fixture.configPath()).contains("alt-key"));
 }
 
 void BackupTest::importBadFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message"); // exact, or the start of it when ending in "..."
     const QByteArray good = makeZip({{"config.json", "{\"tabs\": {\"X\": []}}"}, {"Dokumente/X/a.txt", "a"}});
-    QTest::newRow("not a ZIP, not JSON") << QByteArray("\x89PNG\r\n") << "Die Konfiguration ist kein gültiges JSON in UTF-8.";
-    QTest::newRow("truncated ZIP") << good.left(good.size() - 30) << "Die Datei ist kein lesbares ZIP-Archiv...";
-    QTest::newRow("ZIP without config.json") << makeZip({{"Dokumente/X/a.txt", "a"}})
-                                             << "Das Archiv enthält keine config.json.";
+    QTest::newRow("not a ZIP, not JSON")
+        << QByteArray("\x89PNG\r\n") << "Die Konfiguration ist kein gültiges JSON in UTF-8.";
+    QTest::newRow("truncated ZIP") << good.left(good.size() - 30)
+                                   << "Die Datei ist kein lesbares ZIP-Archiv...";
+    QTest::newRow("ZIP without config.json")
+        << makeZip({{"Dokumente/X/a.txt", "a"}}) << "Das Archiv enthält keine config.json.";
     QTest::newRow("JSON list") << QByteArray("[{\"tabs\": {}}]") << "Ungültige Dashboard-Konfiguration.";
     QTest::newRow("ZIP with a JSON list") << makeZip({{"config.json", "[]"}, {"Dokumente/X/a.txt", "a"}})
                                           << "Ungültige Dashboard-Konfiguration.";
@@ -259,7 +274,8 @@ void BackupTest::importBadFiles_data() {
     QTest::newRow("symbolic link")
         << makeZip({{"config.json", "{}"}, {"Dokumente/X/a.txt", "a"}, {"Dokumente/X/l", "/etc", true}})
         << "Das Archiv enthält eine symbolische Verknüpfung (Dokumente/X/l) und wird nicht importiert.";
-    QByteArray bomb = makeZip({{"config.json", "{}"}, {"Dokumente/X/a.txt", "a"}, {"Dokumente/X/z", QByteArray(900, 'z')}});
+    QByteArray bomb =
+        makeZip({{"config.json", "{}"}, {"Dokumente/X/a.txt", "a"}, {"Dokumente/X/z", QByteArray(900, 'z')}});
     const ZipMemberInfo last = zipMembers(bomb).at(2);
     qToLittleEndian<quint32>(0xF0000000u, bomb.data() + last.localOffset + 22);
     qToLittleEndian<quint32>(0xF0000000u, bomb.data() + last.centralOffset + 24);
@@ -319,13 +335,15 @@ void BackupTest::resetRefusals_data() {
     QTest::addColumn<QVariantList>("answers");
     QTest::addColumn<bool>("backupFails");
     QTest::addColumn<QStringList>("titles");
-    QTest::newRow("cancel the first question") << QVariantList{} << false << QStringList{"Werkseinstellungen"};
+    QTest::newRow("cancel the first question")
+        << QVariantList{} << false << QStringList{"Werkseinstellungen"};
     QTest::newRow("no backup, not confirmed")
         << QVariantList{false, false} << false
         << QStringList{"Werkseinstellungen", QString::fromUtf8("Werkseinstellungen bestätigen")};
     QTest::newRow("backup made, not confirmed")
         << QVariantList{true, false} << false
-        << QStringList{"Werkseinstellungen", "Backup erstellt", QString::fromUtf8("Werkseinstellungen bestätigen")};
+        << QStringList{"Werkseinstellungen", "Backup erstellt",
+                       QString::fromUtf8("Werkseinstellungen bestätigen")};
     QTest::newRow("backup failed, do not go on")
         << QVariantList{true, false} << true << QStringList{"Werkseinstellungen", "Backup fehlgeschlagen"};
 }
@@ -351,7 +369,8 @@ void BackupTest::resetRefusals() {
     QCOMPARE(fixture.prompts.asked[0].text, kResetQuestion);
     QCOMPARE(readFile(fixture.configPath()), configBefore);
     QCOMPARE(filesBelow(fixture.folders.documentsDir), filesBefore);
-    QCOMPARE(fixture.credentials.read(QStringLiteral("notam_api_key")).value_or(QString()), QStringLiteral("k"));
+    QCOMPARE(fixture.credentials.read(QStringLiteral("notam_api_key")).value_or(QString()),
+             QStringLiteral("k"));
     QCOMPARE(live.count(), 0);
     QCOMPARE(vpn.count(), 0);
     QVERIFY(app.tab_order.contains(QStringLiteral("Büro Ärger")));
@@ -370,11 +389,11 @@ void BackupTest::resetWithBackup() {
     fixture.prompts.answers << true << true;
     QVERIFY(app.backup().reset_to_factory_defaults(&dialog));
 
-    const QString backup =
-        fixture.home.filePath("Documents/backup/dashboard/dashboard_20250607_080910_vor_werkseinstellung.dash");
+    const QString backup = fixture.home.filePath(
+        "Documents/backup/dashboard/dashboard_20250607_080910_vor_werkseinstellung.dash");
     QCOMPARE(fixture.prompts.titles(),
-             (QStringList{"Werkseinstellungen", "Backup erstellt", QString::fromUtf8("Werkseinstellungen bestätigen"),
-                          "Werkseinstellungen"}));
+             (QStringList{"Werkseinstellungen", "Backup erstellt",
+                          QString::fromUtf8("Werkseinstellungen bestätigen"), "Werkseinstellungen"}));
     QCOMPARE(fixture.prompts.asked[1].text,
              QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") + QDir::toNativeSeparators(backup));
     QCOMPARE(fixture.prompts.asked[2].text, kConfirm);
@@ -395,8 +414,9 @@ void BackupTest::resetWithBackup() {
     QCOMPARE(jtext(disk["settings"]["header_color"]), QStringLiteral("#DDE3EA"));
     QCOMPARE(jtext(disk["settings"]["dashboard_name"]), QString());
     QVERIFY(QFileInfo(fixture.folders.documentsDir).isDir());
-    QCOMPARE(QDir(fixture.folders.documentsDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList());
+    QCOMPARE(
+        QDir(fixture.folders.documentsDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
     QVERIFY(!fixture.credentials.read(QStringLiteral("notam_api_key")));
     QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
     QCOMPARE(app.tab_order, (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
@@ -420,8 +440,8 @@ void BackupTest::resetAfterFailedBackup() {
     fixture.prompts.answers << true << true << true;
     QVERIFY(app.backup().reset_to_factory_defaults());
     QCOMPARE(fixture.prompts.titles(),
-             (QStringList{"Werkseinstellungen", "Backup fehlgeschlagen", QString::fromUtf8("Werkseinstellungen bestätigen"),
-                          "Werkseinstellungen"}));
+             (QStringList{"Werkseinstellungen", "Backup fehlgeschlagen",
+                          QString::fromUtf8("Werkseinstellungen bestätigen"), "Werkseinstellungen"}));
     const QString question = fixture.prompts.asked[1].text;
     QVERIFY2(question.startsWith("Das Backup konnte nicht erstellt werden:\n\n"), qPrintable(question));
     QVERIFY(question.endsWith(QString::fromUtf8("\n\nTrotzdem auf Werkseinstellungen zurücksetzen?")));

@@ -88,8 +88,9 @@ void TestBackupArchive::archiveLayout() {
     const QByteArray bytes = readAll(target);
     const QList<ZipMemberInfo> members = zipMembers(bytes);
     // config.json first; files of a folder before its sub-folders; no folder members.
-    QCOMPARE(memberNames(members), (QStringList{"config.json", "Dokumente/Büro/Notiz.txt",
-                                                "Dokumente/Büro/Unterordner/Plan.pdf", "Dokumente/Start/a.txt"}));
+    QCOMPARE(memberNames(members),
+             (QStringList{"config.json", "Dokumente/Büro/Notiz.txt", "Dokumente/Büro/Unterordner/Plan.pdf",
+                          "Dokumente/Start/a.txt"}));
     for (const ZipMemberInfo& m : members) {
         QCOMPARE(m.method, quint16(8)); // deflate, even for a one-byte file
         const bool ascii = QString::fromUtf8(m.rawName).toLatin1() == m.rawName &&
@@ -129,12 +130,14 @@ void TestBackupArchive::emptyDocumentsFolderGivesConfigOnly() {
     QTemporaryDir dir;
     QVERIFY(QDir().mkpath(dir.filePath("Dokumente/Leerer Reiter")));
     const QString target = dir.filePath("b.dash");
-    QVERIFY(writeBackupArchive(target, deep_copy_default(), dir.filePath("Dokumente"), QDateTime::currentDateTime())
+    QVERIFY(writeBackupArchive(target, deep_copy_default(), dir.filePath("Dokumente"),
+                               QDateTime::currentDateTime())
                 .ok());
     QCOMPARE(memberNames(zipMembers(readAll(target))), QStringList{"config.json"});
     // A missing documents folder too.
-    QVERIFY(writeBackupArchive(target, deep_copy_default(), dir.filePath("fehlt"), QDateTime::currentDateTime())
-                .ok());
+    QVERIFY(
+        writeBackupArchive(target, deep_copy_default(), dir.filePath("fehlt"), QDateTime::currentDateTime())
+            .ok());
     QCOMPARE(memberNames(zipMembers(readAll(target))), QStringList{"config.json"});
 }
 
@@ -151,8 +154,8 @@ void TestBackupArchive::failedWriteKeepsEarlierFile() {
     const QString folder = dir.filePath("nur-lesen");
     writeFile(folder + "/b.dash", "earlier");
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const ArchiveWriteResult result = writeBackupArchive(folder + "/b.dash", deep_copy_default(), QString(),
-                                                         QDateTime::currentDateTime());
+    const ArchiveWriteResult result =
+        writeBackupArchive(folder + "/b.dash", deep_copy_default(), QString(), QDateTime::currentDateTime());
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!result.ok());
     QVERIFY(!result.error.isEmpty());
@@ -166,11 +169,12 @@ void TestBackupArchive::cancelledWriteKeepsEarlierFile() {
     const QString target = dir.filePath("b.dash");
     writeFile(target, "earlier");
     int calls = 0;
-    const ArchiveWriteResult result = writeBackupArchive(
-        target, deep_copy_default(), dir.filePath("Dokumente"), QDateTime::currentDateTime(), [&](double fraction) {
-            ++calls;
-            return fraction < 0.3;
-        });
+    const ArchiveWriteResult result =
+        writeBackupArchive(target, deep_copy_default(), dir.filePath("Dokumente"),
+                           QDateTime::currentDateTime(), [&](double fraction) {
+                               ++calls;
+                               return fraction < 0.3;
+                           });
     QVERIFY(result.cancelled);
     QVERIFY(calls > 0);
     QCOMPARE(readAll(target), QByteArray("earlier"));
@@ -202,7 +206,8 @@ void TestBackupArchive::memberFilter_data() {
     QTest::newRow("windows: trailing blank becomes ..") << "Dokumente/.. /x" << true << "-";
     QTest::newRow("windows: device name") << "Dokumente/A/CON.txt" << true << "-";
     QTest::newRow("windows: stream") << "Dokumente/A/x.txt:zone" << true << "-";
-    QTest::newRow("windows: plain name") << "Dokumente/Ä Ordner/Übersicht.docx" << true << "Ä Ordner/Übersicht.docx";
+    QTest::newRow("windows: plain name")
+        << "Dokumente/Ä Ordner/Übersicht.docx" << true << "Ä Ordner/Übersicht.docx";
     QTest::newRow("colon is a name character here") << "Dokumente/A/10:30.txt" << false << "A/10:30.txt";
 }
 
@@ -225,7 +230,9 @@ void TestBackupArchive::readSkipsPassedOverMembers() {
         {"dokumente/klein.txt", "x"},
         {"/abs/Dokumente/x.txt", "x"},
         {"Anderes/y.txt", "y"},
-        {"Dokumente/Start/\x81" "ber.txt", "cp437", false, false}, // "über" in code page 437, no UTF-8 flag
+        {"Dokumente/Start/\x81"
+         "ber.txt",
+         "cp437", false, false}, // "über" in code page 437, no UTF-8 flag
     });
     const QString staging = dir.filePath("staging");
     BackupContent content = readBackupArchive(zip, staging, false);
@@ -238,7 +245,8 @@ void TestBackupArchive::readSkipsPassedOverMembers() {
     QCOMPARE(readAll(staging + "/Büro/Notiz.txt"), QByteArray("neu"));
     // Nothing of the passed-over members went anywhere.
     QVERIFY(!QFileInfo::exists(dir.filePath("böse.txt")));
-    QCOMPARE(QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"Büro", "Start"}));
+    QCOMPARE(QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"Büro", "Start"}));
 }
 
 void TestBackupArchive::hostileArchives_data() {
@@ -248,9 +256,10 @@ void TestBackupArchive::hostileArchives_data() {
     QTest::newRow("not a zip") << QByteArray("das ist Text") << "Die Datei ist kein lesbares ZIP-Archiv";
     QTest::newRow("empty") << QByteArray() << "Das Archiv enthält keine config.json.";
     QTest::newRow("truncated") << good.left(good.size() / 2) << "Die Datei ist kein lesbares ZIP-Archiv";
-    QTest::newRow("without config.json") << makeZip({{"Dokumente/A/a.txt", "a"}})
-                                         << "Das Archiv enthält keine config.json.";
-    QTest::newRow("symbolic link") << makeZip({{"config.json", "{}"}, {"Dokumente/A/link", "/etc/passwd", true}})
+    QTest::newRow("without config.json")
+        << makeZip({{"Dokumente/A/a.txt", "a"}}) << "Das Archiv enthält keine config.json.";
+    QTest::newRow("symbolic link") << makeZip(
+                                          {{"config.json", "{}"}, {"Dokumente/A/link", "/etc/passwd", true}})
                                    << "Das Archiv enthält eine symbolische Verknüpfung (Dokumente/A/link)";
 
     // A member claiming to unpack to nearly 4 GiB from a few bytes: the sizes in both headers patched.
@@ -298,13 +307,14 @@ void TestBackupArchive::importFileKinds_data() {
     QTest::newRow("configuration with byte order mark") << QByteArray("\xEF\xBB\xBF{}") << "" << 0;
     QTest::newRow("JSON list") << QByteArray("[1, 2]") << "Ungültige Dashboard-Konfiguration." << 0;
     QTest::newRow("JSON text") << QByteArray("\"x\"") << "Ungültige Dashboard-Konfiguration." << 0;
-    QTest::newRow("archive with JSON list")
-        << makeZip({{"config.json", "[]"}, {"Dokumente/A/x.txt", "x"}}) << "Ungültige Dashboard-Konfiguration." << 0;
-    QTest::newRow("not JSON") << QByteArray("tabs = 1") << "Die Konfiguration ist kein gültiges JSON in UTF-8." << 0;
+    QTest::newRow("archive with JSON list") << makeZip({{"config.json", "[]"}, {"Dokumente/A/x.txt", "x"}})
+                                            << "Ungültige Dashboard-Konfiguration." << 0;
+    QTest::newRow("not JSON") << QByteArray("tabs = 1")
+                              << "Die Konfiguration ist kein gültiges JSON in UTF-8." << 0;
     QTest::newRow("Latin-1 text") << QByteArray("{\"tabs\": {\"B\xfcro\": []}}")
                                   << "Die Konfiguration ist kein gültiges JSON in UTF-8." << 0;
-    QTest::newRow("archive with broken JSON")
-        << makeZip({{"config.json", "{\"tabs\": "}}) << "Die Konfiguration ist kein gültiges JSON in UTF-8." << 0;
+    QTest::newRow("archive with broken JSON") << makeZip({{"config.json", "{\"tabs\": "}})
+                                              << "Die Konfiguration ist kein gültiges JSON in UTF-8." << 0;
 }
 
 void TestBackupArchive::importFileKinds() {
@@ -327,8 +337,8 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     writeFile(documents + "/A/bleibt.txt", "bleibt");
     writeFile(dir.filePath("s/A/x.txt"), "neu");
     writeFile(dir.filePath("s/B/y.txt"), "y");
-    QCOMPARE(installStagedDocuments({{"A/x.txt", dir.filePath("s/A/x.txt")}, {"B/y.txt", dir.filePath("s/B/y.txt")}},
-                                    documents),
+    QCOMPARE(installStagedDocuments(
+                 {{"A/x.txt", dir.filePath("s/A/x.txt")}, {"B/y.txt", dir.filePath("s/B/y.txt")}}, documents),
              QString());
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
     QCOMPARE(readAll(documents + "/A/bleibt.txt"), QByteArray("bleibt"));
@@ -349,22 +359,32 @@ void TestBackupArchive::normalizeImported_data() {
     QTest::addColumn<QByteArray>("expected"); // compact JSON, or the error text
     QTest::newRow("empty object gets sections and settings")
         << QByteArray("{}")
-        << QByteArray(R"({"tabs":{"Start":[]},"webcams":[],"vpn_profiles":[],"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"Start":"#2563EB"}}})");
+        << QByteArray(
+               R"({"tabs":{"Start":[]},"webcams":[],"vpn_profiles":[],"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"Start":"#2563EB"}}})");
     QTest::newRow("names as they stand, webcam tab dropped, colours by position")
         << QByteArray(R"({"tabs":{" A ":[],"📷 Webcams":[],"B":{}},"settings":{"tab_colors":{"B":""}}})")
-        << QByteArray(R"({"tabs":{" A ":[],"B":[]},"settings":{"tab_colors":{"B":""," A ":"#2563EB"},"header_color":"#DDE3EA","logo_path":"","manual_location":null},"webcams":[],"vpn_profiles":[]})");
+        << QByteArray(
+               R"({"tabs":{" A ":[],"B":[]},"settings":{"tab_colors":{"B":""," A ":"#2563EB"},"header_color":"#DDE3EA","logo_path":"","manual_location":null},"webcams":[],"vpn_profiles":[]})");
     QTest::newRow("entries")
-        << QByteArray(R"({"tabs":{"T":[{"path":"/x/a.pdf"},{"type":5,"name":"","path":" p ","extra":1},{"path":""},{"name":"n"},"https://www.example.org/x"," /tmp/Bericht.final.pdf ","   ",3,null]},"settings":{}})")
-        << QByteArray(R"({"tabs":{"T":[{"type":"file","name":"Ohne Name","path":"/x/a.pdf"},{"type":5,"name":"","path":" p "},{"type":"website","name":"example.org","path":"https://www.example.org/x"},{"type":"file","name":"Bericht.final","path":" /tmp/Bericht.final.pdf "}]},"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"T":"#2563EB"}},"webcams":[],"vpn_profiles":[]})");
+        << QByteArray(
+               R"({"tabs":{"T":[{"path":"/x/a.pdf"},{"type":5,"name":"","path":" p ","extra":1},{"path":""},{"name":"n"},"https://www.example.org/x"," /tmp/Bericht.final.pdf ","   ",3,null]},"settings":{}})")
+        << QByteArray(
+               R"({"tabs":{"T":[{"type":"file","name":"Ohne Name","path":"/x/a.pdf"},{"type":5,"name":"","path":" p "},{"type":"website","name":"example.org","path":"https://www.example.org/x"},{"type":"file","name":"Bericht.final","path":" /tmp/Bericht.final.pdf "}]},"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"T":"#2563EB"}},"webcams":[],"vpn_profiles":[]})");
     QTest::newRow("tabs not an object")
-        << QByteArray(R"({"tabs":[1],"webcams":"egal","vpn_profiles":[{"x":1}],"settings":{"header_color":""}})")
-        << QByteArray(R"({"tabs":{"Start":[]},"webcams":"egal","vpn_profiles":[{"x":1}],"settings":{"header_color":"","logo_path":"","manual_location":null,"tab_colors":{"Start":"#2563EB"}}})");
-    QTest::newRow("only the webcam tab") << QByteArray(R"({"tabs":{"📷 Webcams":[]},"settings":{}})")
-                                         << QByteArray(R"({"tabs":{"Start":[]},"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"Start":"#2563EB"}},"webcams":[],"vpn_profiles":[]})");
-    QTest::newRow("settings a list") << QByteArray(R"({"settings":[]})")
-                                     << QByteArray("Ungültige Dashboard-Konfiguration: „settings“ ist kein JSON-Objekt.");
-    QTest::newRow("settings null") << QByteArray(R"({"settings":null})")
-                                   << QByteArray("Ungültige Dashboard-Konfiguration: „settings“ ist kein JSON-Objekt.");
+        << QByteArray(
+               R"({"tabs":[1],"webcams":"egal","vpn_profiles":[{"x":1}],"settings":{"header_color":""}})")
+        << QByteArray(
+               R"({"tabs":{"Start":[]},"webcams":"egal","vpn_profiles":[{"x":1}],"settings":{"header_color":"","logo_path":"","manual_location":null,"tab_colors":{"Start":"#2563EB"}}})");
+    QTest::newRow("only the webcam tab")
+        << QByteArray(R"({"tabs":{"📷 Webcams":[]},"settings":{}})")
+        << QByteArray(
+               R"({"tabs":{"Start":[]},"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"Start":"#2563EB"}},"webcams":[],"vpn_profiles":[]})");
+    QTest::newRow("settings a list")
+        << QByteArray(R"({"settings":[]})")
+        << QByteArray("Ungültige Dashboard-Konfiguration: „settings“ ist kein JSON-Objekt.");
+    QTest::newRow("settings null")
+        << QByteArray(R"({"settings":null})")
+        << QByteArray("Ungültige Dashboard-Konfiguration: „settings“ ist kein JSON-Objekt.");
     QTest::newRow("tab_colors a text")
         << QByteArray(R"({"settings":{"tab_colors":"rot"}})")
         << QByteArray("Ungültige Dashboard-Konfiguration: „tab_colors“ ist kein JSON-Objekt.");

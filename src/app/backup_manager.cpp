@@ -37,7 +37,8 @@ QString BackupManager::backup_folder() const {
 }
 
 template <typename Result>
-Result BackupManager::withProgress(const QString& label, const std::function<Result(const ArchiveProgress&)>& work) {
+Result BackupManager::withProgress(const QString& label,
+                                   const std::function<Result(const ArchiveProgress&)>& work) {
     QProgressDialog dialog(label, QStringLiteral("Abbrechen"), 0, 1000, m_app.root);
     dialog.setWindowTitle(QStringLiteral("Backup"));
     dialog.setWindowModality(Qt::WindowModal);
@@ -101,8 +102,9 @@ void BackupManager::import_config() {
         return;
     }
     ImportSource source = withProgress<ImportSource>(
-        QStringLiteral("Backup wird importiert ..."),
-        [&](const ArchiveProgress& progress) { return readImportFile(path, staging.path(), windows, progress); });
+        QStringLiteral("Backup wird importiert ..."), [&](const ArchiveProgress& progress) {
+            return readImportFile(path, staging.path(), windows, progress);
+        });
     if (source.cancelled)
         return;
     if (!source.document) {
@@ -171,10 +173,11 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
     Prompts& prompts = m_app.prompts();
     const Prompts::Answer backupFirst = prompts.askYesNoCancel(
         owner, QStringLiteral("Werkseinstellungen"),
-        QString::fromUtf8("Das Dashboard wird vollständig auf Werkseinstellungen zurückgesetzt.\n\nDabei werden "
-                          "alle Karteireiter, Verknüpfungen, Notizen, Webcams und gespeicherten "
-                          "Dashboard-Einstellungen entfernt.\n\nSoll vorher ein vollständiges Backup erstellt "
-                          "werden?"));
+        QString::fromUtf8(
+            "Das Dashboard wird vollständig auf Werkseinstellungen zurückgesetzt.\n\nDabei werden "
+            "alle Karteireiter, Verknüpfungen, Notizen, Webcams und gespeicherten "
+            "Dashboard-Einstellungen entfernt.\n\nSoll vorher ein vollständiges Backup erstellt "
+            "werden?"));
     if (backupFirst == Prompts::Answer::Cancel)
         return false;
     if (backupFirst == Prompts::Answer::Yes) {
@@ -183,9 +186,10 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
         if (!path.isEmpty()) {
             prompts.information(owner, QStringLiteral("Backup erstellt"),
                                 QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") + shown(path));
-        } else if (!prompts.askYesNo(owner, QStringLiteral("Backup fehlgeschlagen"),
-                                     QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n") + error +
-                                         QString::fromUtf8("\n\nTrotzdem auf Werkseinstellungen zurücksetzen?"))) {
+        } else if (!prompts.askYesNo(
+                       owner, QStringLiteral("Backup fehlgeschlagen"),
+                       QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n") + error +
+                           QString::fromUtf8("\n\nTrotzdem auf Werkseinstellungen zurücksetzen?"))) {
             return false;
         }
     }

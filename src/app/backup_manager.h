@@ -42,7 +42,8 @@ signals:
 
 private:
     // Runs work with a cancellable progress dialog over the main window.
-    template <typename Result> Result withProgress(const QString& label, const std::function<Result(const ArchiveProgress&)>& work);
+    template <typename Result>
+    Result withProgress(const QString& label, const std::function<Result(const ArchiveProgress&)>& work);
 
     DashboardApp& m_app;
 };

@@ -78,9 +78,8 @@ int cancelCallback(zip_t*, void* state) {
 // Links to folders are not followed (they could lead in a circle); links to files count as files.
 void collectFiles(const QString& folder, const QString& prefix, QList<QPair<QString, QString>>& out) {
     const QDir dir(folder);
-    const QFileInfoList items = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                                      QDir::System,
-                                                  QDir::Name);
+    const QFileInfoList items =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     QFileInfoList folders;
     for (const QFileInfo& item : items) {
         if (item.isDir()) {
@@ -157,7 +156,8 @@ QString extractMember(zip_t* archive, const MemberPlan& member, const QString& p
             break;
         }
         if (out.write(buffer.constData(), n) != n) {
-            error = QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shown(path), out.errorString());
+            error =
+                QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shown(path), out.errorString());
             break;
         }
         done += n;
@@ -190,18 +190,19 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
             return content;
         }
         // Names without the UTF-8 flag are code page 437 unless they happen to be valid UTF-8.
-        const QString name = (stat.valid & ZIP_STAT_NAME) && stat.name ? QString::fromUtf8(stat.name) : QString();
+        const QString name =
+            (stat.valid & ZIP_STAT_NAME) && stat.name ? QString::fromUtf8(stat.name) : QString();
         if (isUnixSymlink(archive, index)) {
             content.error =
-                QStringLiteral("Das Archiv enthält eine symbolische Verknüpfung (%1) und wird nicht importiert.")
+                QStringLiteral(
+                    "Das Archiv enthält eine symbolische Verknüpfung (%1) und wird nicht importiert.")
                     .arg(name);
             return content;
         }
-        const qint64 size = (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX / 4))
-                                                         : 0;
-        const QDateTime modified = (stat.valid & ZIP_STAT_MTIME)
-                                       ? QDateTime::fromSecsSinceEpoch(qint64(stat.mtime))
-                                       : QDateTime();
+        const qint64 size =
+            (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX / 4)) : 0;
+        const QDateTime modified =
+            (stat.valid & ZIP_STAT_MTIME) ? QDateTime::fromSecsSinceEpoch(qint64(stat.mtime)) : QDateTime();
         if (name == BACKUP_CONFIG_MEMBER) {
             // The last of several members of the name wins, as it would when written out in order.
             if (config)
@@ -316,7 +317,8 @@ ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& con
                                       const ArchiveProgress& report) {
     ArchiveWriteResult result;
     const auto failed = [&](const QString& why) {
-        result.error = QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2").arg(shown(targetPath), why);
+        result.error =
+            QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2").arg(shown(targetPath), why);
         return result;
     };
 
@@ -345,7 +347,8 @@ ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& con
 
     // libzip reads from the buffer only at zip_close; the text lives until then.
     const QByteArray configText = backupConfigText(config);
-    zip_source_t* configSource = zip_source_buffer(archive, configText.constData(), zip_uint64_t(configText.size()), 0);
+    zip_source_t* configSource =
+        zip_source_buffer(archive, configText.constData(), zip_uint64_t(configText.size()), 0);
     if (!configSource)
         return abandon(zipError(archive));
     const zip_int64_t configIndex =
@@ -367,7 +370,8 @@ ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& con
         }
         zip_error_fini(&ze);
         // Names are stored in UTF-8; libzip sets the language-encoding flag when one is not ASCII.
-        const zip_int64_t index = zip_file_add(archive, member.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index =
+            zip_file_add(archive, member.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
             return abandon(QStringLiteral("%1: %2").arg(member, zipError(archive)));
@@ -398,8 +402,8 @@ ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& con
 }
 
 bool looksLikeZip(const QByteArray& head, const QByteArray& tail) {
-    if (head.startsWith(QByteArrayLiteral("PK\x03\x04")) || head.startsWith(QByteArrayLiteral("PK\x05\x06")) ||
-        head.startsWith(QByteArrayLiteral("PK\x07\x08")))
+    if (head.startsWith(QByteArrayLiteral("PK\x03\x04")) ||
+        head.startsWith(QByteArrayLiteral("PK\x05\x06")) || head.startsWith(QByteArrayLiteral("PK\x07\x08")))
         return true;
     // A raw control byte cannot stand in JSON text, so this signature never turns up in one.
     return tail.contains(QByteArrayLiteral("PK\x05\x06"));
@@ -457,7 +461,8 @@ BackupContent readBackupArchive(const QString& archivePath, const QString& stagi
     zip_error_init(&ze);
     zip_source_t* source = fileSource(archivePath, &ze);
     if (!source) {
-        content.error = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(shown(archivePath), zipError(&ze));
+        content.error =
+            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(shown(archivePath), zipError(&ze));
         zip_error_fini(&ze);
         return content;
     }
@@ -519,7 +524,8 @@ QString installStagedDocuments(const QList<StagedDocument>& documents, const QSt
     for (const StagedDocument& document : documents) {
         const QString target = root.filePath(document.relativePath);
         if (!QDir().mkpath(QFileInfo(target).path()))
-            return QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shown(QFileInfo(target).path()));
+            return QStringLiteral("Ordner kann nicht angelegt werden: %1")
+                .arg(shown(QFileInfo(target).path()));
         std::error_code ec;
         // Renaming replaces the old file in one step; a staging folder on another volume is copied.
         std::filesystem::rename(fsPath(document.stagedPath), fsPath(target), ec);

@@ -68,8 +68,8 @@ struct BackupContent {
 // Never throws; any damage is a description in error.
 BackupContent readBackupArchive(const QString& archivePath, const QString& stagingDir, bool windowsRules,
                                 const ArchiveProgress& progress = {});
-BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir,
-                                bool windowsRules, const ArchiveProgress& progress = {});
+BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
+                                const ArchiveProgress& progress = {});
 
 // Moves staged documents into documentsDir, replacing files of the same name. Folders are created
 // as needed. Every target is checked before the first move, so a clash (a folder where a file

@@ -88,8 +88,7 @@ QString updateDownloadUrl(const QString& endpointUrl, const QString& version) {
 UpdateListingResult latestVersionFromListing(const QString& body, const QString& endpointUrl) {
     const QStringList versions = packageVersionsInListing(body);
     if (versions.isEmpty())
-        return {std::nullopt,
-                QString::fromUtf8("Keine Dashboard ZIP-Datei im Update-Verzeichnis gefunden.")};
+        return {std::nullopt, QString::fromUtf8("Keine Dashboard ZIP-Datei im Update-Verzeichnis gefunden.")};
     QString best = versions.first();
     VersionTuple bestTuple = parse_version_tuple(best);
     for (const QString& version : versions) {

@@ -41,7 +41,7 @@ std::optional<QColor> ScriptedPrompts::chooseColor(QWidget*, const QColor&, cons
     return QColor(answer.toString());
 }
 QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QString& folder,
-                                     const QString& filter) {
+                                      const QString& filter) {
     asked.append({"open", title, filter, folder});
     return next().toString();
 }
@@ -51,7 +51,7 @@ QStringList ScriptedPrompts::openFileNames(QWidget*, const QString& title, const
     return next().toStringList();
 }
 QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString& suggestedPath,
-                                     const QString& filter) {
+                                      const QString& filter) {
     asked.append({"save", title, filter, suggestedPath});
     return next().toString();
 }

@@ -80,8 +80,8 @@ inline QByteArray makeZip(const QList<ZipInput>& inputs) {
         if (input.name.endsWith('/')) {
             index = zip_dir_add(archive, input.name.constData(), encoding);
         } else {
-            zip_source_t* source = zip_source_buffer(archive, input.content.constData(),
-                                                     zip_uint64_t(input.content.size()), 0);
+            zip_source_t* source =
+                zip_source_buffer(archive, input.content.constData(), zip_uint64_t(input.content.size()), 0);
             index = zip_file_add(archive, input.name.constData(), source, encoding | ZIP_FL_OVERWRITE);
         }
         if (index >= 0 && input.symlink)
