@@ -2,6 +2,7 @@
 #include "app/dashboard_app.h"
 #include "core/console_log.h"
 
+#include "app/backup_manager.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
@@ -56,6 +57,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_statusLights = new StatusLights(this);
     m_vpn = new VpnController(this);
     m_updates = new UpdateCheck(this);
+    m_backup = new BackupManager(*this);
     m_header = new HeaderBar(root, config_data, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
         new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
@@ -88,14 +90,19 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
 DashboardApp::~DashboardApp() = default;
 
-void DashboardApp::save_config() {
+bool DashboardApp::save_config(QString* error) {
     ++m_saveCount;
-    const QString error = m_configStore.save_config(config_data);
-    if (!error.isEmpty()) {
+    const QString failure = m_configStore.save_config(config_data);
+    if (failure.isEmpty())
+        return true;
+    if (error) {
+        *error = failure;
+    } else {
         // The box runs an event loop of its own; nothing may change the document meanwhile.
         const OperationGate::Scope busy(*m_operations);
-        prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), error);
+        prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), failure);
     }
+    return false;
 }
 
 void DashboardApp::create_main_area() {

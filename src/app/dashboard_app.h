@@ -15,6 +15,7 @@
 #include <QString>
 #include <optional>
 
+class BackupManager;
 class ClickableLabel;
 class EntryItem;
 class LinkTabPage;
@@ -41,8 +42,9 @@ public:
     DashboardApp(QWidget* root, AppServices services);
     ~DashboardApp() override;
 
-    // Writes config_data; a failure is shown as "Speichern fehlgeschlagen".
-    void save_config();
+    // Writes config_data; a failure is shown as "Speichern fehlgeschlagen", or handed to the caller
+    // in *error instead when it asks for it. True when the file was written.
+    bool save_config(QString* error = nullptr);
     // How often the configuration was written in this run (benchmarks check one save per gesture).
     int saveCount() const { return m_saveCount; }
 
@@ -195,6 +197,7 @@ public:
     StatusLights& statusLights() const { return *m_statusLights; }
     VpnController& vpn() const { return *m_vpn; }
     UpdateCheck& updates() const { return *m_updates; }
+    BackupManager& backup() const { return *m_backup; }
 
 private:
     void create_main_area();
@@ -211,6 +214,7 @@ private:
     StatusLights* m_statusLights = nullptr;
     VpnController* m_vpn = nullptr;
     UpdateCheck* m_updates = nullptr;
+    BackupManager* m_backup = nullptr;
     HeaderBar* m_header = nullptr;
     FooterBar* m_footer = nullptr;
     QSet<QString> m_tabsAwaitingIcons;
