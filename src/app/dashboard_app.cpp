@@ -3,6 +3,7 @@
 #include "core/console_log.h"
 
 #include "app/backup_manager.h"
+#include "app/clickable_label.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
@@ -13,6 +14,7 @@
 #include "app/vpn_controller.h"
 #include "app/window_icon.h"
 #include "core/child_placement.h"
+#include "core/constants.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
@@ -53,8 +55,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     config_data = m_configStore.load_config();
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
-    m_liveInfo = new LiveInfo(this);
-    m_statusLights = new StatusLights(this);
+    m_liveInfo = new LiveInfo(*this);
+    m_statusLights = new StatusLights(*this);
     m_vpn = new VpnController(this);
     m_updates = new UpdateCheck(this);
     m_backup = new BackupManager(*this);
@@ -79,6 +81,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_header->create_header(!get_notam_api_url(config_data, m_notamEnv).isEmpty());
     create_main_area();
     m_footer->create_footer();
+    m_statusLights->load_service_status_logos();
 
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();
@@ -86,6 +89,23 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
     m_header->update_clock();
     m_header->load_logo_async();
+    m_liveInfo->load_live_data();
+    QTimer::singleShot(700, m_statusLights, &StatusLights::refresh_service_statuses);
+    QTimer::singleShot(LIVE_REFRESH_MS, m_liveInfo, &LiveInfo::auto_refresh_live_data);
+    connectSubjects();
+}
+
+void DashboardApp::connectSubjects() {
+    connect(m_header, &HeaderBar::refreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
+    connect(m_header->weather_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_weather_website);
+    connect(m_header->kp_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_kp_website);
+    connect(m_header->notam_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_notam_website);
+    // A new header colour is the Kp text's new background.
+    connect(m_header, &HeaderBar::recoloured, m_liveInfo, [this] {
+        if (m_liveInfo->lastKpValue())
+            m_liveInfo->apply_kp_color(*m_liveInfo->lastKpValue());
+    });
+    connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::load_live_data);
 }
 
 DashboardApp::~DashboardApp() = default;

@@ -201,6 +201,8 @@ public:
 
 private:
     void create_main_area();
+    // The clicks and signals between the helper objects.
+    void connectSubjects();
     void restyle_tab_button(const QString& key, bool hovered);
     void schedule_tab_styles(int delayMs);
 
