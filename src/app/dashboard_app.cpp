@@ -53,7 +53,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     m_liveInfo = new LiveInfo(this);
     m_statusLights = new StatusLights(this);
-    m_vpn = new VpnController(this);
+    m_vpn = new VpnController(*this);
     m_updates = new UpdateCheck(this);
     m_header = new HeaderBar(root, config_data, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
@@ -83,6 +83,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
     m_header->update_clock();
     m_header->load_logo_async();
+    connect(m_footer, &FooterBar::vpnWindowRequested, m_vpn, &VpnController::open_vpn_window);
+    QTimer::singleShot(1200, m_vpn, &VpnController::sync_vpn_profiles_and_status);
 }
 
 DashboardApp::~DashboardApp() = default;

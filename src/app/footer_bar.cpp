@@ -114,6 +114,8 @@ void FooterBar::create_footer() {
     m_vpnLabel->setFont(segoe(9, true));
     paint(m_vpnLabel, QColor(), QColor("#64748B"));
     m_vpn.vpn_status_var().bind(m_vpnLabel);
+    connect(&m_vpn, &VpnController::vpnStatusColourChanged, m_vpnLabel,
+            [label = m_vpnLabel](const QColor& colour) { paint(label, QColor(), colour); });
     row->addWidget(m_vpnLabel);
     row->addStretch(1);
 

@@ -3,7 +3,7 @@
 
 #include "app/dashboard_app.h"
 #include "core/credential_store.h"
-#include "core/process_launcher.h"
+#include "support/stand_in_launcher.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/scripted_prompts.h"
@@ -34,7 +34,7 @@ public:
     ScriptedPrompts prompts;
     MemoryCredentialStore credentials;
     FakeClock clock;
-    SystemProcessLauncher processes;
+    StandInLauncher processes;
     ServiceAddresses addresses;
     UserFolders folders;
     QString legacyDir;
