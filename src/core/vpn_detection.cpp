@@ -149,10 +149,15 @@ bool logTextIndicatesActive(const QString& tail) {
     if (tail.isEmpty())
         return false;
     const qsizetype up = lastOf(tail, VPN_UP_MARKER);
-    qsizetype down = -1;
-    for (const QString& marker : vpnDownMarkers())
-        down = std::max(down, lastOf(tail, marker));
-    return up >= 0 && up > down;
+    if (up < 0)
+        return false;
+    // Only what follows the last up marker can say down again (the log's newest part is short).
+    const QStringView after = QStringView(tail).mid(up + 1);
+    for (const QString& marker : vpnDownMarkers()) {
+        if (after.contains(marker))
+            return false;
+    }
+    return true;
 }
 
 bool openvpn_log_indicates_active(const QString& profilePath, const Platform& platform) {
