@@ -6,6 +6,7 @@
 #include "app/vpn_controller.h"
 #include "core/clock.h"
 #include "core/credential_store.h"
+#include "core/http_client.h"
 #include "support/fake_platform.h"
 #include "support/openvpn_peer.h"
 #include "support/stand_in_launcher.h"
@@ -33,10 +34,14 @@ public:
     }
     bool askYesNo(QWidget*, const QString&, const QString&) override { return false; }
     Answer askYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::Cancel; }
-    std::optional<QString> askText(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> askText(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
     std::optional<QColor> chooseColor(QWidget*, const QColor&, const QString&) override { return {}; }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     std::optional<Credentials> askCredentials(QWidget*, const QString&, const QString&) override {
         return Credentials{"anna", "Pass wort"};
@@ -50,6 +55,7 @@ struct App {
     MemoryCredentialStore credentials;
     SystemClock clock;
     StandInLauncher processes;
+    HttpClient http;
     QWidget window;
     std::unique_ptr<DashboardApp> app;
 
@@ -58,7 +64,14 @@ struct App {
         const UserFolders folders = UserFolders::under(data.path());
         QDir().mkpath(folders.userDataDir);
         openvpn_peer::writeText(folders.configFile, config);
-        AppServices services{platform, prompts, credentials, clock, processes, ServiceAddresses(), folders,
+        AppServices services{platform,
+                             prompts,
+                             credentials,
+                             clock,
+                             processes,
+                             http,
+                             ServiceAddresses(),
+                             folders,
                              data.filePath("legacy")};
         services.fetchFavicons = false;
         app = std::make_unique<DashboardApp>(&window, std::move(services));
@@ -91,8 +104,10 @@ void benchDetection() {
         QByteArray log;
         for (int line = 0; line < 200; ++line)
             log += "Mon Jan 1 12:00:00 2026 TLS: soft reset sec=3600 bytes=12345/-1 pkts=678/0\n";
-        log += i % 3 ? "Initialization Sequence Completed\n" : "Initialization Sequence Completed\nprocess exiting\n";
-        openvpn_peer::writeText(bench.data.filePath("user/OpenVPN/log/Standort-" + QString::number(i) + ".log"), log);
+        log += i % 3 ? "Initialization Sequence Completed\n"
+                     : "Initialization Sequence Completed\nprocess exiting\n";
+        openvpn_peer::writeText(
+            bench.data.filePath("user/OpenVPN/log/Standort-" + QString::number(i) + ".log"), log);
         if (i % 4 == 0)
             processes += "\"C:\\Program Files\\OpenVPN\\bin\\openvpn.exe\" --config \"C:\\VPN\\Standort-" +
                          QByteArray::number(i) + ".ovpn\" --service openvpn_abc 0\r\n";
@@ -111,7 +126,8 @@ void benchDetection() {
         runs.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("vpn_detection_200_profiles_50_processes %.1f ms\n", median(runs));
-    std::fprintf(stderr, "active after detection: %lld\n", static_cast<long long>(vpn.activeProfiles().size()));
+    std::fprintf(stderr, "active after detection: %lld\n",
+                 static_cast<long long>(vpn.activeProfiles().size()));
 }
 
 void benchSuccessLineToFooter(const openvpn_peer::Material& material) {
@@ -143,12 +159,13 @@ void benchSuccessLineToFooter(const openvpn_peer::Material& material) {
             });
         QEventLoop loop;
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        vpn.start_vpn({"Loop", profile, {}}, [&](const VpnProfile&) { loop.quit(); },
-                      [&](const QString& text) {
-                          std::fprintf(stderr, "failed: %s\n", text.toUtf8().constData());
-                          loop.quit();
-                      },
-                      QString("anna"), QString("Pass wort"));
+        vpn.start_vpn(
+            {"Loop", profile, {}}, [&](const VpnProfile&) { loop.quit(); },
+            [&](const QString& text) {
+                std::fprintf(stderr, "failed: %s\n", text.toUtf8().constData());
+                loop.quit();
+            },
+            QString("anna"), QString("Pass wort"));
         loop.exec();
         QObject::disconnect(watch);
         // The wrapper writes the stamp file right after passing the line on.
@@ -183,7 +200,9 @@ int main(int argc, char** argv) {
     openvpn_peer::Material material;
     const QString made = material.create();
     openvpn_peer::Server server;
-    const QString started = made.isEmpty() ? server.start(material, "auth-server.conf", "Initialization Sequence Completed") : made;
+    const QString started =
+        made.isEmpty() ? server.start(material, "auth-server.conf", "Initialization Sequence Completed")
+                       : made;
     if (!started.isEmpty()) {
         std::fprintf(stderr, "peer: %s\n", qPrintable(started));
         return 0;

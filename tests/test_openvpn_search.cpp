@@ -48,7 +48,8 @@ private slots:
                              p("PF/OpenVPN/openvpn.exe")};
         // Entries of a root whose name begins with "OpenVPN" in any case, in listing order.
         QStringList listed;
-        for (const QString& name : QDir(p("PF")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        for (const QString& name :
+             QDir(p("PF")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted)) {
             if (name.startsWith("openvpn", Qt::CaseInsensitive))
                 listed << name;
         }
@@ -99,17 +100,20 @@ private slots:
     }
 
     void guiCandidatesInOrder() {
-        m_windows.registry.insert(HKCU + APP_PATHS_KEY + "openvpn-gui.exe|Default", p("hkcu/openvpn-gui.exe"));
-        m_windows.registry.insert(HKLM + APP_PATHS_KEY + "openvpn-gui.exe|Default", p("hklm/openvpn-gui.exe"));
+        m_windows.registry.insert(HKCU + APP_PATHS_KEY + "openvpn-gui.exe|Default",
+                                  p("hkcu/openvpn-gui.exe"));
+        m_windows.registry.insert(HKLM + APP_PATHS_KEY + "openvpn-gui.exe|Default",
+                                  p("hklm/openvpn-gui.exe"));
         // "openvpn-gui" matches with the extensions of PATHEXT in an earlier folder.
         writeFile(p("path1/openvpn-gui.cmd"), "x");
         writeFile(p("path2/openvpn-gui.exe"), "x");
-        QCOMPARE(openVpnGuiCandidates(m_windows),
-                 (QStringList{p("hkcu/openvpn-gui.exe"), p("hklm/openvpn-gui.exe"), p("path2/openvpn-gui.exe"),
-                              p("path1/openvpn-gui.cmd"), "C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe",
-                              "C:\\Program Files\\OpenVPN\\openvpn-gui.exe",
-                              "C:\\Program Files (x86)\\OpenVPN\\bin\\openvpn-gui.exe",
-                              "C:\\Program Files (x86)\\OpenVPN\\openvpn-gui.exe"}));
+        QCOMPARE(
+            openVpnGuiCandidates(m_windows),
+            (QStringList{p("hkcu/openvpn-gui.exe"), p("hklm/openvpn-gui.exe"), p("path2/openvpn-gui.exe"),
+                         p("path1/openvpn-gui.cmd"), "C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe",
+                         "C:\\Program Files\\OpenVPN\\openvpn-gui.exe",
+                         "C:\\Program Files (x86)\\OpenVPN\\bin\\openvpn-gui.exe",
+                         "C:\\Program Files (x86)\\OpenVPN\\openvpn-gui.exe"}));
         // HKLM's file exists, HKCU's does not: the first existing one wins, whatever its name.
         writeFile(p("hklm/openvpn-gui.exe"), "x");
         ProgramSearch found = searchOpenVpnGui(QString(), m_windows);

@@ -134,6 +134,13 @@ void TestUserFolders::sanitizeFolderName_data() {
                                  << "Reiter";
     QTest::newRow("path escape") << "../../etc"
                                  << "_.._etc";
+    // A lone surrogate used to make the pattern match nothing, so the slashes stayed.
+    QTest::newRow("path escape with a lone high surrogate")
+        << QStringLiteral("../../etc") + QChar(0xD800) << QStringLiteral("_.._etc") + QChar(0xFFFD);
+    QTest::newRow("lone low surrogate first, separators after")
+        << QChar(0xDC00) + QStringLiteral("a/b\\c") << QChar(0xFFFD) + QStringLiteral("a_b_c");
+    QTest::newRow("surrogate pair kept")
+        << QString::fromUtf8("a/\xF0\x9F\x93\xB7") << QString::fromUtf8("a_\xF0\x9F\x93\xB7");
     QTest::newRow("device name kept") << "CON"
                                       << "CON";
     QTest::newRow("control character kept") << "A\x01"

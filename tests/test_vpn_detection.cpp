@@ -24,8 +24,8 @@ private slots:
         const QByteArray up = "Mon Jan 1 TCP/UDP: Preserving recently used remote address\n"
                               "Mon Jan 1 Initialization Sequence Completed\n";
         QTest::newRow("up") << up << 0.0 << int(GuiLogVerdict::Up) << QStringList{};
-        QTest::newRow("written 1.5 s before the connect still counts") << up << 1.5 << int(GuiLogVerdict::Up)
-                                                                       << QStringList{};
+        QTest::newRow("written 1.5 s before the connect still counts")
+            << up << 1.5 << int(GuiLogVerdict::Up) << QStringList{};
         QTest::newRow("older than 2 s: an earlier connect's log")
             << up << 3.0 << int(GuiLogVerdict::Pending) << QStringList{};
         QTest::newRow("TLS error fails at once")
@@ -35,10 +35,11 @@ private slots:
         QTest::newRow("up marker wins over an earlier failure")
             << QByteArray("AUTH_FAILED\n") + up << 0.0 << int(GuiLogVerdict::Up) << QStringList{};
         QTest::newRow("last 8 non-blank lines")
-            << QByteArray("1\n2\n3\n4\n\n5\n6\n  \n7\n8\n9\nOptions error: x\n") << 0.0 << int(GuiLogVerdict::Failed)
+            << QByteArray("1\n2\n3\n4\n\n5\n6\n  \n7\n8\n9\nOptions error: x\n") << 0.0
+            << int(GuiLogVerdict::Failed)
             << QStringList{"3", "4", "5", "6", "7", "8", "9", "Options error: x"};
-        QTest::newRow("nothing decided yet") << QByteArray("Connecting\n") << 0.0 << int(GuiLogVerdict::Pending)
-                                             << QStringList{};
+        QTest::newRow("nothing decided yet")
+            << QByteArray("Connecting\n") << 0.0 << int(GuiLogVerdict::Pending) << QStringList{};
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01\x02", 5) << 0.0 << int(GuiLogVerdict::Pending)
                                 << QStringList{};
     }
@@ -51,33 +52,40 @@ private slots:
         writeFile(path, log);
         const double modified = logModificationTime(path);
         QVERIFY(modified > 0);
-        const GuiLogVerdict verdict = judgeGuiConnectLog(read_openvpn_gui_log_tail(path), modified, modified + ageSeconds);
+        const GuiLogVerdict verdict =
+            judgeGuiConnectLog(read_openvpn_gui_log_tail(path), modified, modified + ageSeconds);
         QCOMPARE(int(verdict.kind), kind);
         QCOMPARE(verdict.lines, lines);
     }
 
     void watcherTexts() {
-        QCOMPARE(guiConnectFailureText({"a", "b"}), QStringLiteral("OpenVPN-Verbindung fehlgeschlagen.\n\na\nb"));
+        QCOMPARE(guiConnectFailureText({"a", "b"}),
+                 QStringLiteral("OpenVPN-Verbindung fehlgeschlagen.\n\na\nb"));
         QCOMPARE(guiConnectTimeoutText(90, {}),
-                 QStringLiteral("Die OpenVPN-Verbindung wurde innerhalb von 90 Sekunden nicht als aktiv erkannt."));
+                 QStringLiteral(
+                     "Die OpenVPN-Verbindung wurde innerhalb von 90 Sekunden nicht als aktiv erkannt."));
         QCOMPARE(guiConnectTimeoutText(5, {"x"}),
-                 QStringLiteral("Die OpenVPN-Verbindung wurde innerhalb von 5 Sekunden nicht als aktiv erkannt.\n\n"
-                                "Letzte Logmeldungen:\nx"));
+                 QStringLiteral(
+                     "Die OpenVPN-Verbindung wurde innerhalb von 5 Sekunden nicht als aktiv erkannt.\n\n"
+                     "Letzte Logmeldungen:\nx"));
     }
 
     void logState_data() {
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<bool>("active");
-        QTest::newRow("up after SIGTERM") << QByteArray("SIGTERM received\nInitialization Sequence Completed\n") << true;
+        QTest::newRow("up after SIGTERM")
+            << QByteArray("SIGTERM received\nInitialization Sequence Completed\n") << true;
         QTest::newRow("process exiting after up")
-            << QByteArray("Initialization Sequence Completed\nSIGTERM[hard,] received, process exiting\n") << false;
-        QTest::newRow("closing tun after up") << QByteArray("Initialization Sequence Completed\nClosing TUN/TAP interface\n")
-                                              << false;
+            << QByteArray("Initialization Sequence Completed\nSIGTERM[hard,] received, process exiting\n")
+            << false;
+        QTest::newRow("closing tun after up")
+            << QByteArray("Initialization Sequence Completed\nClosing TUN/TAP interface\n") << false;
         QTest::newRow("never up") << QByteArray("Connecting\n") << false;
         QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("restart: up again") << QByteArray("Initialization Sequence Completed\nTCP/UDP: Closing socket\n"
-                                                         "Initialization Sequence Completed\n")
-                                           << true;
+        QTest::newRow("restart: up again")
+            << QByteArray("Initialization Sequence Completed\nTCP/UDP: Closing socket\n"
+                          "Initialization Sequence Completed\n")
+            << true;
     }
     void logState() {
         QFETCH(QByteArray, log);
@@ -102,8 +110,10 @@ private slots:
         windows.env.insert("USERPROFILE", "C:\\Users\\Anna");
         windows.env.insert("APPDATA", "C:\\Users\\Anna\\AppData\\Roaming");
         QCOMPARE(get_openvpn_gui_log_dir(windows), QStringLiteral("C:\\Users\\Anna/OpenVPN/log"));
-        windows.registry.insert("HKEY_CURRENT_USER\\SOFTWARE\\OpenVPN-GUI|log_dir", "  %APPDATA%\\OpenVPN\\log ");
-        QCOMPARE(get_openvpn_gui_log_dir(windows), QStringLiteral("C:\\Users\\Anna\\AppData\\Roaming\\OpenVPN\\log"));
+        windows.registry.insert("HKEY_CURRENT_USER\\SOFTWARE\\OpenVPN-GUI|log_dir",
+                                "  %APPDATA%\\OpenVPN\\log ");
+        QCOMPARE(get_openvpn_gui_log_dir(windows),
+                 QStringLiteral("C:\\Users\\Anna\\AppData\\Roaming\\OpenVPN\\log"));
         QCOMPARE(get_openvpn_gui_log_path("C:\\vpn\\Büro.ovpn", windows),
                  QStringLiteral("C:\\Users\\Anna\\AppData\\Roaming\\OpenVPN\\log/Büro.log"));
         FakePlatform posix;
@@ -118,17 +128,21 @@ private slots:
         QTest::addColumn<bool>("matches");
         QTest::newRow("full path, other case and slashes")
             << "C:\\Users\\Anna\\OpenVPN\\config\\Buero.ovpn"
-            << "\"C:\\Program Files\\OpenVPN\\bin\\openvpn.exe\" --config c:/users/anna/openvpn/config/BUERO.ovpn"
+            << "\"C:\\Program Files\\OpenVPN\\bin\\openvpn.exe\" --config "
+               "c:/users/anna/openvpn/config/BUERO.ovpn"
             << true;
-        QTest::newRow("file name in quotes") << "D:\\vpn\\buero.ovpn"
-                                             << "openvpn.exe --config \"buero.ovpn\" --management 127.0.0.1 25340"
-                                             << true;
-        QTest::newRow("name without extension in quotes") << "D:\\vpn\\Lager.ovpn"
-                                                          << "openvpn.exe --config \"lager\" --verb 3" << true;
+        QTest::newRow("file name in quotes")
+            << "D:\\vpn\\buero.ovpn"
+            << "openvpn.exe --config \"buero.ovpn\" --management 127.0.0.1 25340" << true;
+        QTest::newRow("name without extension in quotes")
+            << "D:\\vpn\\Lager.ovpn"
+            << "openvpn.exe --config \"lager\" --verb 3" << true;
         QTest::newRow("name without extension then a blank") << "D:\\vpn\\Lager.ovpn"
                                                              << "openvpn.exe --config lager --verb 3" << true;
-        QTest::newRow("another profile") << "D:\\vpn\\Lager.ovpn" << "openvpn.exe --config lagerhalle.conf" << false;
-        QTest::newRow("no --config") << "D:\\vpn\\Lager.ovpn" << "openvpn.exe lager " << false;
+        QTest::newRow("another profile") << "D:\\vpn\\Lager.ovpn"
+                                         << "openvpn.exe --config lagerhalle.conf" << false;
+        QTest::newRow("no --config") << "D:\\vpn\\Lager.ovpn"
+                                     << "openvpn.exe lager " << false;
     }
     void commandLineMatch() {
         QFETCH(QString, profile);
@@ -151,7 +165,8 @@ private slots:
         QTest::newRow("utf-16 le") << utf16 << line;
         QTest::newRow("utf-16 le with byte-order mark") << QByteArray("\xFF\xFE") + utf16 << line;
         QTest::newRow("windows-1252") << line.toLatin1() + "\x80" << line + QChar(0x20AC);
-        QTest::newRow("nothing fits") << QByteArray("a\x81\xc3", 3) << QString::fromUtf8("a\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("nothing fits")
+            << QByteArray("a\x81\xc3", 3) << QString::fromUtf8("a\xEF\xBF\xBD\xEF\xBF\xBD");
     }
     void powerShellEncodings() {
         QFETCH(QByteArray, bytes);
@@ -162,16 +177,20 @@ private slots:
     void runningCommandLines() {
         FakePlatform windows;
         windows.windows = true;
-        windows.powerShell = {true, {}, "\r\n  openvpn.exe --config a.ovpn  \r\n\r\nopenvpn.exe --config b.ovpn\r\n",
+        windows.powerShell = {true,
+                              {},
+                              "\r\n  openvpn.exe --config a.ovpn  \r\n\r\nopenvpn.exe --config b.ovpn\r\n",
                               "Warnung: langsam\n"};
         QStringList lines;
         QByteArray console = captureStdout([&] { lines = get_running_openvpn_command_lines(windows); });
         QCOMPARE(lines, (QStringList{"openvpn.exe --config a.ovpn", "openvpn.exe --config b.ovpn"}));
-        QCOMPARE(console, QByteArray("VPN Status PowerShell: Warnung: langsam\nOpenVPN-Prozesse gefunden: 2\n"));
+        QCOMPARE(console,
+                 QByteArray("VPN Status PowerShell: Warnung: langsam\nOpenVPN-Prozesse gefunden: 2\n"));
         QCOMPARE(windows.powerShellCalls().size(), 1);
         QCOMPARE(windows.powerShellCalls()[0].mid(0, 5),
                  (QStringList{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command"}));
-        QVERIFY(windows.powerShellCalls()[0][5].contains("Get-CimInstance Win32_Process -Filter \"Name='openvpn.exe'\""));
+        QVERIFY(windows.powerShellCalls()[0][5].contains(
+            "Get-CimInstance Win32_Process -Filter \"Name='openvpn.exe'\""));
         QCOMPARE(windows.powerShellTimeouts(), QList<int>{8000});
 
         windows.powerShell = {false, "Zeitüberschreitung nach 8000 ms", {}, {}};
@@ -197,8 +216,8 @@ private slots:
                                             {"A2", "D:\\other\\a.ovpn", {}}, {"", "D:\\x\\d.ovpn", {}}};
         QList<int> up;
         const QByteArray console = captureStdout([&] {
-            up = detectActiveProfiles(profiles, {"openvpn.exe --config a.ovpn", "openvpn.exe --config \"c.ovpn\""},
-                                      windows);
+            up = detectActiveProfiles(
+                profiles, {"openvpn.exe --config a.ovpn", "openvpn.exe --config \"c.ovpn\""}, windows);
         });
         // B has a log but no process; C a process but a log that went down; A2 shares A's file name and log.
         QCOMPARE(up, (QList<int>{0, 4}));

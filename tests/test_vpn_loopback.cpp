@@ -56,7 +56,8 @@ QByteArray profileConfig(const QString& name, const QString& path) {
 
 // The program finds openvpn on the search path it is given.
 void useSystemSearchPath(AppFixture& fixture) {
-    fixture.platform.env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH") + QStringLiteral(":/usr/sbin:/sbin"));
+    fixture.platform.env.insert(QStringLiteral("PATH"),
+                                qEnvironmentVariable("PATH") + QStringLiteral(":/usr/sbin:/sbin"));
 }
 
 } // namespace
@@ -76,8 +77,8 @@ private slots:
             QSKIP("kein eigener Netz-Namensraum (unshare)");
         const QString made = m_material.create();
         QVERIFY2(made.isEmpty(), qPrintable(made));
-        const QString started =
-            m_authServer.start(m_material, QStringLiteral("auth-server.conf"), "Initialization Sequence Completed");
+        const QString started = m_authServer.start(m_material, QStringLiteral("auth-server.conf"),
+                                                   "Initialization Sequence Completed");
         QVERIFY2(started.isEmpty(), qPrintable(started));
     }
     void cleanupTestCase() { m_authServer.stop(); }
@@ -87,7 +88,8 @@ private slots:
         openvpn_peer::Server peer;
         const QString started = peer.start(m_material, QStringLiteral("p2p-server.conf"), "link local");
         QVERIFY2(started.isEmpty(), qPrintable(started));
-        const QString profile = m_material.writeP2pProfile(m_profiles.filePath("p2p"), QStringLiteral("buero.ovpn"));
+        const QString profile =
+            m_material.writeP2pProfile(m_profiles.filePath("p2p"), QStringLiteral("buero.ovpn"));
 
         AppFixture fixture;
         useSystemSearchPath(fixture);
@@ -131,7 +133,8 @@ private slots:
     // A profile with a bare auth-user-pass: the window asks, the tunnel comes up, the credentials
     // file exists only while needed and never shows the password anywhere.
     void credentialsProfileConnectsAndLeavesNoFile() {
-        const QString profile = m_material.writeAuthProfile(m_profiles.filePath("auth"), QStringLiteral("büro.ovpn"));
+        const QString profile =
+            m_material.writeAuthProfile(m_profiles.filePath("auth"), QStringLiteral("büro.ovpn"));
         AppFixture fixture;
         useSystemSearchPath(fixture);
         fixture.writeConfig(profileConfig(QStringLiteral("Büro"), profile));
@@ -180,14 +183,16 @@ private slots:
 
     // A wrong password: OpenVPN ends without coming up; the failure shows its exit code and last lines.
     void wrongPasswordShowsExitCodeAndLastLines() {
-        const QString profile = m_material.writeAuthProfile(m_profiles.filePath("wrong"), QStringLiteral("falsch.ovpn"));
+        const QString profile =
+            m_material.writeAuthProfile(m_profiles.filePath("wrong"), QStringLiteral("falsch.ovpn"));
         AppFixture fixture;
         useSystemSearchPath(fixture);
         fixture.writeConfig(profileConfig(QStringLiteral("Falsch"), profile));
         DashboardApp& app = fixture.start();
         const QByteArray console = captureStdout([&] {
             QPointer<VPNWindow> window = openWindowFromFooter(app);
-            fixture.prompts.answers << QStringList{QStringLiteral("anna"), QStringLiteral("nicht-das-Passwort")};
+            fixture.prompts.answers << QStringList{QStringLiteral("anna"),
+                                                   QStringLiteral("nicht-das-Passwort")};
             selectRow(window, 0);
             click(window, "vpn_connect");
             QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts.asked.size(), 2, 20000);
@@ -195,8 +200,9 @@ private slots:
         const ScriptedPrompts::Asked failure = fixture.prompts.asked[1];
         QCOMPARE(failure.kind, QStringLiteral("error"));
         QCOMPARE(failure.title, QStringLiteral("VPN-Fehler"));
-        const QString head = QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: 0\n\nLetzte "
-                                            "OpenVPN-Meldungen:\n");
+        const QString head =
+            QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: 0\n\nLetzte "
+                           "OpenVPN-Meldungen:\n");
         QVERIFY2(failure.text.startsWith(head), qPrintable(failure.text));
         const QStringList last = failure.text.mid(head.size()).split(QLatin1Char('\n'));
         QCOMPARE(last.size(), 8);
@@ -215,8 +221,9 @@ private slots:
         const QString folder = m_profiles.filePath("refuse");
         const QString good = m_material.writeAuthProfile(folder, QStringLiteral("gut.ovpn"));
         const QString broken = QDir(folder).filePath(QStringLiteral("kaputt.ovpn"));
-        openvpn_peer::writeText(broken, "client\nca \"ca datei.crt\"\ncert client.crt\nkey ~/fehlt/client.key\n"
-                                        "tls-auth ta.key 1\n");
+        openvpn_peer::writeText(broken,
+                                "client\nca \"ca datei.crt\"\ncert client.crt\nkey ~/fehlt/client.key\n"
+                                "tls-auth ta.key 1\n");
         AppFixture fixture;
         useSystemSearchPath(fixture);
         fixture.writeConfig(R"({"settings": {"dashboard_name_v21_migrated": true}})");
@@ -225,21 +232,25 @@ private slots:
 
         QStringList failures;
         auto failed = [&](const QString& text) { failures << text; };
-        vpn.start_vpn({QStringLiteral("Kaputt"), broken, {}}, {}, failed, QStringLiteral("anna"), QStringLiteral("x"));
+        vpn.start_vpn({QStringLiteral("Kaputt"), broken, {}}, {}, failed, QStringLiteral("anna"),
+                      QStringLiteral("x"));
         QCOMPARE(failures.size(), 1);
-        QCOMPARE(failures[0], QStringLiteral("Zum VPN-Profil fehlen benötigte Dateien:\n\nca: ca datei.crt\nkey: "
-                                             "~/fehlt/client.key\ntls-auth: ta.key\n\nDie Dateien müssen im gleichen "
-                                             "Ordner wie die .ovpn-Datei liegen oder der Pfad in der .ovpn-Datei muss "
-                                             "angepasst werden."));
+        QCOMPARE(failures[0],
+                 QStringLiteral("Zum VPN-Profil fehlen benötigte Dateien:\n\nca: ca datei.crt\nkey: "
+                                "~/fehlt/client.key\ntls-auth: ta.key\n\nDie Dateien müssen im gleichen "
+                                "Ordner wie die .ovpn-Datei liegen oder der Pfad in der .ovpn-Datei muss "
+                                "angepasst werden."));
         QVERIFY(vpn.authFilePath().isEmpty());
 
         bool up = false;
-        vpn.start_vpn({QStringLiteral("Gut"), good, {}}, [&](const VpnProfile&) { up = true; }, failed,
-                      QStringLiteral("anna"), QStringLiteral("Pass wort"));
+        vpn.start_vpn(
+            {QStringLiteral("Gut"), good, {}}, [&](const VpnProfile&) { up = true; }, failed,
+            QStringLiteral("anna"), QStringLiteral("Pass wort"));
         QCOMPARE(failures.size(), 1);
         QVERIFY(vpn.directConnectionHeld());
         // While the first is still starting.
-        vpn.start_vpn({QStringLiteral("Gut"), good, {}}, {}, failed, QStringLiteral("anna"), QStringLiteral("Pass wort"));
+        vpn.start_vpn({QStringLiteral("Gut"), good, {}}, {}, failed, QStringLiteral("anna"),
+                      QStringLiteral("Pass wort"));
         QCOMPARE(failures.size(), 2);
         QCOMPARE(failures[1], QStringLiteral("Es ist bereits eine VPN-Verbindung aktiv."));
         QTRY_VERIFY_WITH_TIMEOUT(up, 20000);
@@ -256,10 +267,11 @@ private slots:
         const QString folder = m_profiles.filePath("stubborn");
         const QString profile = m_material.writeP2pProfile(folder, QStringLiteral("stur.ovpn"));
         const QString program = QDir(folder).filePath(QStringLiteral("stur-openvpn"));
-        openvpn_peer::writeText(program,
-                                "#!/bin/sh\ntrap '' TERM\necho \"$(date) Initialization Sequence Completed\"\n"
-                                "sleep 600 &\nwhile :; do sleep 1; done\n",
-                                true);
+        openvpn_peer::writeText(
+            program,
+            "#!/bin/sh\ntrap '' TERM\necho \"$(date) Initialization Sequence Completed\"\n"
+            "sleep 600 &\nwhile :; do sleep 1; done\n",
+            true);
         AppFixture fixture;
         fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + program.toUtf8() +
                             "\", \"dashboard_name_v21_migrated\": true}}");

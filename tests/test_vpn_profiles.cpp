@@ -31,31 +31,37 @@ private slots:
     void checkProfileFiles_data() {
         QTest::addColumn<QByteArray>("profile");
         QTest::addColumn<QStringList>("expected"); // "directive|parameter|path relative to the temp dir"
-        QTest::newRow("present files") << QByteArray("ca ca.crt\ncert ~/certs/user.crt\ntls-auth $VPNKEYS/ta.key 1\n")
-                                       << QStringList{};
+        QTest::newRow("present files")
+            << QByteArray("ca ca.crt\ncert ~/certs/user.crt\ntls-auth $VPNKEYS/ta.key 1\n") << QStringList{};
         QTest::newRow("tls-auth looks up the file name only")
             << QByteArray("tls-auth fehlt.key 1\n") << QStringList{"tls-auth|fehlt.key|profiles/fehlt.key"};
         QTest::newRow("quoted with blanks, whole and without quotes")
             << QByteArray("key \"mit leer.key\"\ncert 'nicht da.crt' extra\n")
             << QStringList{"cert|nicht da.crt|profiles/nicht da.crt"};
         QTest::newRow("unbalanced quote runs to the end of the line")
-            << QByteArray("ca \"offen bis zum Ende\n") << QStringList{"ca|offen bis zum Ende|profiles/offen bis zum Ende"};
+            << QByteArray("ca \"offen bis zum Ende\n")
+            << QStringList{"ca|offen bis zum Ende|profiles/offen bis zum Ende"};
         QTest::newRow("inline block wins over the line, anywhere in the file")
             << QByteArray("ca fehlt.crt\nkey weg.key\n<ca>\n-----BEGIN-----\n</ca>\n")
             << QStringList{"key|weg.key|profiles/weg.key"};
-        QTest::newRow("inline block without end") << QByteArray("<key>\nMIIBVwIBADANBgkqhkiG\nkey weg.key\n")
-                                                  << QStringList{};
+        QTest::newRow("inline block without end")
+            << QByteArray("<key>\nMIIBVwIBADANBgkqhkiG\nkey weg.key\n") << QStringList{};
         QTest::newRow("home folder and environment")
             << QByteArray("cert ~/fehlt.crt\npkcs12 ${VPNKEYS}/fehlt.p12\n")
             << QStringList{"cert|~/fehlt.crt|home/fehlt.crt", "pkcs12|${VPNKEYS}/fehlt.p12|keys/fehlt.p12"};
         QTest::newRow("relative to the profile folder, not the working folder")
-            << QByteArray("tls-crypt sub/tc.key\n") << QStringList{"tls-crypt|sub/tc.key|profiles/sub/tc.key"};
+            << QByteArray("tls-crypt sub/tc.key\n")
+            << QStringList{"tls-crypt|sub/tc.key|profiles/sub/tc.key"};
         QTest::newRow("folders count as present") << QByteArray("ca ordner\n") << QStringList{};
         QTest::newRow("comments, other directives, case and CRLF")
-            << QByteArray("# ca a.crt\n; key b.key\nauth-user-pass fehlt.txt\r\nCA Fehlt.crt\r\nTLS-CRYPT-V2 v2.key\r\n")
+            << QByteArray("# ca a.crt\n; key b.key\nauth-user-pass fehlt.txt\r\nCA Fehlt.crt\r\nTLS-CRYPT-V2 "
+                          "v2.key\r\n")
             << QStringList{"ca|Fehlt.crt|profiles/Fehlt.crt", "tls-crypt-v2|v2.key|profiles/v2.key"};
         QTest::newRow("empty parameters") << QByteArray("ca\nkey \"\"\ncert   \n") << QStringList{};
-        QTest::newRow("not text") << QByteArray("\xff\xfe\x00\x01\n" "ca \xc3" "(weg.crt\n", 18)
+        QTest::newRow("not text") << QByteArray("\xff\xfe\x00\x01\n"
+                                                "ca \xc3"
+                                                "(weg.crt\n",
+                                                18)
                                   << QStringList{"ca|(weg.crt|profiles/(weg.crt"};
     }
     void checkProfileFiles() {
@@ -65,7 +71,8 @@ private slots:
         writeFile(path, profile);
         QStringList actual;
         for (const MissingProfileFile& entry : check_vpn_profile_files(path, m_platform))
-            actual << entry.directive + "|" + entry.parameter + "|" + QDir(m_dir.path()).relativeFilePath(entry.fullPath);
+            actual << entry.directive + "|" + entry.parameter + "|" +
+                          QDir(m_dir.path()).relativeFilePath(entry.fullPath);
         QCOMPARE(actual, expected);
     }
 
@@ -83,7 +90,8 @@ private slots:
         QTest::newRow("bare") << QByteArray("client\nauth-user-pass\n") << true;
         QTest::newRow("bare with blanks and case") << QByteArray("  AUTH-USER-PASS   \r\n") << true;
         QTest::newRow("own file") << QByteArray("auth-user-pass login.txt\n") << false;
-        QTest::newRow("first line decides") << QByteArray("auth-user-pass login.txt\nauth-user-pass\n") << false;
+        QTest::newRow("first line decides")
+            << QByteArray("auth-user-pass login.txt\nauth-user-pass\n") << false;
         QTest::newRow("commented out") << QByteArray("#auth-user-pass\n; auth-user-pass\n") << false;
         QTest::newRow("none") << QByteArray("client\nremote vpn.example 1194\n") << false;
         QTest::newRow("other word starting alike") << QByteArray("auth-user-pass-verify x\n") << false;
@@ -97,7 +105,8 @@ private slots:
         QCOMPARE(vpn_profile_needs_credentials(path), needs);
     }
     void needsCredentialsOfUnreadableProfile() {
-        const QByteArray console = captureStdout([&] { QVERIFY(!vpn_profile_needs_credentials(m_dir.filePath("weg.ovpn"))); });
+        const QByteArray console =
+            captureStdout([&] { QVERIFY(!vpn_profile_needs_credentials(m_dir.filePath("weg.ovpn"))); });
         QVERIFY(console.startsWith("VPN Profilprüfung: "));
     }
 
@@ -106,18 +115,24 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("id");
-        QTest::newRow("windows: lower case, backslashes")
-            << true << "C:/Users/Anna/OpenVPN/config/Büro.OVPN" << "c:\\users\\anna\\openvpn\\config\\büro.ovpn"
-            << "Büro";
+        QTest::newRow("windows: lower case, backslashes") << true << "C:/Users/Anna/OpenVPN/config/Büro.OVPN"
+                                                          << "c:\\users\\anna\\openvpn\\config\\büro.ovpn"
+                                                          << "Büro";
         QTest::newRow("windows: dots cleaned") << true << "D:\\vpn\\alt\\..\\neu\\.\\office.ovpn"
-                                               << "d:\\vpn\\neu\\office.ovpn" << "office";
-        QTest::newRow("windows: network path") << true << "\\\\server\\vpn\\a.b.ovpn" << "\\\\server\\vpn\\a.b.ovpn"
+                                               << "d:\\vpn\\neu\\office.ovpn"
+                                               << "office";
+        QTest::newRow("windows: network path") << true << "\\\\server\\vpn\\a.b.ovpn"
+                                               << "\\\\server\\vpn\\a.b.ovpn"
                                                << "a.b";
-        QTest::newRow("elsewhere: unchanged") << false << "/etc/openvpn/Büro.OVPN" << "/etc/openvpn/Büro.OVPN"
+        QTest::newRow("elsewhere: unchanged") << false << "/etc/openvpn/Büro.OVPN"
+                                              << "/etc/openvpn/Büro.OVPN"
                                               << "Büro";
-        QTest::newRow("elsewhere: backslash is a character") << false << "/vpn/a\\b.ovpn" << "/vpn/a\\b.ovpn"
+        QTest::newRow("elsewhere: backslash is a character") << false << "/vpn/a\\b.ovpn"
+                                                             << "/vpn/a\\b.ovpn"
                                                              << "a\\b";
-        QTest::newRow("no path") << false << "" << "" << "";
+        QTest::newRow("no path") << false << ""
+                                 << ""
+                                 << "";
     }
     void profileKeys() {
         QFETCH(bool, windows);
@@ -129,7 +144,8 @@ private slots:
     }
     void relativeKeysAreAbsoluteAgainstTheWorkingFolder() {
         QCOMPARE(vpnProfileKey("office.ovpn", false), QDir::currentPath() + "/office.ovpn");
-        QCOMPARE(vpnProfileKey("Office.ovpn", true), (QDir::currentPath() + "/office.ovpn").toLower().replace('/', '\\'));
+        QCOMPARE(vpnProfileKey("Office.ovpn", true),
+                 (QDir::currentPath() + "/office.ovpn").toLower().replace('/', '\\'));
     }
 
     void guiFoldersDiscoveryAndMerge() {
@@ -164,7 +180,8 @@ private slots:
         QVERIFY(!is_profile_in_gui_config("", dirs, true));
 
         Json list = Json::array();
-        list.push_back({{"name", "Mein Büro"}, {"path", (root + "/users/anna/openvpn/config/buero.ovpn").toStdString()}});
+        list.push_back({{"name", "Mein Büro"},
+                        {"path", (root + "/users/anna/openvpn/config/buero.ovpn").toStdString()}});
         QCOMPARE(mergeDiscoveredProfiles(list, found, true), 2);
         QCOMPARE(list.size(), 3u);
         QCOMPARE(QString::fromStdString(list[0]["name"].get<std::string>()), QStringLiteral("Mein Büro"));
@@ -177,7 +194,8 @@ private slots:
         m_platform.env.insert("USERPROFILE", root);
         writeFile(root + "/OpenVPN/config/a.ovpn", "x");
         writeFile(root + "/OpenVPN/config/B.OVPN", "x");
-        const QList<VpnProfile> found = discover_openvpn_gui_profiles(get_openvpn_gui_config_dirs(m_platform), false);
+        const QList<VpnProfile> found =
+            discover_openvpn_gui_profiles(get_openvpn_gui_config_dirs(m_platform), false);
         QCOMPARE(found.size(), 1);
         QCOMPARE(found[0].path, root + "/OpenVPN/config/a.ovpn");
     }

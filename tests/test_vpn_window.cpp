@@ -25,9 +25,11 @@ QByteArray profilesConfig(const QList<QPair<QString, QString>>& profiles, const 
     for (int i = 0; i < profiles.size(); ++i) {
         if (i)
             text += ", ";
-        text += "{\"name\": \"" + profiles[i].first.toUtf8() + "\", \"path\": \"" + profiles[i].second.toUtf8() + "\"}";
+        text += "{\"name\": \"" + profiles[i].first.toUtf8() + "\", \"path\": \"" +
+                profiles[i].second.toUtf8() + "\"}";
     }
-    text += "], \"settings\": {" + settings + (settings.isEmpty() ? "" : ", ") + "\"dashboard_name_v21_migrated\": true}}";
+    text += "], \"settings\": {" + settings + (settings.isEmpty() ? "" : ", ") +
+            "\"dashboard_name_v21_migrated\": true}}";
     return text;
 }
 
@@ -70,8 +72,9 @@ class VpnWindowTest : public QObject {
         writeFile(p("user/OpenVPN/config/buero.ovpn"), "client\n");
         writeFile(p("elsewhere/Lager.ovpn"), "client\n");
         QDir().mkpath(p("user/OpenVPN/log"));
-        fixture.writeConfig(profilesConfig({{"Büro", p("user/OpenVPN/config/buero.ovpn")}, {"Lager", p("elsewhere/Lager.ovpn")}},
-                                           "\"openvpn_gui_path\": \"" + p("gui/openvpn-gui.exe").toUtf8() + "\""));
+        fixture.writeConfig(profilesConfig(
+            {{"Büro", p("user/OpenVPN/config/buero.ovpn")}, {"Lager", p("elsewhere/Lager.ovpn")}},
+            "\"openvpn_gui_path\": \"" + p("gui/openvpn-gui.exe").toUtf8() + "\""));
     }
 
 private slots:
@@ -146,25 +149,30 @@ private slots:
         writeFile(p("user/OpenVPN/log/Lager.log"), "Initialization Sequence Completed\n");
         QFile old(p("user/OpenVPN/log/Lager.log"));
         QVERIFY(old.open(QIODevice::ReadWrite));
-        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        QVERIFY(
+            old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         old.close();
 
         QStringList failures;
         bool up = false;
-        vpn.start_vpn_via_gui(buero, [&](const VpnProfile&) { up = true; }, [&](const QString& t) { failures << t; });
-        vpn.start_vpn_via_gui(lager, [&](const VpnProfile&) { up = true; }, [&](const QString& t) { failures << t; });
+        vpn.start_vpn_via_gui(
+            buero, [&](const VpnProfile&) { up = true; }, [&](const QString& t) { failures << t; });
+        vpn.start_vpn_via_gui(
+            lager, [&](const VpnProfile&) { up = true; }, [&](const QString& t) { failures << t; });
         QVERIFY(vpn.is_vpn_profile_connecting(buero) && vpn.is_vpn_profile_connecting(lager));
         writeFile(p("user/OpenVPN/log/buero.log"), "a\nTLS Error: TLS handshake failed\n");
         QTRY_COMPARE(failures.size(), 1);
-        QCOMPARE(failures[0], QStringLiteral("OpenVPN-Verbindung fehlgeschlagen.\n\na\nTLS Error: TLS handshake failed"));
+        QCOMPARE(failures[0],
+                 QStringLiteral("OpenVPN-Verbindung fehlgeschlagen.\n\na\nTLS Error: TLS handshake failed"));
         QVERIFY(!vpn.is_vpn_profile_connecting(buero));
         QTest::qWait(1200);
         QVERIFY(!up);
         // Ninety seconds later on the watcher's clock: the time-out with the last log lines.
         fixture.clock.monotonic += 90000;
         QTRY_COMPARE(failures.size(), 2);
-        QCOMPARE(failures[1], QStringLiteral("Die OpenVPN-Verbindung wurde innerhalb von 90 Sekunden nicht als aktiv "
-                                             "erkannt.\n\nLetzte Logmeldungen:\nInitialization Sequence Completed"));
+        QCOMPARE(failures[1],
+                 QStringLiteral("Die OpenVPN-Verbindung wurde innerhalb von 90 Sekunden nicht als aktiv "
+                                "erkannt.\n\nLetzte Logmeldungen:\nInitialization Sequence Completed"));
         QVERIFY(!vpn.anyConnecting());
         QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("VPN: getrennt"));
         // Nothing told the GUI to disconnect.
@@ -183,17 +191,19 @@ private slots:
         vpn.start_vpn_via_gui({"Büro", p("user/OpenVPN/config/buero.ovpn"), {}}, {}, failed);
         QFile::remove(p("gui/openvpn-gui.exe"));
         vpn.start_vpn_via_gui({"Büro", p("user/OpenVPN/config/buero.ovpn"), {}}, {}, failed);
-        QCOMPARE(failures, (QStringList{"Die .ovpn-Datei wurde nicht gefunden.",
-                                        "OpenVPN GUI konnte nicht gestartet werden:\n\nDas System kann die angegebene "
-                                        "Datei nicht finden.",
-                                        "OpenVPN GUI (openvpn-gui.exe) wurde nicht gefunden."}));
+        QCOMPARE(failures,
+                 (QStringList{"Die .ovpn-Datei wurde nicht gefunden.",
+                              "OpenVPN GUI konnte nicht gestartet werden:\n\nDas System kann die angegebene "
+                              "Datei nicht finden.",
+                              "OpenVPN GUI (openvpn-gui.exe) wurde nicht gefunden."}));
         QVERIFY(!vpn.anyConnecting());
     }
 
     void detectionMarksRunningProfilesAndDisconnectGoesThroughTheGui() {
         AppFixture fixture;
         windowsSetUp(fixture);
-        fixture.platform.powerShell = {true, {}, "openvpn.exe --config buero.ovpn\r\nopenvpn.exe --config \"Lager.ovpn\"\r\n", {}};
+        fixture.platform.powerShell = {
+            true, {}, "openvpn.exe --config buero.ovpn\r\nopenvpn.exe --config \"Lager.ovpn\"\r\n", {}};
         writeFile(p("user/OpenVPN/log/buero.log"), "Initialization Sequence Completed\n");
         writeFile(p("user/OpenVPN/log/Lager.log"), "Initialization Sequence Completed\n");
         DashboardApp& app = fixture.start();
@@ -202,7 +212,8 @@ private slots:
         QCOMPARE(rowState(window, 0), QStringLiteral("AKTIV"));
         QCOMPARE(rowState(window, 1), QStringLiteral("AKTIV"));
         QCOMPARE(window->profile_tree()->topLevelItem(1)->background(0).color(), QColor("#64748B"));
-        QCOMPARE(window->profile_tree()->currentItem(), window->profile_tree()->topLevelItem(1)); // the last active row
+        QCOMPARE(window->profile_tree()->currentItem(),
+                 window->profile_tree()->topLevelItem(1)); // the last active row
         QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Büro, Lager"));
 
         // No selection and two active: the window asks which.
@@ -213,7 +224,8 @@ private slots:
         selectRow(window, 1);
         fixture.platform.powerShell = {true, {}, "openvpn.exe --config buero.ovpn\r\n", {}};
         click(window, "vpn_disconnect");
-        QCOMPARE(fixture.processes.started.last().arguments, (QStringList{"--command", "disconnect", "Lager"}));
+        QCOMPARE(fixture.processes.started.last().arguments,
+                 (QStringList{"--command", "disconnect", "Lager"}));
         QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Büro"));
         QTRY_COMPARE(window->status().get(), QStringLiteral("✅ Aktiv: Büro"));
         QTRY_VERIFY(window->autoClosePending());
@@ -225,7 +237,8 @@ private slots:
         QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("Aktive VPN-Verbindung löschen"));
         QCOMPARE(fixture.prompts.asked.last().text,
                  QStringLiteral("„Büro“ ist aktuell aktiv.\n\nVerbindung trennen und Profil löschen?"));
-        QCOMPARE(fixture.processes.started.last().arguments, (QStringList{"--command", "disconnect", "buero"}));
+        QCOMPARE(fixture.processes.started.last().arguments,
+                 (QStringList{"--command", "disconnect", "buero"}));
         QTRY_COMPARE(fixture.configOnDisk()["vpn_profiles"].size(), 1u);
         QCOMPARE(jtext(fixture.configOnDisk()["vpn_profiles"][0]["name"]), QStringLiteral("Lager"));
         QCOMPARE(window->profile_tree()->topLevelItemCount(), 1);
@@ -289,29 +302,34 @@ private slots:
         click(window, "vpn_delete");
         QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("VPN-Profil löschen"));
         QCOMPARE(fixture.prompts.asked.last().text,
-                 QStringLiteral("VPN-Profil „Neu“ wirklich löschen?\n\nDie .ovpn-Datei selbst wird nicht gelöscht."));
+                 QStringLiteral(
+                     "VPN-Profil „Neu“ wirklich löschen?\n\nDie .ovpn-Datei selbst wird nicht gelöscht."));
         QCOMPARE(fixture.configOnDisk()["vpn_profiles"].size(), 1u);
 
         // The program checks (no OpenVPN on the search path here).
         click(window, "vpn_check_openvpn");
-        QVERIFY(fixture.prompts.sawMessage("OpenVPN nicht gefunden",
-                                           "OpenVPN wurde automatisch nicht gefunden.\n\nMit „OpenVPN Pfad...“ kannst du "
-                                           "openvpn.exe manuell auswählen."));
+        QVERIFY(fixture.prompts.sawMessage(
+            "OpenVPN nicht gefunden",
+            "OpenVPN wurde automatisch nicht gefunden.\n\nMit „OpenVPN Pfad...“ kannst du "
+            "openvpn.exe manuell auswählen."));
         click(window, "vpn_auto_find");
-        QVERIFY(fixture.prompts.sawMessage("OpenVPN nicht gefunden", "Die automatische Suche hat keine openvpn.exe "
-                                                                     "gefunden.\n\nBitte „OpenVPN Pfad...“ verwenden."));
+        QVERIFY(fixture.prompts.sawMessage("OpenVPN nicht gefunden",
+                                           "Die automatische Suche hat keine openvpn.exe "
+                                           "gefunden.\n\nBitte „OpenVPN Pfad...“ verwenden."));
         click(window, "vpn_check_gui");
-        QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI nicht gefunden",
-                                           "openvpn-gui.exe wurde nicht automatisch gefunden.\n\nBitte „GUI Pfad...“ "
-                                           "verwenden."));
+        QVERIFY(fixture.prompts.sawMessage(
+            "OpenVPN GUI nicht gefunden",
+            "openvpn-gui.exe wurde nicht automatisch gefunden.\n\nBitte „GUI Pfad...“ "
+            "verwenden."));
         writeFile(p("bin/openvpn"), "x");
         fixture.prompts.answers << p("bin/openvpn");
         click(window, "vpn_choose_openvpn");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN-Pfad gespeichert", p("bin/openvpn")));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["openvpn_path"]), p("bin/openvpn"));
         click(window, "vpn_check_openvpn");
-        QVERIFY(fixture.prompts.sawMessage("OpenVPN gefunden", "OpenVPN:\n\n" + p("bin/openvpn") +
-                                                                   "\n\nDieser Pfad wird für die VPN-Verbindung verwendet."));
+        QVERIFY(fixture.prompts.sawMessage("OpenVPN gefunden",
+                                           "OpenVPN:\n\n" + p("bin/openvpn") +
+                                               "\n\nDieser Pfad wird für die VPN-Verbindung verwendet."));
         fixture.prompts.answers << p("bin/openvpn");
         click(window, "vpn_choose_gui");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "Bitte openvpn-gui.exe auswählen."));
@@ -331,9 +349,11 @@ private slots:
         writeFile(p("OpenVPN/openvpn-gui.exe"), "x");
         fixture.prompts.answers << p("OpenVPN/openvpn-gui.exe") << p("OpenVPN/openvpn-gui.exe");
         QVERIFY(!app.vpn().select_openvpn_path());
-        QVERIFY(fixture.prompts.sawMessage("Falsche Datei", "Bitte die Datei openvpn.exe auswählen.\n\nNicht openvpn-gui.exe."));
+        QVERIFY(fixture.prompts.sawMessage(
+            "Falsche Datei", "Bitte die Datei openvpn.exe auswählen.\n\nNicht openvpn-gui.exe."));
         QCOMPARE(fixture.prompts.asked[0].title, QStringLiteral("OpenVPN-Programmdatei auswählen"));
-        QCOMPARE(fixture.prompts.asked[0].text, QStringLiteral("OpenVPN (openvpn.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
+        QCOMPARE(fixture.prompts.asked[0].text,
+                 QStringLiteral("OpenVPN (openvpn.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
         QCOMPARE(app.vpn().select_openvpn_gui_path(), std::optional<QString>(p("OpenVPN/openvpn-gui.exe")));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["openvpn_gui_path"]), p("OpenVPN/openvpn-gui.exe"));
     }
@@ -343,17 +363,20 @@ private slots:
         AppFixture fixture;
         fixture.processes.standIns.insert("sudo", "/usr/bin/env");
         const QString script = p("fake-openvpn");
-        writeFile(script, "#!/bin/sh\ncase \"$(basename \"$2\")\" in\n"
-                          "twice) echo 'Initialization Sequence Completed'; echo 'restart'; "
-                          "echo 'Initialization Sequence Completed'; sleep 30;;\n"
-                          "signal) for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"Zeile $i   \"; done; kill -9 $$;;\n"
-                          "fail) echo 'Initialization Sequence Completed'; exit 1;;\n"
-                          "clean) echo 'Initialization Sequence Completed'; sleep 0.2; exit 0;;\n"
-                          "esac\n");
-        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        writeFile(script,
+                  "#!/bin/sh\ncase \"$(basename \"$2\")\" in\n"
+                  "twice) echo 'Initialization Sequence Completed'; echo 'restart'; "
+                  "echo 'Initialization Sequence Completed'; sleep 30;;\n"
+                  "signal) for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"Zeile $i   \"; done; kill -9 $$;;\n"
+                  "fail) echo 'Initialization Sequence Completed'; exit 1;;\n"
+                  "clean) echo 'Initialization Sequence Completed'; sleep 0.2; exit 0;;\n"
+                  "esac\n");
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
         for (const char* name : {"twice", "signal", "fail", "clean"})
             writeFile(p(name), "client\nauth-user-pass\n");
-        fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() + "\", \"dashboard_name_v21_migrated\": true}}");
+        fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() +
+                            "\", \"dashboard_name_v21_migrated\": true}}");
         DashboardApp& app = fixture.start();
         VpnController& vpn = app.vpn();
         QLabel* footer = app.footer().vpn_footer_label();
@@ -364,7 +387,8 @@ private slots:
 
         vpn.start_vpn({"Zweimal", p("twice"), {}}, succeeded, failed, QString("u"), QString());
         QCOMPARE(fixture.processes.started.last().program, QStringLiteral("sudo"));
-        QCOMPARE(fixture.processes.started.last().arguments.mid(0, 3), (QStringList{script, "--config", p("twice")}));
+        QCOMPARE(fixture.processes.started.last().arguments.mid(0, 3),
+                 (QStringList{script, "--config", p("twice")}));
         QCOMPARE(fixture.processes.started.last().arguments[3], QStringLiteral("--auth-user-pass"));
         QCOMPARE(readFile(vpn.authFilePath()), QByteArray("u\n\n")); // an empty password is a password
         QTRY_COMPARE(successes, 2);
@@ -377,9 +401,10 @@ private slots:
 
         vpn.start_vpn({"Signal", p("signal"), {}}, succeeded, failed, QString("u"), QString("p"));
         QTRY_COMPARE(failures.size(), 1);
-        QCOMPARE(failures[0], QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: -9\n\nLetzte "
-                                             "OpenVPN-Meldungen:\nZeile 5\nZeile 6\nZeile 7\nZeile 8\nZeile 9\nZeile "
-                                             "10\nZeile 11\nZeile 12"));
+        QCOMPARE(failures[0],
+                 QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: -9\n\nLetzte "
+                                "OpenVPN-Meldungen:\nZeile 5\nZeile 6\nZeile 7\nZeile 8\nZeile 9\nZeile "
+                                "10\nZeile 11\nZeile 12"));
         QVERIFY(vpn.authFilePath().isEmpty());
         QVERIFY(!vpn.directConnectionHeld());
 
@@ -412,10 +437,11 @@ private slots:
         vpn.start_vpn({"C", p("creds.ovpn"), {}}, {}, failed);
         vpn.start_vpn({"C", p("creds.ovpn"), {}}, {}, failed, QString("u"), QString("geheim"));
         vpn.start_vpn({"Leer", "  ", {}}, {}, failed);
-        QCOMPARE(failures, (QStringList{"Dieses VPN-Profil benötigt Benutzername und Passwort.",
-                                        "OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
-                                        "openvpn.exe erreichbar ist.",
-                                        "Die OpenVPN-Konfigurationsdatei wurde nicht gefunden."}));
+        QCOMPARE(failures,
+                 (QStringList{"Dieses VPN-Profil benötigt Benutzername und Passwort.",
+                              "OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
+                              "openvpn.exe erreichbar ist.",
+                              "Die OpenVPN-Konfigurationsdatei wurde nicht gefunden."}));
         QCOMPARE(vpn_auth_file::pendingCount(), 0);
         // A program that cannot be started at all.
         writeFile(p("bin/openvpn"), "x");
@@ -457,7 +483,8 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("VPN-Anmeldung"));
-        QCOMPARE(dialog.findChild<QLabel*>("credentials_heading")->text(), QStringLiteral("Anmeldedaten für Büro"));
+        QCOMPARE(dialog.findChild<QLabel*>("credentials_heading")->text(),
+                 QStringLiteral("Anmeldedaten für Büro"));
         QCOMPARE(QApplication::focusWidget(), dialog.userField());
         QCOMPARE(dialog.passwordField()->echoMode(), QLineEdit::Password);
         // An empty user name is refused; the prompt stays open.

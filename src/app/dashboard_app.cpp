@@ -60,7 +60,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
         new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
     m_header->update_dashboard_name_display();
 
-    m_favicons = new FaviconLoader(this);
+    m_favicons = new FaviconLoader(m_services.http, this);
     // The network stack starts after the first frame.
     m_favicons->holdFor(300);
     connect(m_favicons, &FaviconLoader::iconReady, this,

@@ -27,23 +27,6 @@ const QString OpenAruba = QStringLiteral("aruba");
 const QString OpenVpn = QStringLiteral("vpn");
 const QString OpenMail = QStringLiteral("mail");
 
-QFont segoe(int points, bool bold) {
-    QFont font(QStringLiteral("Segoe UI"), points);
-    font.setBold(bold);
-    return font;
-}
-
-void paint(QWidget* widget, const QColor& background, const QColor& text = QColor()) {
-    QPalette palette = widget->palette();
-    if (background.isValid()) {
-        widget->setAutoFillBackground(true);
-        palette.setColor(QPalette::Window, background);
-    }
-    if (text.isValid())
-        palette.setColor(QPalette::WindowText, text);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 FooterBar::FooterBar(QWidget* root, Platform& platform, Prompts& prompts, const ServiceAddresses& addresses,
@@ -57,7 +40,7 @@ FooterBar::StatusBox FooterBar::createStatusBox(QWidget* parent, const char* nam
     auto* frame = new QFrame(parent);
     frame->setObjectName(prefix + QStringLiteral("_status_frame"));
     frame->setFixedSize(width, 46);
-    paint(frame, Qt::white);
+    setWidgetColors(frame, Qt::white);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -67,20 +50,20 @@ FooterBar::StatusBox FooterBar::createStatusBox(QWidget* parent, const char* nam
 
     auto* status = new QLabel(frame);
     status->setObjectName(prefix + QStringLiteral("_status_label"));
-    status->setFont(segoe(8, true));
+    status->setFont(uiFont(8, true));
     status->setAlignment(Qt::AlignCenter);
-    paint(status, Qt::white, QColor("#64748B"));
+    setWidgetColors(status, Qt::white, QColor("#64748B"));
     grid->addWidget(status, 0, 0);
 
     auto* nameRow = new QFrame(frame);
     nameRow->setObjectName(prefix + QStringLiteral("_name_row"));
-    paint(nameRow, Qt::white);
+    setWidgetColors(nameRow, Qt::white);
     auto* nameLayout = new QHBoxLayout(nameRow);
     nameLayout->setContentsMargins(0, 0, 0, 0);
     auto* logo = new QLabel(logoText, nameRow);
     logo->setObjectName(prefix + QStringLiteral("_logo_label"));
-    logo->setFont(segoe(10, true));
-    paint(logo, Qt::white, QColor("#64748B"));
+    logo->setFont(uiFont(10, true));
+    setWidgetColors(logo, Qt::white, QColor("#64748B"));
     nameLayout->addWidget(logo, 0, Qt::AlignCenter);
     grid->addWidget(nameRow, 1, 0);
     return {frame, status, logo};
@@ -111,11 +94,11 @@ void FooterBar::create_footer() {
 
     m_vpnLabel = new QLabel(footer);
     m_vpnLabel->setObjectName(QStringLiteral("vpn_footer_label"));
-    m_vpnLabel->setFont(segoe(9, true));
-    paint(m_vpnLabel, QColor(), QColor("#64748B"));
+    m_vpnLabel->setFont(uiFont(9, true));
+    setWidgetColors(m_vpnLabel, QColor(), QColor("#64748B"));
     m_vpn.vpn_status_var().bind(m_vpnLabel);
     connect(&m_vpn, &VpnController::vpnStatusColourChanged, m_vpnLabel,
-            [label = m_vpnLabel](const QColor& colour) { paint(label, QColor(), colour); });
+            [label = m_vpnLabel](const QColor& colour) { setWidgetColors(label, QColor(), colour); });
     row->addWidget(m_vpnLabel);
     row->addStretch(1);
 
@@ -148,9 +131,9 @@ bool FooterBar::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     const QString action = watched->property(ClickAction).toString();
     if (action == OpenNfon)
-        m_platform.openUrl(m_addresses.url(QStringLiteral("nfon_status"), QStringLiteral("/")));
+        m_platform.openUrl(m_addresses.url(Service::NfonStatus, QStringLiteral("/")).toString());
     else if (action == OpenAruba)
-        m_platform.openUrl(m_addresses.url(QStringLiteral("aruba_status"), QStringLiteral("/")));
+        m_platform.openUrl(m_addresses.url(Service::ArubaStatus, QStringLiteral("/")).toString());
     else if (action == OpenVpn)
         emit vpnWindowRequested();
     else if (action == OpenMail)

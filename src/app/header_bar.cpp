@@ -26,31 +26,12 @@
 
 namespace {
 
-QFont segoe(int points, bool bold = false) {
-    QFont font(QStringLiteral("Segoe UI"), points);
-    font.setBold(bold);
-    return font;
-}
-
-void setBackground(QWidget* widget, const QColor& color) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 template <typename Label>
 Label* headerLabel(QWidget* parent, const char* name, const QFont& font, const char* textColor) {
     auto* label = new Label(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
-    setTextColor(label, QColor(QString::fromLatin1(textColor)));
+    setWidgetColors(label, QColor(), QColor(QString::fromLatin1(textColor)));
     return label;
 }
 
@@ -109,7 +90,7 @@ void HeaderBar::create_header(bool notamShown) {
     leftRow->addWidget(titleArea, 0, Qt::AlignVCenter);
     leftRow->addStretch(1);
 
-    m_titleLabel = headerLabel<QLabel>(titleArea, "title_label", segoe(19, true), "white");
+    m_titleLabel = headerLabel<QLabel>(titleArea, "title_label", uiFont(19, true), "white");
     m_titleLabel->setText(get_dashboard_title(m_config));
     titleColumn->addWidget(m_titleLabel, 0, Qt::AlignLeft);
 
@@ -119,14 +100,14 @@ void HeaderBar::create_header(bool notamShown) {
     info->setSpacing(14);
     titleColumn->addWidget(m_infoRow, 0, Qt::AlignLeft);
 
-    m_locationLabel = headerLabel<QLabel>(m_infoRow, "location_label", segoe(9), "#EAF2FA");
+    m_locationLabel = headerLabel<QLabel>(m_infoRow, "location_label", uiFont(9), "#EAF2FA");
     m_live.location_var().bind(m_locationLabel);
-    m_weatherLabel = headerLabel<ClickableLabel>(m_infoRow, "weather_label", segoe(9), "#EAF2FA");
+    m_weatherLabel = headerLabel<ClickableLabel>(m_infoRow, "weather_label", uiFont(9), "#EAF2FA");
     m_live.weather_var().bind(m_weatherLabel);
-    m_kpLabel = headerLabel<ClickableLabel>(m_infoRow, "kp_label", segoe(9), "#EAF2FA");
+    m_kpLabel = headerLabel<ClickableLabel>(m_infoRow, "kp_label", uiFont(9), "#EAF2FA");
     m_kpLabel->setFocusPolicy(Qt::NoFocus);
     m_live.kp_var().bind(m_kpLabel);
-    m_notamLabel = headerLabel<ClickableLabel>(m_infoRow, "notam_label", segoe(9, true), "#CBD5E1");
+    m_notamLabel = headerLabel<ClickableLabel>(m_infoRow, "notam_label", uiFont(9, true), "#CBD5E1");
     m_live.notam_var().bind(m_notamLabel);
     for (QLabel* label : {static_cast<QLabel*>(m_weatherLabel), static_cast<QLabel*>(m_kpLabel),
                           static_cast<QLabel*>(m_notamLabel)})
@@ -143,7 +124,7 @@ void HeaderBar::create_header(bool notamShown) {
     rightColumn->setSpacing(6);
     headerRow->addWidget(rightArea, 0);
 
-    m_clockLabel = headerLabel<QLabel>(rightArea, "clock_label", segoe(15, true), "white");
+    m_clockLabel = headerLabel<QLabel>(rightArea, "clock_label", uiFont(15, true), "white");
     m_clockVar.bind(m_clockLabel);
     rightColumn->addWidget(m_clockLabel, 0, Qt::AlignRight);
 
@@ -167,13 +148,13 @@ void HeaderBar::create_header(bool notamShown) {
     m_buttonGrid->addWidget(gear, 0, 0, Qt::AlignRight);
     m_buttonGrid->addWidget(refresh, 0, 1, Qt::AlignRight);
 
-    m_versionLabel = headerLabel<QLabel>(buttons, "version_label", segoe(8), "#E2E8F0");
+    m_versionLabel = headerLabel<QLabel>(buttons, "version_label", uiFont(8), "#E2E8F0");
     m_versionLabel->setText(QStringLiteral("Version ") + APP_VERSION);
     m_versionLabel->setContentsMargins(0, 2, 0, 0);
     m_buttonGrid->addWidget(m_versionLabel, 1, 0, 1, 2, Qt::AlignRight);
 
     m_latestVersionLabel =
-        headerLabel<ClickableLabel>(buttons, "latest_version_label", segoe(8, true), "#FF3B30");
+        headerLabel<ClickableLabel>(buttons, "latest_version_label", uiFont(8, true), "#FF3B30");
     m_latestVersionLabel->setCursor(Qt::PointingHandCursor);
     m_latestVersionLabel->setContentsMargins(0, 1, 0, 0);
     m_updates.latest_version_var().bind(m_latestVersionLabel);
@@ -183,13 +164,13 @@ void HeaderBar::create_header(bool notamShown) {
                        buttons,   m_logoLabel,  m_titleLabel, m_locationLabel, m_weatherLabel,
                        m_kpLabel, m_notamLabel, m_clockLabel, m_versionLabel,  m_latestVersionLabel};
     for (QWidget* widget : m_headerWidgets)
-        setBackground(widget, background);
+        setWidgetColors(widget, background);
     // White text on the light default header would be unreadable: the title and version take the
     // recolouring's text rule from the start.
     if (background == QColor(DEFAULT_HEADER_COLOR)) {
         const QColor dark(headerTextColor(DEFAULT_HEADER_COLOR));
-        setTextColor(m_titleLabel, dark);
-        setTextColor(m_versionLabel, dark);
+        setWidgetColors(m_titleLabel, QColor(), dark);
+        setWidgetColors(m_versionLabel, QColor(), dark);
     }
 
     m_root->layout()->addWidget(m_header);
@@ -205,13 +186,13 @@ void HeaderBar::apply_header_color() {
     const QColor color(get_header_color(m_config));
     if (color.isValid()) {
         for (QWidget* widget : m_headerWidgets)
-            setBackground(widget, color);
+            setWidgetColors(widget, color);
     }
     const QColor text(headerTextColor(get_header_color(m_config)));
     if (m_titleLabel) {
-        setTextColor(m_titleLabel, text);
-        setTextColor(m_versionLabel, text);
-        setTextColor(m_latestVersionLabel, QColor("#DC2626"));
+        setWidgetColors(m_titleLabel, QColor(), text);
+        setWidgetColors(m_versionLabel, QColor(), text);
+        setWidgetColors(m_latestVersionLabel, QColor(), QColor("#DC2626"));
     }
     emit recoloured();
 }

@@ -63,7 +63,7 @@ struct VpnController::DirectRun {
     VpnProfile profile;
     ProfileCallback on_success;
     FailureCallback on_failure;
-    QStringList lines; // the last 30 output lines
+    QStringList lines;  // the last 30 output lines
     QByteArray partial; // output after the last line break
     bool up = false;
     bool ended = false;
@@ -134,14 +134,15 @@ std::optional<VpnProfile> VpnController::profileAt(int index) const {
 }
 
 void VpnController::import_vpn_profiles() {
-    const QStringList chosen =
-        m_app.prompts().openFileNames(m_app.root, QStringLiteral("OpenVPN-Konfiguration auswählen"), QString(),
-                                      QStringLiteral("OpenVPN-Dateien (*.ovpn);;Alle Dateien (*.*)"));
+    const QStringList chosen = m_app.prompts().openFileNames(
+        m_app.root, QStringLiteral("OpenVPN-Konfiguration auswählen"), QString(),
+        QStringLiteral("OpenVPN-Dateien (*.ovpn);;Alle Dateien (*.*)"));
     if (chosen.isEmpty())
         return;
     Json& list = profileList();
     for (const QString& path : chosen)
-        list.push_back({{"name", get_file_name(path, windows()).toStdString()}, {"path", path.toStdString()}});
+        list.push_back(
+            {{"name", get_file_name(path, windows()).toStdString()}, {"path", path.toStdString()}});
     m_app.save_config();
 }
 
@@ -216,15 +217,17 @@ std::optional<QString> VpnController::find_openvpn() {
 
 std::optional<QString> VpnController::select_openvpn_path() {
     const QString saved = setting("openvpn_path");
-    const QString folder = !saved.isEmpty() && QFileInfo::exists(saved) ? folderFor(saved, windows()) : QString();
+    const QString folder =
+        !saved.isEmpty() && QFileInfo::exists(saved) ? folderFor(saved, windows()) : QString();
     const QString chosen = m_app.prompts().openFileName(
         m_app.root, QStringLiteral("OpenVPN-Programmdatei auswählen"), folder,
         QStringLiteral("OpenVPN (openvpn.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
     if (chosen.isEmpty())
         return std::nullopt;
     if (windows() && !isOpenVpnExe(chosen, true)) {
-        m_app.prompts().warning(m_app.root, QStringLiteral("Falsche Datei"),
-                                QStringLiteral("Bitte die Datei openvpn.exe auswählen.\n\nNicht openvpn-gui.exe."));
+        m_app.prompts().warning(
+            m_app.root, QStringLiteral("Falsche Datei"),
+            QStringLiteral("Bitte die Datei openvpn.exe auswählen.\n\nNicht openvpn-gui.exe."));
         return std::nullopt;
     }
     const QString absolute = absolutePathFor(chosen, windows());
@@ -251,14 +254,16 @@ std::optional<QString> VpnController::find_openvpn_gui() {
 
 std::optional<QString> VpnController::select_openvpn_gui_path() {
     const QString saved = setting("openvpn_gui_path");
-    const QString folder = !saved.isEmpty() && QFileInfo::exists(saved) ? folderFor(saved, windows()) : QString();
-    const QString chosen =
-        m_app.prompts().openFileName(m_app.root, QStringLiteral("OpenVPN GUI auswählen"), folder,
-                                     QStringLiteral("OpenVPN GUI (openvpn-gui.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
+    const QString folder =
+        !saved.isEmpty() && QFileInfo::exists(saved) ? folderFor(saved, windows()) : QString();
+    const QString chosen = m_app.prompts().openFileName(
+        m_app.root, QStringLiteral("OpenVPN GUI auswählen"), folder,
+        QStringLiteral("OpenVPN GUI (openvpn-gui.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
     if (chosen.isEmpty())
         return std::nullopt;
     if (!isOpenVpnGuiExe(chosen, windows())) {
-        m_app.prompts().warning(m_app.root, QStringLiteral("OpenVPN GUI"), QStringLiteral("Bitte openvpn-gui.exe auswählen."));
+        m_app.prompts().warning(m_app.root, QStringLiteral("OpenVPN GUI"),
+                                QStringLiteral("Bitte openvpn-gui.exe auswählen."));
         return std::nullopt;
     }
     QString absolute = absolutePathFor(chosen, windows());
@@ -335,7 +340,8 @@ bool VpnController::vpn_profile_needs_credentials(const QString& profilePath) co
     return ::vpn_profile_needs_credentials(profilePath);
 }
 
-std::optional<QString> VpnController::create_vpn_auth_file(const QString& user_name, const QString& password) {
+std::optional<QString> VpnController::create_vpn_auth_file(const QString& user_name,
+                                                           const QString& password) {
     cleanup_vpn_auth_file();
     QString error;
     const QString path = vpn_auth_file::create(QDir::tempPath(), user_name, password, &error);
@@ -357,7 +363,7 @@ void VpnController::cleanup_vpn_auth_file() {
 }
 
 std::optional<QStringList> VpnController::build_vpn_command(const QString& profilePath,
-                                                           const std::optional<QString>& authFile) {
+                                                            const std::optional<QString>& authFile) {
     const std::optional<QString> program = find_openvpn();
     if (!program)
         return std::nullopt;
@@ -370,8 +376,9 @@ std::optional<QStringList> VpnController::build_vpn_command(const QString& profi
     return command;
 }
 
-void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_success, FailureCallback on_failure,
-                              const std::optional<QString>& user_name, const std::optional<QString>& password) {
+void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_success,
+                              FailureCallback on_failure, const std::optional<QString>& user_name,
+                              const std::optional<QString>& password) {
     auto fail = [&](const QString& text) {
         if (on_failure)
             on_failure(text);
@@ -387,8 +394,9 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
         for (const MissingProfileFile& entry : missing)
             lines << entry.directive + QStringLiteral(": ") + entry.parameter;
         fail(QStringLiteral("Zum VPN-Profil fehlen benötigte Dateien:\n\n") + lines.join(QLatin1Char('\n')) +
-             QStringLiteral("\n\nDie Dateien müssen im gleichen Ordner wie die .ovpn-Datei liegen oder der Pfad in "
-                            "der .ovpn-Datei muss angepasst werden."));
+             QStringLiteral(
+                 "\n\nDie Dateien müssen im gleichen Ordner wie die .ovpn-Datei liegen oder der Pfad in "
+                 "der .ovpn-Datei muss angepasst werden."));
         return;
     }
     if (m_held != Held::Nothing) {
@@ -509,10 +517,11 @@ void VpnController::directProcessEnded(const std::shared_ptr<DirectRun>& run, in
         cleanup_vpn_auth_file();
         const QStringList last = run->lines.mid(std::max<qsizetype>(0, run->lines.size() - ShownLines));
         if (run->on_failure)
-            run->on_failure(QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: %1\n\nLetzte "
-                                           "OpenVPN-Meldungen:\n")
-                                .arg(exitCode) +
-                            last.join(QLatin1Char('\n')));
+            run->on_failure(
+                QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: %1\n\nLetzte "
+                               "OpenVPN-Meldungen:\n")
+                    .arg(exitCode) +
+                last.join(QLatin1Char('\n')));
     } else if (exitCode != 0) {
         if (current)
             dropDirectProcess();
@@ -614,10 +623,11 @@ void VpnController::start_vpn_via_gui(const VpnProfile& profile, ProfileCallback
         QString folder = folderFor(absolute, windows());
         if (windows())
             folder = QDir::toNativeSeparators(folder);
-        launched = m_app.services().processes.startDetached(
-            *gui,
-            {QStringLiteral("--config_dir"), folder, QStringLiteral("--connect"), fileNameFor(absolute, windows())},
-            folder, &error);
+        launched = m_app.services().processes.startDetached(*gui,
+                                                            {QStringLiteral("--config_dir"), folder,
+                                                             QStringLiteral("--connect"),
+                                                             fileNameFor(absolute, windows())},
+                                                            folder, &error);
     }
     if (!launched) {
         fail(QStringLiteral("OpenVPN GUI konnte nicht gestartet werden:\n\n") + error);
@@ -645,9 +655,10 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
         bool done = false;
     };
     const Clock& clock = m_app.services().clock;
-    auto watch = std::make_shared<Watch>(Watch{profile, profileKey, get_openvpn_gui_log_path(profile), startTime,
-                                               clock.monotonicMs() + qint64(timeout_seconds) * 1000, timeout_seconds,
-                                               QString(), std::move(on_success), std::move(on_failure)});
+    auto watch =
+        std::make_shared<Watch>(Watch{profile, profileKey, get_openvpn_gui_log_path(profile), startTime,
+                                      clock.monotonicMs() + qint64(timeout_seconds) * 1000, timeout_seconds,
+                                      QString(), std::move(on_success), std::move(on_failure)});
     auto* timer = new QTimer(this);
     timer->setInterval(1000);
     auto poll = [this, watch, timer, &clock] {
@@ -662,14 +673,16 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
         if (clock.monotonicMs() >= watch->deadline) {
             finish();
             if (watch->on_failure)
-                watch->on_failure(guiConnectTimeoutText(watch->timeoutSeconds, lastNonBlankLines(watch->lastText, 8)));
+                watch->on_failure(
+                    guiConnectTimeoutText(watch->timeoutSeconds, lastNonBlankLines(watch->lastText, 8)));
             return;
         }
         const QString tail = ::read_openvpn_gui_log_tail(watch->logPath, 65536);
         if (tail.isEmpty())
             return;
         watch->lastText = tail;
-        const GuiLogVerdict verdict = judgeGuiConnectLog(tail, logModificationTime(watch->logPath), watch->startTime);
+        const GuiLogVerdict verdict =
+            judgeGuiConnectLog(tail, logModificationTime(watch->logPath), watch->startTime);
         if (verdict.kind == GuiLogVerdict::Up) {
             finish();
             putActive(watch->profileKey, watch->profile);
@@ -699,8 +712,8 @@ void VpnController::stop_vpn_via_gui(const std::optional<VpnProfile>& profileArg
     }
     const QString id = get_gui_profile_id(*profile);
     QString error;
-    if (m_app.services().processes.startDetached(*gui, {QStringLiteral("--command"), QStringLiteral("disconnect"), id},
-                                                 QString(), &error))
+    if (m_app.services().processes.startDetached(
+            *gui, {QStringLiteral("--command"), QStringLiteral("disconnect"), id}, QString(), &error))
         consoleLine(QStringLiteral("OpenVPN GUI Disconnect"), id);
     else
         consoleLine(QStringLiteral("OpenVPN GUI trennen"), error);
@@ -741,17 +754,20 @@ void VpnController::refresh_vpn_status_from_system(DoneCallback on_done) {
             m_held = m_active.isEmpty() ? Held::Nothing : Held::Gui;
         }
         update_dashboard_vpn_status();
-        consoleLine(QStringLiteral("VPN-Status synchronisiert"), QStringLiteral("%1 aktiv").arg(fresh.size()));
+        consoleLine(QStringLiteral("VPN-Status synchronisiert"),
+                    QStringLiteral("%1 aktiv").arg(fresh.size()));
         if (on_done)
             on_done();
     });
-    watcher->setFuture(QtConcurrent::run([snapshot, &platform] { return detectActiveProfiles(snapshot, platform); }));
+    watcher->setFuture(
+        QtConcurrent::run([snapshot, &platform] { return detectActiveProfiles(snapshot, platform); }));
 }
 
 void VpnController::sync_vpn_profiles_and_status() {
     try {
         const int added = sync_openvpn_gui_profiles();
-        consoleLine(QStringLiteral("OpenVPN GUI Profile synchronisiert"), QStringLiteral("%1 neu").arg(added));
+        consoleLine(QStringLiteral("OpenVPN GUI Profile synchronisiert"),
+                    QStringLiteral("%1 neu").arg(added));
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("OpenVPN GUI Profilsynchronisierung"), QString::fromUtf8(error.what()));
     }

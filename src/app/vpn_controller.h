@@ -83,7 +83,8 @@ public:
     std::optional<QString> create_vpn_auth_file(const QString& user_name, const QString& password);
     void cleanup_vpn_auth_file();
     // The program and its arguments; nullopt when OpenVPN is not found.
-    std::optional<QStringList> build_vpn_command(const QString& profilePath, const std::optional<QString>& authFile);
+    std::optional<QStringList> build_vpn_command(const QString& profilePath,
+                                                 const std::optional<QString>& authFile);
     void start_vpn(const VpnProfile& profile, ProfileCallback on_success, FailureCallback on_failure,
                    const std::optional<QString>& user_name = std::nullopt,
                    const std::optional<QString>& password = std::nullopt);
@@ -128,10 +129,10 @@ private:
     TextVar m_vpnStatusVar{QStringLiteral("VPN: getrennt")};
     QColor m_statusColour{QStringLiteral("#64748B")};
 
-    QList<QPair<QString, VpnProfile>> m_active; // vpn_active_profiles, in order
+    QList<QPair<QString, VpnProfile>> m_active;     // vpn_active_profiles, in order
     QList<QPair<QString, VpnProfile>> m_connecting; // vpn_connecting_profiles
     std::optional<VpnProfile> m_activeProfile;
-    Held m_held = Held::Nothing; // vpn_process
+    Held m_held = Held::Nothing;   // vpn_process
     QProcess* m_process = nullptr; // the direct connection's process while Held::Direct
     std::shared_ptr<DirectRun> m_run;
     QString m_authFile;

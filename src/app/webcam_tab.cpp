@@ -90,7 +90,7 @@ void DashboardApp::handle_webcam_drop(const QStringList& items) {
 }
 
 void DashboardApp::search_nearby_webcams() {
-    const QString url = nearbyWebcamSearchUrl(services().addresses.base(QStringLiteral("web_search")),
+    const QString url = nearbyWebcamSearchUrl(services().addresses.base(Service::WebSearch).toString(),
                                               liveInfo().current_city());
     if (!platform().openUrl(url))
         prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),

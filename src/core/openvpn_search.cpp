@@ -30,10 +30,12 @@ QString bin(const QString& root, const QString& program) {
 QString findOnSearchPath(const QString& name, const Platform& platform) {
     const bool windows = platform.isWindows();
     const QString pathVariable = platform.environment(QStringLiteral("PATH")).value_or(QString());
-    const QStringList folders = pathVariable.split(windows ? QLatin1Char(';') : QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList folders =
+        pathVariable.split(windows ? QLatin1Char(';') : QLatin1Char(':'), Qt::SkipEmptyParts);
     QStringList names{name};
     if (windows && !name.contains(QLatin1Char('.'))) {
-        const QString extensions = platform.environment(QStringLiteral("PATHEXT")).value_or(QStringLiteral(".COM;.EXE;.BAT;.CMD"));
+        const QString extensions =
+            platform.environment(QStringLiteral("PATHEXT")).value_or(QStringLiteral(".COM;.EXE;.BAT;.CMD"));
         names.clear();
         for (const QString& extension : extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             names << name + extension.toLower();
@@ -54,7 +56,8 @@ bool isOpenVpnExe(const QString& path, bool windowsRules) {
 }
 
 bool isOpenVpnGuiExe(const QString& path, bool windowsRules) {
-    return fileNameFor(path, windowsRules).compare(QStringLiteral("openvpn-gui.exe"), Qt::CaseInsensitive) == 0;
+    return fileNameFor(path, windowsRules).compare(QStringLiteral("openvpn-gui.exe"), Qt::CaseInsensitive) ==
+           0;
 }
 
 QStringList openVpnCandidates(const Platform& platform) {
@@ -87,7 +90,7 @@ QStringList openVpnCandidates(const Platform& platform) {
                << QStringLiteral("C:\\Program Files (x86)\\OpenVPN\\bin\\openvpn.exe");
 
     for (const QString& variable : {QStringLiteral("ProgramFiles"), QStringLiteral("ProgramFiles(x86)"),
-                                   QStringLiteral("ProgramW6432"), QStringLiteral("LOCALAPPDATA")}) {
+                                    QStringLiteral("ProgramW6432"), QStringLiteral("LOCALAPPDATA")}) {
         const auto root = platform.environment(variable);
         if (!root || root->isEmpty())
             continue;
@@ -109,11 +112,14 @@ QStringList openVpnGuiCandidates(const Platform& platform) {
     QStringList candidates;
     for (const QString& hive : {HKCU, HKLM}) {
         const QString value =
-            platform.readRegistryString(hive + APP_PATHS_KEY + program, REGISTRY_DEFAULT_VALUE).value_or(QString()).trimmed();
+            platform.readRegistryString(hive + APP_PATHS_KEY + program, REGISTRY_DEFAULT_VALUE)
+                .value_or(QString())
+                .trimmed();
         if (!value.isEmpty())
             candidates << value;
     }
-    candidates << findOnSearchPath(program, platform) << findOnSearchPath(QStringLiteral("openvpn-gui"), platform);
+    candidates << findOnSearchPath(program, platform)
+               << findOnSearchPath(QStringLiteral("openvpn-gui"), platform);
     candidates << QStringLiteral("C:\\Program Files\\OpenVPN\\bin\\openvpn-gui.exe")
                << QStringLiteral("C:\\Program Files\\OpenVPN\\openvpn-gui.exe")
                << QStringLiteral("C:\\Program Files (x86)\\OpenVPN\\bin\\openvpn-gui.exe")

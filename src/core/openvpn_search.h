@@ -34,6 +34,7 @@ ProgramSearch searchOpenVpnGui(const QString& savedPath, const Platform& platfor
 // Registry keys of the two programs' locations.
 inline const QString HKLM = QStringLiteral("HKEY_LOCAL_MACHINE\\");
 inline const QString HKCU = QStringLiteral("HKEY_CURRENT_USER\\");
-inline const QString APP_PATHS_KEY = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\");
+inline const QString APP_PATHS_KEY =
+    QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\");
 // QSettings' name for a registry key's default value.
 inline const QString REGISTRY_DEFAULT_VALUE = QStringLiteral("Default");

@@ -21,8 +21,8 @@ public:
     }
     // Starts a program that the system neither waits for nor keeps; false with the reason when it
     // could not be started.
-    virtual bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                               QString* error);
+    virtual bool startDetached(const QString& program, const QStringList& arguments,
+                               const QString& workingFolder, QString* error);
 };
 
 // Real processes: output merged into one channel, no console window on Windows.

@@ -5,6 +5,7 @@
 
 #include "core/helpers.h"
 #include "core/platform/platform.h"
+#include "core/unicode_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -150,7 +151,8 @@ UserFolders UserFolders::under(const QString& userDataDir) {
 
 QString sanitize_folder_name(const QString& tabName) {
     static const QRegularExpression forbidden(QStringLiteral(R"([<>:"/\\|?*]+)"));
-    QString name = safe_string(tabName);
+    // A lone surrogate would make the pattern match nothing and let the separators through.
+    QString name = withoutLoneSurrogates(safe_string(tabName));
     name.replace(forbidden, QStringLiteral("_"));
     qsizetype begin = 0;
     qsizetype end = name.size();

@@ -49,7 +49,8 @@ void onTerminatingSignal(int signal) {
     removeAllPending();
     // Then end as the signal would have ended the program.
     const struct sigaction& previous = signal == SIGTERM ? previousTerm : previousInt;
-    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != onTerminatingSignal) {
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
+        previous.sa_handler != onTerminatingSignal) {
         previous.sa_handler(signal);
         return;
     }
@@ -111,11 +112,13 @@ QString create(const QString& folder, const QString& userName, const QString& pa
     } wipe{content};
     for (int attempt = 0; attempt < 20; ++attempt) {
         const QString random = QString::number(QRandomGenerator::system()->generate64(), 36);
-        const QString path = QDir(folder).filePath(QStringLiteral("dashboard_openvpn_") + random + QStringLiteral(".txt"));
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("dashboard_openvpn_") + random + QStringLiteral(".txt"));
         QFile file(path);
         // NewOnly: created here or not at all (never an existing file or a planted link); the
         // permissions apply from creation on.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             if (QFileInfo::exists(path))
                 continue;
             *error = file.errorString();

@@ -53,8 +53,9 @@ qsizetype lastOf(const QString& text, const QString& marker) {
 } // namespace
 
 const QStringList& vpnConnectFailureMarkers() {
-    static const QStringList markers = {QStringLiteral("Exiting due to fatal error"), QStringLiteral("AUTH_FAILED"),
-                                        QStringLiteral("Options error:"), QStringLiteral("TLS Error:")};
+    static const QStringList markers = {QStringLiteral("Exiting due to fatal error"),
+                                        QStringLiteral("AUTH_FAILED"), QStringLiteral("Options error:"),
+                                        QStringLiteral("TLS Error:")};
     return markers;
 }
 
@@ -74,8 +75,8 @@ QString get_openvpn_gui_log_dir(const Platform& platform) {
     const QString fallback = joinPath(joinPath(home, QStringLiteral("OpenVPN")), QStringLiteral("log"));
     if (!platform.isWindows())
         return fallback;
-    const auto configured =
-        platform.readRegistryString(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\OpenVPN-GUI"), QStringLiteral("log_dir"));
+    const auto configured = platform.readRegistryString(
+        QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\OpenVPN-GUI"), QStringLiteral("log_dir"));
     if (!configured)
         return fallback;
     const QString folder = expandEnvironmentReferences(configured->trimmed(), platform);
@@ -138,8 +139,9 @@ QString guiConnectFailureText(const QStringList& lines) {
 }
 
 QString guiConnectTimeoutText(int timeoutSeconds, const QStringList& lines) {
-    QString text = QStringLiteral("Die OpenVPN-Verbindung wurde innerhalb von %1 Sekunden nicht als aktiv erkannt.")
-                       .arg(timeoutSeconds);
+    QString text =
+        QStringLiteral("Die OpenVPN-Verbindung wurde innerhalb von %1 Sekunden nicht als aktiv erkannt.")
+            .arg(timeoutSeconds);
     if (!lines.isEmpty())
         text += QStringLiteral("\n\nLetzte Logmeldungen:\n") + lines.join(QLatin1Char('\n'));
     return text;
@@ -182,7 +184,8 @@ bool matchesNormalised(const QString& fullPath, const QString& fileName, const Q
 
 } // namespace
 
-bool profileMatchesCommandLine(const QString& profilePath, const QStringList& commandLines, bool windowsRules) {
+bool profileMatchesCommandLine(const QString& profilePath, const QStringList& commandLines,
+                               bool windowsRules) {
     const QString path = profilePath.trimmed();
     if (path.isEmpty())
         return false;
@@ -191,7 +194,8 @@ bool profileMatchesCommandLine(const QString& profilePath, const QStringList& co
         lines << normaliseForComparison(line, windowsRules);
     const QString absolute = absolutePathFor(path, windowsRules);
     const QString name = fileNameFor(absolute, windowsRules);
-    return matchesNormalised(normaliseForComparison(absolute, windowsRules), normaliseForComparison(name, windowsRules),
+    return matchesNormalised(normaliseForComparison(absolute, windowsRules),
+                             normaliseForComparison(name, windowsRules),
                              normaliseForComparison(get_file_name(name, windowsRules), windowsRules), lines);
 }
 
@@ -265,12 +269,13 @@ QList<int> detectActiveProfiles(const QList<VpnProfile>& profiles, const QString
             continue;
         const QString absolute = absolutePathFor(path, windows);
         const QString name = fileNameFor(absolute, windows);
-        const bool process =
-            matchesNormalised(normaliseForComparison(absolute, windows), normaliseForComparison(name, windows),
-                              normaliseForComparison(get_file_name(name, windows), windows), lines);
+        const bool process = matchesNormalised(
+            normaliseForComparison(absolute, windows), normaliseForComparison(name, windows),
+            normaliseForComparison(get_file_name(name, windows), windows), lines);
         const bool log = openvpn_log_indicates_active(path, platform);
         consoleLine(QStringLiteral("VPN Status: %1 process= %2 log= %3")
-                        .arg(vpnDisplayName(profiles.at(i).name), process ? QStringLiteral("true") : QStringLiteral("false"),
+                        .arg(vpnDisplayName(profiles.at(i).name),
+                             process ? QStringLiteral("true") : QStringLiteral("false"),
                              log ? QStringLiteral("true") : QStringLiteral("false")));
         if (process && log)
             active << static_cast<int>(i);

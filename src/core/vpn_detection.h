@@ -44,7 +44,8 @@ bool logTextIndicatesActive(const QString& tail);
 bool openvpn_log_indicates_active(const QString& profilePath, const Platform& platform);
 
 // The profile is the one a running OpenVPN was started with, judged from its command line.
-bool profileMatchesCommandLine(const QString& profilePath, const QStringList& commandLines, bool windowsRules);
+bool profileMatchesCommandLine(const QString& profilePath, const QStringList& commandLines,
+                               bool windowsRules);
 
 // PowerShell's answer as text: UTF-8 (with or without byte-order mark), else UTF-16 LE, else
 // Windows-1252, else UTF-8 with replacement characters.

@@ -9,8 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {
@@ -72,7 +72,8 @@ bool isAbsolutePathFor(const QString& path, bool windowsRules) {
         return path.startsWith(QLatin1Char('/'));
     if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')))
         return true;
-    return path.size() >= 3 && path.at(0).isLetter() && path.at(0).unicode() < 128 && path.at(1) == QLatin1Char(':') &&
+    return path.size() >= 3 && path.at(0).isLetter() && path.at(0).unicode() < 128 &&
+           path.at(1) == QLatin1Char(':') &&
            (path.at(2) == QLatin1Char('/') || path.at(2) == QLatin1Char('\\'));
 }
 
@@ -159,7 +160,8 @@ QStringList guiConfigDirCandidates(const Platform& platform) {
     QStringList result;
     QSet<QString> seen;
     for (const QString& root : roots) {
-        const QString candidate = absolutePathFor(joinPath(joinPath(root, QStringLiteral("OpenVPN")), QStringLiteral("config")), windows);
+        const QString candidate = absolutePathFor(
+            joinPath(joinPath(root, QStringLiteral("OpenVPN")), QStringLiteral("config")), windows);
         const QString key = normaliseForComparison(candidate, windows);
         if (seen.contains(key))
             continue;
@@ -301,9 +303,9 @@ QString expandEnvironmentReferences(const QString& text, const Platform& platfor
 }
 
 QList<MissingProfileFile> check_vpn_profile_files(const QString& profilePath, const Platform& platform) {
-    static const QSet<QString> examined = {QStringLiteral("ca"),       QStringLiteral("key"),
-                                           QStringLiteral("cert"),     QStringLiteral("pkcs12"),
-                                           QStringLiteral("tls-auth"), QStringLiteral("tls-crypt"),
+    static const QSet<QString> examined = {QStringLiteral("ca"),          QStringLiteral("key"),
+                                           QStringLiteral("cert"),        QStringLiteral("pkcs12"),
+                                           QStringLiteral("tls-auth"),    QStringLiteral("tls-crypt"),
                                            QStringLiteral("tls-crypt-v2")};
     const bool windows = platform.isWindows();
     QList<MissingProfileFile> missing;
@@ -323,7 +325,9 @@ QList<MissingProfileFile> check_vpn_profile_files(const QString& profilePath, co
             continue;
         qsizetype start = 0;
         qsizetype end = line.size();
-        auto stripChar = [](QChar c) { return c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('/'); };
+        auto stripChar = [](QChar c) {
+            return c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('/');
+        };
         while (start < end && stripChar(line.at(start)))
             ++start;
         while (end > start && stripChar(line.at(end - 1)))

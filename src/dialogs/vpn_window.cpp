@@ -92,7 +92,8 @@ VPNWindow::VPNWindow(DashboardApp& dashboard)
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("profile_tree"));
     m_tree->setColumnCount(3);
-    m_tree->setHeaderLabels({QStringLiteral("Status"), QStringLiteral("VPN-Verbindung"), QStringLiteral("OVPN-Datei")});
+    m_tree->setHeaderLabels(
+        {QStringLiteral("Status"), QStringLiteral("VPN-Verbindung"), QStringLiteral("OVPN-Datei")});
     m_tree->setRootIsDecorated(false);
     m_tree->setItemsExpandable(false);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -171,11 +172,11 @@ void VPNWindow::render() {
     for (int index = 0; index < list.size(); ++index) {
         const VpnProfile& profile = list.at(index);
         const bool active = m_vpn.is_vpn_profile_active(profile);
-        const QString state = active                                  ? QStringLiteral("AKTIV")
+        const QString state = active                                     ? QStringLiteral("AKTIV")
                               : m_vpn.is_vpn_profile_connecting(profile) ? QStringLiteral("VERBINDET")
-                                                                        : QString();
-        auto* item = new QTreeWidgetItem(m_tree, {state, profile.name.isEmpty() ? QStringLiteral("VPN") : profile.name,
-                                                  profile.path});
+                                                                         : QString();
+        auto* item = new QTreeWidgetItem(
+            m_tree, {state, profile.name.isEmpty() ? QStringLiteral("VPN") : profile.name, profile.path});
         item->setData(0, Qt::UserRole, QString::number(index));
         item->setTextAlignment(0, Qt::AlignCenter);
         if (active) {
@@ -230,13 +231,15 @@ void VPNWindow::import_profiles() {
 
 void VPNWindow::check_openvpn() {
     if (const auto path = m_vpn.find_openvpn())
-        app.prompts().information(app.root, QStringLiteral("OpenVPN gefunden"),
-                                  QStringLiteral("OpenVPN:\n\n") + *path +
-                                      QStringLiteral("\n\nDieser Pfad wird für die VPN-Verbindung verwendet."));
+        app.prompts().information(
+            app.root, QStringLiteral("OpenVPN gefunden"),
+            QStringLiteral("OpenVPN:\n\n") + *path +
+                QStringLiteral("\n\nDieser Pfad wird für die VPN-Verbindung verwendet."));
     else
-        app.prompts().error(app.root, QStringLiteral("OpenVPN nicht gefunden"),
-                            QStringLiteral("OpenVPN wurde automatisch nicht gefunden.\n\nMit „OpenVPN Pfad...“ kannst "
-                                           "du openvpn.exe manuell auswählen."));
+        app.prompts().error(
+            app.root, QStringLiteral("OpenVPN nicht gefunden"),
+            QStringLiteral("OpenVPN wurde automatisch nicht gefunden.\n\nMit „OpenVPN Pfad...“ kannst "
+                           "du openvpn.exe manuell auswählen."));
 }
 
 void VPNWindow::choose_openvpn() {
@@ -248,9 +251,10 @@ void VPNWindow::auto_find_openvpn() {
     if (const auto path = m_vpn.reset_openvpn_path())
         app.prompts().information(app.root, QStringLiteral("OpenVPN automatisch gefunden"), *path);
     else
-        app.prompts().error(app.root, QStringLiteral("OpenVPN nicht gefunden"),
-                            QStringLiteral("Die automatische Suche hat keine openvpn.exe gefunden.\n\nBitte „OpenVPN "
-                                           "Pfad...“ verwenden."));
+        app.prompts().error(
+            app.root, QStringLiteral("OpenVPN nicht gefunden"),
+            QStringLiteral("Die automatische Suche hat keine openvpn.exe gefunden.\n\nBitte „OpenVPN "
+                           "Pfad...“ verwenden."));
 }
 
 void VPNWindow::check_openvpn_gui() {
@@ -281,7 +285,8 @@ void VPNWindow::rescan_gui_profiles() {
 void VPNWindow::connect_selected() {
     const std::optional<VpnProfile> profile = get_selected_profile();
     if (!profile) {
-        app.prompts().information(this, QStringLiteral("VPN"), QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
+        app.prompts().information(this, QStringLiteral("VPN"),
+                                  QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
         return;
     }
     connect_profile(*profile);
@@ -290,7 +295,8 @@ void VPNWindow::connect_selected() {
 void VPNWindow::connect_profile(const VpnProfile& profile) {
     cancel_disconnect_auto_close();
     if (m_vpn.is_vpn_profile_active(profile)) {
-        app.prompts().information(this, QStringLiteral("VPN"), QStringLiteral("Diese VPN-Verbindung ist bereits aktiv."));
+        app.prompts().information(this, QStringLiteral("VPN"),
+                                  QStringLiteral("Diese VPN-Verbindung ist bereits aktiv."));
         return;
     }
     if (m_vpn.is_vpn_profile_connecting(profile)) {
@@ -343,8 +349,9 @@ void VPNWindow::connect_profile(const VpnProfile& profile) {
 }
 
 std::optional<QPair<QString, QString>> VPNWindow::ask_vpn_credentials(const VpnProfile& profile) {
-    const std::optional<Prompts::Credentials> answer = app.prompts().askCredentials(
-        this, QStringLiteral("VPN-Anmeldung"), QStringLiteral("Anmeldedaten für ") + vpnDisplayName(profile.name));
+    const std::optional<Prompts::Credentials> answer =
+        app.prompts().askCredentials(this, QStringLiteral("VPN-Anmeldung"),
+                                     QStringLiteral("Anmeldedaten für ") + vpnDisplayName(profile.name));
     if (!answer)
         return std::nullopt;
     return QPair<QString, QString>(answer->userName.trimmed(), answer->password);
@@ -389,14 +396,15 @@ void VPNWindow::disconnect() {
 void VPNWindow::rename_selected() {
     const std::optional<int> index = get_selected_index();
     if (!index) {
-        app.prompts().information(this, QStringLiteral("VPN"), QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
+        app.prompts().information(this, QStringLiteral("VPN"),
+                                  QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
         return;
     }
     const std::optional<VpnProfile> profile = m_vpn.profileAt(*index);
     if (!profile)
         return;
-    const std::optional<QString> name =
-        app.prompts().askText(this, QStringLiteral("VPN umbenennen"), QStringLiteral("Neuer Name:"), profile->name);
+    const std::optional<QString> name = app.prompts().askText(this, QStringLiteral("VPN umbenennen"),
+                                                              QStringLiteral("Neuer Name:"), profile->name);
     if (!name)
         return;
     if (name->trimmed().isEmpty()) {
@@ -417,25 +425,28 @@ void VPNWindow::rename_selected() {
 void VPNWindow::delete_selected() {
     const std::optional<int> index = get_selected_index();
     if (!index) {
-        app.prompts().information(this, QStringLiteral("VPN"), QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
+        app.prompts().information(this, QStringLiteral("VPN"),
+                                  QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
         return;
     }
     const std::optional<VpnProfile> profile = m_vpn.profileAt(*index);
     if (!profile)
         return;
     if (!m_vpn.is_vpn_profile_active(*profile)) {
-        if (!app.prompts().askYesNo(this, QStringLiteral("VPN-Profil löschen"),
-                                    QStringLiteral("VPN-Profil „") + quotedName(*profile) +
-                                        QStringLiteral("“ wirklich löschen?\n\nDie .ovpn-Datei selbst wird nicht gelöscht.")))
+        if (!app.prompts().askYesNo(
+                this, QStringLiteral("VPN-Profil löschen"),
+                QStringLiteral("VPN-Profil „") + quotedName(*profile) +
+                    QStringLiteral("“ wirklich löschen?\n\nDie .ovpn-Datei selbst wird nicht gelöscht.")))
             return;
         m_vpn.delete_vpn_profile(*index);
         update_status();
         render();
         return;
     }
-    if (!app.prompts().askYesNo(this, QStringLiteral("Aktive VPN-Verbindung löschen"),
-                                QStringLiteral("„") + quotedName(*profile) +
-                                    QStringLiteral("“ ist aktuell aktiv.\n\nVerbindung trennen und Profil löschen?")))
+    if (!app.prompts().askYesNo(
+            this, QStringLiteral("Aktive VPN-Verbindung löschen"),
+            QStringLiteral("„") + quotedName(*profile) +
+                QStringLiteral("“ ist aktuell aktiv.\n\nVerbindung trennen und Profil löschen?")))
         return;
     m_status.set(QStringLiteral("⏳ Verbindung wird getrennt ..."));
     QPointer<VPNWindow> self(this);

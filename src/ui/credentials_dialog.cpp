@@ -8,7 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-CredentialsDialog::CredentialsDialog(QWidget* parent, const QString& title, const QString& heading, Prompts& prompts)
+CredentialsDialog::CredentialsDialog(QWidget* parent, const QString& title, const QString& heading,
+                                     Prompts& prompts)
     : QDialog(parent), m_prompts(prompts) {
     setObjectName(QStringLiteral("vpn_credentials_dialog"));
     setWindowTitle(title);
@@ -68,7 +69,8 @@ CredentialsDialog::CredentialsDialog(QWidget* parent, const QString& title, cons
 
 void CredentialsDialog::confirm() {
     if (m_user->text().trimmed().isEmpty()) {
-        m_prompts.warning(this, QStringLiteral("VPN-Anmeldung"), QStringLiteral("Bitte Benutzername eingeben."));
+        m_prompts.warning(this, QStringLiteral("VPN-Anmeldung"),
+                          QStringLiteral("Bitte Benutzername eingeben."));
         m_user->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -60,5 +60,6 @@ public:
                               const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
                          const QString& filter) override;
-    std::optional<Credentials> askCredentials(QWidget* parent, const QString& title, const QString& heading) override;
+    std::optional<Credentials> askCredentials(QWidget* parent, const QString& title,
+                                              const QString& heading) override;
 };

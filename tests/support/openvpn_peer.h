@@ -32,7 +32,8 @@ inline QString unavailableReason() {
         return QStringLiteral("braucht root (sudo ohne Passwort, tun-Gerät, eigener Netz-Namensraum)");
     if (!QFile::exists(QStringLiteral("/dev/net/tun")))
         return QStringLiteral("/dev/net/tun fehlt");
-    if (QStandardPaths::findExecutable(QStringLiteral("openvpn"), {"/usr/sbin", "/usr/bin", "/sbin"}).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("openvpn"), {"/usr/sbin", "/usr/bin", "/sbin"})
+            .isEmpty())
         return QStringLiteral("openvpn ist nicht installiert (tools/deps)");
     if (QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty())
         return QStringLiteral("sudo ist nicht installiert (tools/deps)");
@@ -78,7 +79,8 @@ inline void writeText(const QString& path, const QByteArray& text, bool executab
         file.write(text);
     file.close();
     if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                            QFileDevice::ExeOther);
 }
 
 // Keys and configurations in a temporary folder.
@@ -91,8 +93,9 @@ public:
         for (const char* name : {"server", "client"}) {
             const QString base = QString::fromLatin1(name);
             if (!run(QStringLiteral("openssl"),
-                     {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                      path(base + ".key"), "-out", path(base + ".crt"), "-days", "30", "-subj", "/CN=" + base}))
+                     {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                      "-keyout", path(base + ".key"), "-out", path(base + ".crt"), "-days", "30", "-subj",
+                      "/CN=" + base}))
                 return QStringLiteral("openssl req für ") + base;
         }
         serverFingerprint = fingerprint(path("server.crt"));
@@ -103,10 +106,12 @@ public:
                                            "cert server.crt\nkey server.key\ndh none\npeer-fingerprint " +
                                                clientFingerprint + "\nverb 3\n");
         writeText(path("auth-server.conf"),
-                  "server 10.8.0.0 255.255.255.0\ntopology subnet\ndev tun\nproto udp4\nlocal 127.0.0.1\nport 11195\n"
+                  "server 10.8.0.0 255.255.255.0\ntopology subnet\ndev tun\nproto udp4\nlocal "
+                  "127.0.0.1\nport 11195\n"
                   "cert server.crt\nkey server.key\ndh none\nverify-client-cert none\npeer-fingerprint " +
                       clientFingerprint +
-                      "\nusername-as-common-name\nscript-security 2\nauth-user-pass-verify verify.sh via-file\nverb 3\n");
+                      "\nusername-as-common-name\nscript-security 2\nauth-user-pass-verify verify.sh "
+                      "via-file\nverb 3\n");
         // Accepts exactly one user name and password.
         writeText(path("verify.sh"),
                   "#!/bin/sh\nu=$(sed -n 1p \"$1\")\np=$(sed -n 2p \"$1\")\n"
@@ -122,18 +127,20 @@ public:
     QString writeP2pProfile(const QString& folder, const QString& fileName) const {
         copyKeys(folder);
         const QString profile = QDir(folder).filePath(fileName);
-        writeText(profile, "tls-client\ndev null\nproto udp4\nremote 127.0.0.1 11194\nnobind\ncert client.crt\n"
-                           "key client.key\npeer-fingerprint " +
-                               serverFingerprint + "\nverb 3\n");
+        writeText(profile,
+                  "tls-client\ndev null\nproto udp4\nremote 127.0.0.1 11194\nnobind\ncert client.crt\n"
+                  "key client.key\npeer-fingerprint " +
+                      serverFingerprint + "\nverb 3\n");
         return profile;
     }
     // A client profile for the server that asks for user name and password.
     QString writeAuthProfile(const QString& folder, const QString& fileName) const {
         copyKeys(folder);
         const QString profile = QDir(folder).filePath(fileName);
-        writeText(profile, "client\ndev null\nproto udp4\nremote 127.0.0.1 11195\nnobind\nauth-user-pass\n"
-                           "ifconfig-noexec\nroute-noexec\ncert client.crt\nkey client.key\npeer-fingerprint " +
-                               serverFingerprint + "\nverb 3\n");
+        writeText(profile,
+                  "client\ndev null\nproto udp4\nremote 127.0.0.1 11195\nnobind\nauth-user-pass\n"
+                  "ifconfig-noexec\nroute-noexec\ncert client.crt\nkey client.key\npeer-fingerprint " +
+                      serverFingerprint + "\nverb 3\n");
         return profile;
     }
 
@@ -150,7 +157,8 @@ private:
     }
     static QByteArray fingerprint(const QString& certificate) {
         QByteArray output;
-        if (!run(QStringLiteral("openssl"), {"x509", "-noout", "-fingerprint", "-sha256", "-in", certificate}, &output))
+        if (!run(QStringLiteral("openssl"), {"x509", "-noout", "-fingerprint", "-sha256", "-in", certificate},
+                 &output))
             return {};
         const qsizetype eq = output.indexOf('=');
         return eq < 0 ? QByteArray() : output.mid(eq + 1).trimmed();

@@ -54,7 +54,7 @@ QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QStr
     return next().toString();
 }
 std::optional<Prompts::Credentials> ScriptedPrompts::askCredentials(QWidget*, const QString& title,
-                                                                   const QString& heading) {
+                                                                    const QString& heading) {
     // The answer (a password) is not recorded.
     asked.append({"credentials", title, heading});
     const QStringList answer = next().toStringList();

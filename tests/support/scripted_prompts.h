@@ -35,7 +35,8 @@ public:
                               const QString& filter) override;
     QString saveFileName(QWidget*, const QString& title, const QString& suggestedPath,
                          const QString& filter) override;
-    std::optional<Credentials> askCredentials(QWidget*, const QString& title, const QString& heading) override;
+    std::optional<Credentials> askCredentials(QWidget*, const QString& title,
+                                              const QString& heading) override;
 
     // Titles of all prompts shown so far, for compact assertions.
     QStringList titles() const;

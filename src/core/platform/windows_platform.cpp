@@ -5,10 +5,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 
