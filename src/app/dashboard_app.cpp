@@ -2,10 +2,12 @@
 #include "app/dashboard_app.h"
 #include "core/console_log.h"
 
+#include "app/backup_manager.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
 #include "app/live_info.h"
+#include "app/operation_gate.h"
 #include "app/status_lights.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
@@ -31,7 +33,7 @@
 DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     : root(rootWindow), m_services(std::move(services)),
       m_configStore(m_services.folders.configFile, m_services.credentials, m_services.platform.isWindows()),
-      m_notamEnv(NotamEnvironment::fromPlatform(m_services.platform)) {
+      m_notamEnv(NotamEnvironment::fromPlatform(m_services.platform)), m_operations(new OperationGate(this)) {
     if (platform().isWindows())
         platform().setAppUserModelId(QStringLiteral("Orvantis.Dashboard.V2.1"));
 
@@ -55,6 +57,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_statusLights = new StatusLights(this);
     m_vpn = new VpnController(*this);
     m_updates = new UpdateCheck(this);
+    m_backup = new BackupManager(*this);
     m_header = new HeaderBar(root, config_data, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
         new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
@@ -89,11 +92,19 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
 DashboardApp::~DashboardApp() = default;
 
-void DashboardApp::save_config() {
+bool DashboardApp::save_config(QString* error) {
     ++m_saveCount;
-    const QString error = m_configStore.save_config(config_data);
-    if (!error.isEmpty())
-        prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), error);
+    const QString failure = m_configStore.save_config(config_data);
+    if (failure.isEmpty())
+        return true;
+    if (error) {
+        *error = failure;
+    } else {
+        // The box runs an event loop of its own; nothing may change the document meanwhile.
+        const OperationGate::Scope busy(*m_operations);
+        prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), failure);
+    }
+    return false;
 }
 
 void DashboardApp::create_main_area() {

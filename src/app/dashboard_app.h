@@ -15,10 +15,12 @@
 #include <QString>
 #include <optional>
 
+class BackupManager;
 class ClickableLabel;
 class EntryItem;
 class LinkTabPage;
 class FaviconLoader;
+class OperationGate;
 class FooterBar;
 class HeaderBar;
 class LiveInfo;
@@ -40,8 +42,9 @@ public:
     DashboardApp(QWidget* root, AppServices services);
     ~DashboardApp() override;
 
-    // Writes config_data; a failure is shown as "Speichern fehlgeschlagen".
-    void save_config();
+    // Writes config_data; a failure is shown as "Speichern fehlgeschlagen", or handed to the caller
+    // in *error instead when it asks for it. True when the file was written.
+    bool save_config(QString* error = nullptr);
     // How often the configuration was written in this run (benchmarks check one save per gesture).
     int saveCount() const { return m_saveCount; }
 
@@ -183,6 +186,9 @@ public:
     const UserFolders& folders() const { return m_services.folders; }
     const NotamEnvironment& notamEnvironment() const { return m_notamEnv; }
     FaviconLoader& favicons() const { return *m_favicons; }
+    // Work that changes config_data from a timer or a deferred drop goes through it, so that it
+    // never lands in the middle of a copy or a save.
+    OperationGate& operations() const { return *m_operations; }
 
     // The helper objects, one per subject.
     HeaderBar& header() const { return *m_header; }
@@ -191,6 +197,7 @@ public:
     StatusLights& statusLights() const { return *m_statusLights; }
     VpnController& vpn() const { return *m_vpn; }
     UpdateCheck& updates() const { return *m_updates; }
+    BackupManager& backup() const { return *m_backup; }
 
 private:
     void create_main_area();
@@ -202,10 +209,12 @@ private:
     NotamEnvironment m_notamEnv;
     int m_saveCount = 0;
     FaviconLoader* m_favicons = nullptr;
+    OperationGate* m_operations = nullptr;
     LiveInfo* m_liveInfo = nullptr;
     StatusLights* m_statusLights = nullptr;
     VpnController* m_vpn = nullptr;
     UpdateCheck* m_updates = nullptr;
+    BackupManager* m_backup = nullptr;
     HeaderBar* m_header = nullptr;
     FooterBar* m_footer = nullptr;
     QSet<QString> m_tabsAwaitingIcons;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
+#include "app/operation_gate.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/drop_parsing.h"
@@ -21,7 +22,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 
 namespace {
 
@@ -107,12 +107,15 @@ protected:
             drop->accept();
             if (const QMimeData* data = drop->mimeData()) {
                 // Handled after the event: the handler may show a message box and re-draw the window.
+                // A drop during a copy waits for the copy's end.
                 auto copy = std::make_shared<QMimeData>();
                 for (const QString& format : data->formats())
                     copy->setData(format, data->data(format));
                 if (data->hasUrls())
                     copy->setUrls(data->urls());
-                QTimer::singleShot(0, m_app, [app = m_app, copy] { app->handle_root_drop(*copy); });
+                QTimer::singleShot(0, m_app, [app = m_app, copy] {
+                    app->operations().whenIdle([app, copy] { app->handle_root_drop(*copy); });
+                });
             }
             return true;
         }
@@ -142,7 +145,11 @@ bool DashboardApp::setup_drag_drop() {
 }
 
 void DashboardApp::poll_drop_queue() {
-    while (auto item = _drop_queue.take()) {
+    // While an operation is under way the items stay queued; the next poll after it takes them.
+    while (!operations().busy()) {
+        const auto item = _drop_queue.take();
+        if (!item)
+            break;
         consoleLine(QStringLiteral("Drop-Queue verarbeitet: %1 Datei(en)").arg(item->size()));
         handle_native_file_drop(*item);
     }
@@ -166,7 +173,10 @@ void DashboardApp::finish_entries_added(const QString& tab_name) {
     save_config();
     refresh_link_tab(tab_name);
     select_tab(tab_name, false);
-    QTimer::singleShot(10, this, [this, tab_name] { refresh_link_tab(tab_name); });
+    // A re-draw also moves a stray note entry back to the front, which changes the document.
+    QTimer::singleShot(10, this, [this, tab_name] {
+        operations().whenIdle([this, tab_name] { refresh_link_tab(tab_name); });
+    });
 }
 
 FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QString& source_path) {
@@ -178,7 +188,9 @@ FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QSt
         return failed;
     }
     // Large copies show their progress after half a second and can be cancelled; a cancelled
-    // copy leaves no file behind.
+    // copy leaves no file behind. The progress dialog lets the event loop run: the gate keeps
+    // timers and drops from changing the document meanwhile.
+    const OperationGate::Scope busy(operations());
     std::unique_ptr<QProgressDialog> progress;
     QElapsedTimer clock;
     clock.start();
@@ -213,6 +225,8 @@ void DashboardApp::handle_native_file_drop(const QStringList& paths) {
         return;
     }
     consoleLine(QStringLiteral("Native Drag & Drop Ziel-Reiter: ") + quoted(target));
+    // One operation from the first copy to the save: other drops land after it.
+    const OperationGate::Scope busy(operations());
     int added = 0;
     for (const QString& raw : paths) {
         QString path = raw.trimmed();
@@ -292,6 +306,7 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
         consoleLine(QStringLiteral("Drag & Drop: keine Elemente erkannt."));
         return;
     }
+    const OperationGate::Scope busy(operations());
     int added = 0;
     for (const QString& raw : items) {
         QString item = raw.trimmed();
@@ -362,6 +377,7 @@ void DashboardApp::add_files_via_dialog(const QString& tab_name) {
         root, QString::fromUtf8("Dateien oder Programme auswählen"), QString(),
         QStringLiteral("PDF-Dateien (*.pdf);;Programme (*.exe *.bat *.cmd *.com *.msi *.app *.sh *.command);;"
                        "Alle Dateien (*.*)"));
+    const OperationGate::Scope busy(operations());
     int added = 0;
     for (const QString& file : files) {
         const FileImport imported = import_file_into_tab(tab_name, file);

@@ -40,8 +40,9 @@ void AppFixture::writeConfig(const QByteArray& text) {
 DashboardApp& AppFixture::start() {
     stop();
     window = std::make_unique<QWidget>();
-    AppServices services{platform, prompts,   credentials, clock,     processes,
-                         http,     addresses, folders,     legacyDir, fetchFavicons};
+    CredentialStore& store = credentialStore ? *credentialStore : credentials;
+    AppServices services{platform, prompts,   store,   clock,     processes,
+                         http,     addresses, folders, legacyDir, fetchFavicons};
     app = std::make_unique<DashboardApp>(window.get(), std::move(services));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

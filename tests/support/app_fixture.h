@@ -35,6 +35,8 @@ public:
     FakePlatform platform;
     ScriptedPrompts prompts;
     MemoryCredentialStore credentials;
+    // Set before start() to run on another store (a slow keychain) instead of credentials.
+    CredentialStore* credentialStore = nullptr;
     FakeClock clock;
     StandInLauncher processes;
     UserFolders folders;

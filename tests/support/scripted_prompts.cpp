@@ -40,8 +40,9 @@ std::optional<QColor> ScriptedPrompts::chooseColor(QWidget*, const QColor&, cons
         return std::nullopt;
     return QColor(answer.toString());
 }
-QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QString&, const QString& filter) {
-    asked.append({"open", title, filter});
+QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QString& folder,
+                                      const QString& filter) {
+    asked.append({"open", title, filter, folder});
     return next().toString();
 }
 QStringList ScriptedPrompts::openFileNames(QWidget*, const QString& title, const QString&,
@@ -49,8 +50,9 @@ QStringList ScriptedPrompts::openFileNames(QWidget*, const QString& title, const
     asked.append({"openmany", title, filter});
     return next().toStringList();
 }
-QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString&, const QString& filter) {
-    asked.append({"save", title, filter});
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString& suggestedPath,
+                                      const QString& filter) {
+    asked.append({"save", title, filter, suggestedPath});
     return next().toString();
 }
 std::optional<Prompts::Credentials> ScriptedPrompts::askCredentials(QWidget*, const QString& title,

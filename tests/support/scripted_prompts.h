@@ -14,6 +14,7 @@ public:
                       // "openmany", "save", "credentials"
         QString title;
         QString text;
+        QString where = {}; // the folder or proposed path of a file dialog
     };
 
     // Answers are taken in order; a prompt without a scripted answer gets "No"/cancel/empty.
