@@ -88,6 +88,9 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_header->load_logo_async();
     connect(m_footer, &FooterBar::vpnWindowRequested, m_vpn, &VpnController::open_vpn_window);
     QTimer::singleShot(1200, m_vpn, &VpnController::sync_vpn_profiles_and_status);
+    connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
+        QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);
+    });
 }
 
 DashboardApp::~DashboardApp() = default;
