@@ -57,7 +57,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     m_liveInfo = new LiveInfo(*this);
     m_statusLights = new StatusLights(*this);
-    m_vpn = new VpnController(this);
+    m_vpn = new VpnController(*this);
     m_updates = new UpdateCheck(this);
     m_backup = new BackupManager(*this);
     m_header = new HeaderBar(root, config_data, m_services.clock, *m_liveInfo, *m_updates, this);
@@ -90,6 +90,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_header->update_clock();
     m_header->load_logo_async();
     m_liveInfo->load_live_data();
+    QTimer::singleShot(1200, m_vpn, &VpnController::sync_vpn_profiles_and_status);
     QTimer::singleShot(700, m_statusLights, &StatusLights::refresh_service_statuses);
     QTimer::singleShot(LIVE_REFRESH_MS, m_liveInfo, &LiveInfo::auto_refresh_live_data);
     connectSubjects();
@@ -106,6 +107,10 @@ void DashboardApp::connectSubjects() {
             m_liveInfo->apply_kp_color(*m_liveInfo->lastKpValue());
     });
     connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::load_live_data);
+    connect(m_footer, &FooterBar::vpnWindowRequested, m_vpn, &VpnController::open_vpn_window);
+    connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
+        QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);
+    });
 }
 
 DashboardApp::~DashboardApp() = default;

@@ -55,6 +55,15 @@ QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QStr
     asked.append({"save", title, filter, suggestedPath});
     return next().toString();
 }
+std::optional<Prompts::Credentials> ScriptedPrompts::askCredentials(QWidget*, const QString& title,
+                                                                    const QString& heading) {
+    // The answer (a password) is not recorded.
+    asked.append({"credentials", title, heading});
+    const QStringList answer = next().toStringList();
+    if (answer.size() != 2)
+        return std::nullopt;
+    return Credentials{answer.at(0), answer.at(1)};
+}
 QStringList ScriptedPrompts::titles() const {
     QStringList result;
     for (const Asked& a : asked)
