@@ -58,7 +58,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_liveInfo = new LiveInfo(*this);
     m_statusLights = new StatusLights(*this);
     m_vpn = new VpnController(*this);
-    m_updates = new UpdateCheck(this);
+    m_updates = new UpdateCheck(*this);
     m_backup = new BackupManager(*this);
     m_header = new HeaderBar(root, config_data, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
@@ -86,6 +86,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();
 
+    m_updates->check_latest_version();
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
     m_header->update_clock();
     m_header->load_logo_async();
@@ -106,6 +107,8 @@ void DashboardApp::connectSubjects() {
         if (m_liveInfo->lastKpValue())
             m_liveInfo->apply_kp_color(*m_liveInfo->lastKpValue());
     });
+    connect(m_header->latest_version_label(), &ClickableLabel::clicked, m_updates,
+            &UpdateCheck::download_latest_version);
     connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::load_live_data);
     connect(m_footer, &FooterBar::vpnWindowRequested, m_vpn, &VpnController::open_vpn_window);
     connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
