@@ -208,5 +208,7 @@ private:
     int m_saveCount = 0;
     FaviconLoader* m_favicons = nullptr;
     QSet<QString> m_tabsAwaitingIcons;
+    QSet<QString> m_redrawAfterDrag; // icon re-draws held back by a mouse drag on the tab
+    bool linkDragHolds(const QString& tab_name) const;
     QHash<QString, QPixmap> m_drawnIcons; // "kind/size" -> drawn file-type icon
 };

@@ -181,6 +181,11 @@ void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
     QTimer::singleShot(50, this, [this] {
         const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
         for (const QString& name : tabs) {
+            // A re-draw would destroy the entries a mouse drag holds on to: it waits for the release.
+            if (linkDragHolds(name)) {
+                m_redrawAfterDrag.insert(name);
+                continue;
+            }
             // The tab may have been deleted or renamed meanwhile.
             if (linkPage(name))
                 refresh_link_tab(name);
