@@ -4,6 +4,7 @@
 
 #include "app/favicon_loader.h"
 #include "ui/prompts.h"
+#include "ui/qt_translations.h"
 #include "ui/theme.h"
 #include "core/child_placement.h"
 #include "core/helpers.h"
@@ -51,6 +52,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     connect(m_favicons, &FaviconLoader::iconReady, this,
             [this](const QString&, int, const QString& tab) { schedule_icon_redraw(tab); });
 
+    // Qt's own buttons and dialogs speak German like the rest of the program.
+    install_qt_german_translations();
     setup_theme();
     create_styles();
 
