@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -50,6 +53,11 @@ QStringList buttonTexts(DashboardApp& app) {
     }
     return texts;
 }
+
+class LeaveDropper : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Leave; }
+};
 
 } // namespace
 
@@ -131,6 +139,56 @@ private slots:
         QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("border: 0px"));
         app.tab_hover("Start", true);
         QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 3px"));
+    }
+
+    // The pointer rests on a tab, its menu is opened with a right click near the tab's lower edge and
+    // an item is clicked below the tab; nothing is rebuilt. The hover border must not stay behind.
+    void hoverEndsAfterTheContextMenu_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QVariant>("answer");
+        QTest::newRow("recolour") << QString::fromUtf8("Farbe ändern") << QVariant("#ABCDEF");
+        QTest::newRow("refused rename") << "Umbenennen" << QVariant("Privat");
+        QTest::newRow("cancelled rename") << "Umbenennen" << QVariant();
+        QTest::newRow("refused delete") << QString::fromUtf8("Löschen") << QVariant(false);
+    }
+    void hoverEndsAfterTheContextMenu() {
+        QFETCH(QString, item);
+        QFETCH(QVariant, answer);
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QApplication::processEvents();
+        QWindow* window = app.root->windowHandle();
+        ClickableLabel* tab = app.tab_buttons["Projekte"];
+        const QPoint over = tab->mapTo(app.root, QPoint(tab->width() / 2, tab->height() - 3));
+        // The pointer itself moves (the offscreen platform sends the events of the move).
+        QCursor::setPos(app.root->mapToGlobal(QPoint(5, 5)));
+        QCursor::setPos(app.root->mapToGlobal(over));
+        QTRY_VERIFY(tab->styleSheet().contains("border: 1px"));
+        // While a popup holds the pointer grab, X11 tells the window below nothing of the pointer
+        // leaving it; this filter drops the leave the same way.
+        LeaveDropper dropper;
+        tab->installEventFilter(&dropper);
+        fixture.prompts.answers = {answer};
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions()) {
+                if (action->text() != item)
+                    continue;
+                const QPoint at = menu->actionGeometry(action).center();
+                QVERIFY(menu->mapToGlobal(at).y() > tab->mapToGlobal(QPoint(0, tab->height())).y());
+                QCursor::setPos(menu->mapToGlobal(at));
+                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, at);
+                clicked = true;
+            }
+        });
+        QTest::mouseClick(window, Qt::RightButton, {}, over);
+        QTRY_VERIFY(clicked && !QApplication::activePopupWidget());
+        QApplication::processEvents();
+        QCOMPARE(app.tab_buttons["Projekte"], tab);
+        QVERIFY2(tab->styleSheet().contains("border: 0px"), qPrintable(tab->styleSheet()));
     }
 
     void renameKeepsPlaceColourModeAndSettings() {

@@ -9,6 +9,7 @@
 #include "dialogs/new_tab_dialog.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
@@ -29,6 +30,14 @@ QString buttonSheet(const QString& color, int border, int padX, int padY) {
 
 QString plusSheet(const QString& background) {
     return QStringLiteral("QLabel { background: %1; color: #334155; padding: 6px 13px; }").arg(background);
+}
+
+// Asked of the pointer's real position: enter and leave events may be lost while a popup holds
+// the pointer or a modal window is open, and a hover look built on them would stay behind.
+bool pointerRestsOn(QWidget* widget) {
+    if (!widget || !widget->isVisible() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    return QApplication::widgetAt(QCursor::pos()) == widget;
 }
 
 void placeTabRow(QWidget* row, QWidget* bar) {
@@ -129,7 +138,7 @@ void DashboardApp::tab_hover(const QString& key, bool entering) {
 
 void DashboardApp::update_tab_button_styles() {
     for (auto it = tab_buttons.constBegin(); it != tab_buttons.constEnd(); ++it) {
-        restyle_tab_button(it.key(), it.value()->underMouse() && !(active_tab && *active_tab == it.key()));
+        restyle_tab_button(it.key(), pointerRestsOn(it.value()));
         colour_page(it.key());
     }
     placeTabRow(tab_row, tabbar_frame);
@@ -164,6 +173,8 @@ void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString&
     menu.addSeparator();
     menu.addAction(QString::fromUtf8("Löschen"), this, [this, tab_key] { delete_tab_from_context(tab_key); });
     menu.exec(globalPos);
+    // Whatever the chosen item did, the hover look follows where the pointer is now.
+    update_tab_button_styles();
 }
 
 void DashboardApp::rename_tab_from_context(const QString& old_name) {
