@@ -214,8 +214,10 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     QVBoxLayout* list = nullptr;
     if (look.columns > 0) {
         grid = new QGridLayout(content);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(0);
+        // Every tile keeps 8 px on each side: 8 px above the first row, 16 px between rows.
+        grid->setContentsMargins(0, 8, 0, 8);
+        grid->setHorizontalSpacing(0);
+        grid->setVerticalSpacing(16);
         for (int c = 0; c < look.columns; ++c)
             grid->setColumnStretch(c, 1);
     } else {
@@ -244,7 +246,7 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
             bind_mouse_reorder(item, tab_name, i);
         if (grid) {
             grid->addWidget(item, i / look.columns, i % look.columns, Qt::AlignTop | Qt::AlignHCenter);
-            grid->setRowMinimumHeight(i / look.columns, look.tile.height() + 16);
+            grid->setRowMinimumHeight(i / look.columns, look.tile.height());
             continue;
         }
 
