@@ -4,8 +4,8 @@
 #include "app/clickable_label.h"
 #include "app/entry_item.h"
 #include "app/link_page.h"
-#include "ui/emoji_text.h"
 #include "support/app_fixture.h"
+#include "ui/emoji_text.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -45,14 +45,17 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("plain text") << "Bank 24 #1 * (c)" << QStringList();
         QTest::newRow("umlauts and arrows") << QString::fromUtf8("Größe ↑ ↓ ＋ © ™") << QStringList();
-        QTest::newRow("sun and camera")
-            << QString::fromUtf8("☀ Wetter 📷 Kamera") << QStringList({QString::fromUtf8("☀"), QString::fromUtf8("📷")});
+        QTest::newRow("sun and camera") << QString::fromUtf8("☀ Wetter 📷 Kamera")
+                                        << QStringList({QString::fromUtf8("☀"), QString::fromUtf8("📷")});
         QTest::newRow("neighbours make one span")
             << QString::fromUtf8("A🌡💧B") << QStringList({QString::fromUtf8("🌡💧")});
-        QTest::newRow("emoji selector") << QString::fromUtf8("❤\uFE0F!") << QStringList({QString::fromUtf8("❤\uFE0F")});
+        QTest::newRow("emoji selector")
+            << QString::fromUtf8("❤\uFE0F!") << QStringList({QString::fromUtf8("❤\uFE0F")});
         QTest::newRow("text selector keeps text") << QString::fromUtf8("☀\uFE0E Sonne") << QStringList();
-        QTest::newRow("keycap") << QString::fromUtf8("Nr 1\uFE0F\u20E3") << QStringList({QString::fromUtf8("1\uFE0F\u20E3")});
-        QTest::newRow("skin tone") << QString::fromUtf8("👍🏽 ok") << QStringList({QString::fromUtf8("👍🏽")});
+        QTest::newRow("keycap") << QString::fromUtf8("Nr 1\uFE0F\u20E3")
+                                << QStringList({QString::fromUtf8("1\uFE0F\u20E3")});
+        QTest::newRow("skin tone") << QString::fromUtf8("👍🏽 ok")
+                                   << QStringList({QString::fromUtf8("👍🏽")});
         QTest::newRow("joined family")
             << QString::fromUtf8("x👨\u200D👩\u200D👧y") << QStringList({QString::fromUtf8("👨\u200D👩\u200D👧")});
         QTest::newRow("flag") << QString::fromUtf8("🇩🇪 Team") << QStringList({QString::fromUtf8("🇩🇪")});

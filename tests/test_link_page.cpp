@@ -127,9 +127,10 @@ private slots:
         const QString large = QString::fromUtf8("Große Symbole");
         const QString word = QString::fromUtf8("Donaudampfschifffahrtsgesellschaftskapitänsmütze");
         QTest::newRow("short") << large << "Bank" << QStringList({"Bank"}) << false;
-        QTest::newRow("two words on one line") << large << "Mein Konto" << QStringList({"Mein Konto"}) << false;
-        QTest::newRow("wraps between words")
-            << large << "Stadtwerke Energieberatung" << QStringList({"Stadtwerke", "Energieberatung"}) << false;
+        QTest::newRow("two words on one line")
+            << large << "Mein Konto" << QStringList({"Mein Konto"}) << false;
+        QTest::newRow("wraps between words") << large << "Stadtwerke Energieberatung"
+                                             << QStringList({"Stadtwerke", "Energieberatung"}) << false;
         QTest::newRow("long word, large icons") << large << word << QStringList() << true;
         QTest::newRow("long word, small icons") << "Kleine Symbole" << word << QStringList() << true;
         QTest::newRow("third line of words")
@@ -144,8 +145,8 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(bool, leftOver);
         AppFixture fixture;
-        fixture.writeConfig(tabWith(QStringLiteral(R"({"type": "website", "name": "%1", "path": "a.de"})").arg(name),
-                                    mode));
+        fixture.writeConfig(
+            tabWith(QStringLiteral(R"({"type": "website", "name": "%1", "path": "a.de"})").arg(name), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
         EntryItem* tile = items(app)[0];

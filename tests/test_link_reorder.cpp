@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Reordering entries with the mouse on real rows and tiles, and wheel scrolling of the active tab.
 #include "app/entry_item.h"
+#include "app/favicon_loader.h"
 #include "app/link_page.h"
 #include "core/link_reorder_rules.h"
-#include "app/favicon_loader.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -344,8 +344,9 @@ private slots:
                 QVERIFY(editor);
                 reached = true;
                 // Behind the modal window: the toolbar, which the routing alone would scroll.
-                wheelAt(window == "behind modal" ? static_cast<QWidget*>(page->add_link_button)
-                                                 : editor->findChild<QPlainTextEdit*>("note_text")->viewport());
+                wheelAt(window == "behind modal"
+                            ? static_cast<QWidget*>(page->add_link_button)
+                            : editor->findChild<QPlainTextEdit*>("note_text")->viewport());
                 editor->reject();
             });
             app.open_note_editor("Start");

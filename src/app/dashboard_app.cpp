@@ -3,13 +3,14 @@
 #include "core/console_log.h"
 
 #include "app/favicon_loader.h"
-#include "ui/prompts.h"
-#include "ui/qt_translations.h"
-#include "ui/theme.h"
+#include "app/tab_row_scroller.h"
 #include "core/child_placement.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
+#include "ui/prompts.h"
+#include "ui/qt_translations.h"
+#include "ui/theme.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -120,13 +121,9 @@ void DashboardApp::create_main_area() {
     bar.setColor(QPalette::Window, QColor("#DDE3EA"));
     tabbar_frame->setPalette(bar);
     tabbar_frame->setFixedHeight(45);
-    // The button row lives unmanaged inside the bar: it never wraps and never widens the window;
-    // buttons that do not fit are cut off at the right.
-    tab_row = new QWidget(tabbar_frame);
-    tab_row->setObjectName(QStringLiteral("tab_row"));
-    auto* rowLayout = new QHBoxLayout(tab_row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(0);
+    // The button row never wraps and never widens the window; when it is wider than the bar it scrolls.
+    tab_row_scroller = new TabRowScroller(tabbar_frame);
+    tab_row = tab_row_scroller->row();
     column->addWidget(tabbar_frame);
 
     tab_content_container = new QStackedWidget(container);

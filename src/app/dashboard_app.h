@@ -21,6 +21,7 @@ class EntryItem;
 class LinkTabPage;
 class FaviconLoader;
 class WebcamTabPage;
+class TabRowScroller;
 class QFrame;
 class QMimeData;
 class QLabel;
@@ -180,6 +181,7 @@ public:
     QLabel* clock_label = nullptr;
     QFrame* tabbar_frame = nullptr;
     QWidget* tab_row = nullptr;
+    TabRowScroller* tab_row_scroller = nullptr;
     QStackedWidget* tab_content_container = nullptr;
 
     // Pages and buttons by tab key; tab_order holds the keys in button order.

@@ -160,8 +160,9 @@ void EntryItem::paintRow(QPainter& painter) {
     x += icon.width() + kIconGap;
     painter.setPen(QColor("#111827"));
     const QFontMetrics nameMetrics(m_look.nameFont);
-    drawEmojiText(painter, QRect(x, top, std::max(0, textRight - x), header), Qt::AlignLeft | Qt::AlignVCenter,
-                  nameMetrics.elidedText(m_name, Qt::ElideRight, std::max(0, textRight - x)), m_look.nameFont);
+    drawEmojiText(
+        painter, QRect(x, top, std::max(0, textRight - x), header), Qt::AlignLeft | Qt::AlignVCenter,
+        nameMetrics.elidedText(m_name, Qt::ElideRight, std::max(0, textRight - x)), m_look.nameFont);
     painter.setPen(QColor("#64748B"));
     const QFontMetrics pathMetrics(pathFont());
     const int pathWidth = std::max(0, textRight - kRowPadX);
@@ -202,8 +203,8 @@ void EntryItem::paintTile(QPainter& painter) {
     painter.setClipRect(QRect(1, 1, width() - 2, height() - 2));
     int y = nameTop();
     for (const QString& line : nameLines()) {
-        drawEmojiText(painter, QRect((width() - wrap) / 2, y, wrap, lineHeight), Qt::AlignHCenter | Qt::AlignTop,
-                      line, m_look.nameFont);
+        drawEmojiText(painter, QRect((width() - wrap) / 2, y, wrap, lineHeight),
+                      Qt::AlignHCenter | Qt::AlignTop, line, m_look.nameFont);
         y += lineHeight;
     }
     painter.setClipping(false);

@@ -134,7 +134,8 @@ void DashboardApp::clear_link_drag() {
 bool DashboardApp::linkDragHolds(const QString& tab_name) const {
     // A drag whose entry is gone already (its tab was rebuilt) holds nothing back.
     return (_link_drag_state && _link_drag_state->tab_name == tab_name && _link_drag_state->owner_widget) ||
-           (_link_drag_pending && _link_drag_pending->tab_name == tab_name && _link_drag_pending->owner_widget);
+           (_link_drag_pending && _link_drag_pending->tab_name == tab_name &&
+            _link_drag_pending->owner_widget);
 }
 
 void DashboardApp::end_link_mouse_drag(const QPoint& globalPos) {

@@ -2,11 +2,12 @@
 #include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
-#include "ui/prompts.h"
+#include "app/tab_row_scroller.h"
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/tab_rules.h"
 #include "dialogs/new_tab_dialog.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -35,14 +36,10 @@ QString plusSheet(const QString& background) {
 // Asked of the pointer's real position: enter and leave events may be lost while a popup holds
 // the pointer or a modal window is open, and a hover look built on them would stay behind.
 bool pointerRestsOn(QWidget* widget) {
-    if (!widget || !widget->isVisible() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    if (!widget || !widget->isVisible() || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget())
         return false;
     return QApplication::widgetAt(QCursor::pos()) == widget;
-}
-
-void placeTabRow(QWidget* row, QWidget* bar) {
-    row->adjustSize();
-    row->move(0, std::max(0, (bar->height() - row->height()) / 2));
 }
 
 } // namespace
@@ -61,7 +58,7 @@ void DashboardApp::build_dashboard_tabs() {
         const QString startup = chooseStartupTab(config_data["settings"], tab_order);
         select_tab(startup, false);
     }
-    placeTabRow(tab_row, tabbar_frame);
+    tab_row_scroller->ensureVisible(active_tab ? tab_buttons.value(*active_tab) : nullptr);
     update_tab_button_styles();
     schedule_tab_styles(50);
     schedule_tab_styles(250);
@@ -141,7 +138,7 @@ void DashboardApp::update_tab_button_styles() {
         restyle_tab_button(it.key(), pointerRestsOn(it.value()));
         colour_page(it.key());
     }
-    placeTabRow(tab_row, tabbar_frame);
+    tab_row_scroller->relayout();
 }
 
 void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
@@ -159,6 +156,7 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     if (LinkTabPage* linkTab = linkPage(tab_key); linkTab && linkTab->needs_render)
         refresh_link_tab(tab_key);
     update_tab_button_styles();
+    tab_row_scroller->ensureVisible(tab_buttons.value(tab_key));
     QTimer::singleShot(0, this, [this] { update_tab_button_styles(); });
 }
 

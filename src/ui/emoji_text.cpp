@@ -21,7 +21,8 @@ bool isPictographic(char32_t c) {
 
 // What may follow an emoji and belongs to it.
 bool isEmojiExtender(char32_t c) {
-    return c == kEmojiSelector || c == kKeycap || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F);
+    return c == kEmojiSelector || c == kKeycap || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0020 && c <= 0xE007F);
 }
 
 struct CodePoint {
@@ -121,9 +122,10 @@ QList<QTextLayout::FormatRange> emojiFormats(const QString& text) {
     const QFontMetrics metrics(emojiFont(QFont()));
     for (const EmojiSpan& span : spans) {
         const QString first = text.mid(span.start, 2);
-        const char32_t base = first.size() == 2 && first.at(0).isHighSurrogate() && first.at(1).isLowSurrogate()
-                                  ? QChar::surrogateToUcs4(first.at(0), first.at(1))
-                                  : first.at(0).unicode();
+        const char32_t base =
+            first.size() == 2 && first.at(0).isHighSurrogate() && first.at(1).isLowSurrogate()
+                ? QChar::surrogateToUcs4(first.at(0), first.at(1))
+                : first.at(0).unicode();
         if (!metrics.inFontUcs4(base))
             continue; // the emoji font lacks it: the text font's glyph beats an empty box
         QTextLayout::FormatRange range;
@@ -158,7 +160,8 @@ bool layOutLine(QTextLayout& layout, const QString& text, const QFont& font) {
 
 } // namespace
 
-void drawEmojiText(QPainter& painter, const QRectF& rect, int alignment, const QString& text, const QFont& font) {
+void drawEmojiText(QPainter& painter, const QRectF& rect, int alignment, const QString& text,
+                   const QFont& font) {
     QTextLayout layout;
     if (!layOutLine(layout, text, font)) {
         painter.save();

@@ -30,7 +30,8 @@ QString emojiFontFamily();
 QList<QTextLayout::FormatRange> emojiFormats(const QString& text);
 
 // One line of text with its emoji in colour, aligned in rect like QPainter::drawText.
-void drawEmojiText(QPainter& painter, const QRectF& rect, int alignment, const QString& text, const QFont& font);
+void drawEmojiText(QPainter& painter, const QRectF& rect, int alignment, const QString& text,
+                   const QFont& font);
 
 // The width of one line of text as drawEmojiText draws it.
 qreal emojiTextWidth(const QString& text, const QFont& font);

@@ -13,7 +13,8 @@ bool install_qt_german_translations() {
         return true;
     auto* translator = new QTranslator(QCoreApplication::instance());
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!translator->load(QStringLiteral("qtbase_de"), folder) || !QCoreApplication::installTranslator(translator)) {
+    if (!translator->load(QStringLiteral("qtbase_de"), folder) ||
+        !QCoreApplication::installTranslator(translator)) {
         delete translator;
         consoleLine(QStringLiteral("Qt-Übersetzung"), folder + QStringLiteral("/qtbase_de.qm nicht geladen"));
         return false;
