@@ -265,7 +265,7 @@ private slots:
                                  [&](qint64, qint64) { return ++calls < stopAfterCalls; });
         QCOMPARE(calls, stopAfterCalls);
         QVERIFY(result.cancelled);
-        QCOMPARE(result.error, COPY_CANCELLED_TEXT);
+        QCOMPARE(result.error, QStringLiteral("Kopieren abgebrochen."));
         QVERIFY(!result.entry && !result.copied);
         QCOMPARE(namesIn(m_tab), before);
         if (nameTaken)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window: size, title, main area, clock and the placement of child windows.
+#include "app/header_bar.h"
 #include "core/child_placement.h"
 #include "support/app_fixture.h"
 
@@ -84,14 +85,15 @@ private slots:
         AppFixture fixture;
         DashboardApp& app = fixture.start();
         const QRegularExpression format(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}  \\d{2}:\\d{2}:\\d{2}$"));
-        QVERIFY2(format.match(app.clock_var.get()).hasMatch(), qPrintable(app.clock_var.get()));
-        QCOMPARE(app.clock_label->text(), app.clock_var.get());
+        QVERIFY2(format.match(app.header().clock_var().get()).hasMatch(),
+                 qPrintable(app.header().clock_var().get()));
+        QCOMPARE(app.header().clock_label()->text(), app.header().clock_var().get());
         const QDateTime shown =
-            QDateTime::fromString(app.clock_var.get(), QStringLiteral("dd.MM.yyyy  HH:mm:ss"));
+            QDateTime::fromString(app.header().clock_var().get(), QStringLiteral("dd.MM.yyyy  HH:mm:ss"));
         QVERIFY(qAbs(shown.secsTo(QDateTime::currentDateTime())) <= 2);
         // It ticks.
-        const QString first = app.clock_var.get();
-        QTRY_VERIFY_WITH_TIMEOUT(app.clock_var.get() != first, 2500);
+        const QString first = app.header().clock_var().get();
+        QTRY_VERIFY_WITH_TIMEOUT(app.header().clock_var().get() != first, 2500);
     }
 
     void childPlacement_data() {
@@ -130,10 +132,17 @@ private slots:
         QCOMPARE(child.size(), QSize(300, 200));
         QVERIFY(child.isVisible());
         QCOMPARE(child.parentWidget(), app.root);
+        // Centred over a main window of 1000 x 650 at (20, 10): (20 + 350, 10 + 225).
         const QSize screen = app.root->screen()->geometry().size();
-        const QPoint expected = centredChildPosition(
-            QRect(app.root->mapToGlobal(QPoint(0, 0)), app.root->size()), {300, 200}, screen);
-        QCOMPARE(child.pos(), expected);
+        QVERIFY2(screen.width() >= 670 && screen.height() >= 435, "the screen is too small to centre on");
+        app.root->setGeometry(20, 10, 1000, 650);
+        QCOMPARE(app.root->mapToGlobal(QPoint(0, 0)), QPoint(20, 10));
+        app.position_child_over_main(&child, 300, 200);
+        QCOMPARE(child.pos(), QPoint(370, 235));
+        // Near the right edge of the screen the child stays on it.
+        app.root->setGeometry(screen.width() - 100, 10, 1000, 650);
+        app.position_child_over_main(&child, 300, 200);
+        QCOMPARE(child.pos(), QPoint(screen.width() - 300, 235));
         child.setParent(nullptr);
     }
 };

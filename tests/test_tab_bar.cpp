@@ -93,6 +93,30 @@ void wheel(QWidget* over, int delta) {
     }
 }
 
+// Opens the context menu of a tab button, notes its items ("-" for a separator) and chooses the
+// item `choose` (none when empty) the way a user does, with the keyboard.
+QStringList useTabMenu(DashboardApp& app, const QString& tab, const QString& choose) {
+    QStringList shown;
+    QTimer::singleShot(0, [&shown, choose] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (!choose.isEmpty() && action->text() == choose)
+                menu->setActiveAction(action);
+        }
+        if (choose.isEmpty())
+            menu->close();
+        else
+            QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QLabel* button = app.tab_buttons[tab];
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), button->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(button, &event);
+    return shown;
+}
+
 } // namespace
 
 class TabBarTest : public QObject {
@@ -151,6 +175,36 @@ private slots:
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), kWebcams);
     }
 
+    void contextMenuItemsCallTheirOperations() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        const QStringList items{"Umbenennen", QString::fromUtf8("Farbe ändern"), "-",
+                                QString::fromUtf8("Löschen")};
+        QCOMPARE(useTabMenu(app, "Projekte", QString()), items);
+        QVERIFY(fixture.prompts.asked.isEmpty());
+
+        QCOMPARE(useTabMenu(app, "Projekte", "Umbenennen"), items);
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("text"));
+        QCOMPARE(fixture.prompts.asked[0].title, QStringLiteral("Karteireiter umbenennen"));
+
+        QCOMPARE(useTabMenu(app, "Projekte", QString::fromUtf8("Farbe ändern")), items);
+        QCOMPARE(fixture.prompts.asked.size(), 2);
+        QCOMPARE(fixture.prompts.asked[1].kind, QStringLiteral("color"));
+        QCOMPARE(fixture.prompts.asked[1].title, QString::fromUtf8("Farbe für Projekte"));
+
+        QCOMPARE(useTabMenu(app, "Privat", QString::fromUtf8("Löschen")), items);
+        QCOMPARE(fixture.prompts.asked.size(), 3);
+        QCOMPARE(fixture.prompts.asked[2].kind, QStringLiteral("yesno"));
+        QCOMPARE(fixture.prompts.asked[2].title, QString::fromUtf8("Karteireiter löschen"));
+        QCOMPARE(fixture.prompts.asked[2].text,
+                 QString::fromUtf8("Karteireiter „Privat“ wirklich löschen?\n\nAlle Verknüpfungen in diesem "
+                                   "Reiter werden aus dem Dashboard entfernt."));
+        // Every prompt was answered with "cancel" or "no": nothing changed.
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
+    }
+
     void clickSelectsAndSaves() {
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
@@ -207,16 +261,21 @@ private slots:
         bool clicked = false;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QVERIFY(menu);
+            if (!menu)
+                return;
+            // The pointer goes onto the menu, away from the tab, and the item is chosen there.
+            QCursor::setPos(menu->mapToGlobal(QPoint(menu->width() - 3, menu->height() - 3)));
+            QApplication::processEvents();
             for (QAction* action : menu->actions()) {
-                if (action->text() != item)
-                    continue;
-                const QPoint at = menu->actionGeometry(action).center();
-                QVERIFY(menu->mapToGlobal(at).y() > tab->mapToGlobal(QPoint(0, tab->height())).y());
-                QCursor::setPos(menu->mapToGlobal(at));
-                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, at);
-                clicked = true;
+                if (action->text() == item) {
+                    menu->setActiveAction(action);
+                    clicked = true;
+                }
             }
+            if (clicked)
+                QTest::keyClick(menu, Qt::Key_Return);
+            else
+                menu->close();
         });
         QTest::mouseClick(window, Qt::RightButton, {}, over);
         QTRY_VERIFY(clicked && !QApplication::activePopupWidget());

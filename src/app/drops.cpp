@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
-#include "ui/prompts.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/drop_parsing.h"
@@ -9,6 +8,7 @@
 #include "core/platform/platform.h"
 #include "core/tab_rules.h"
 #include "core/user_folders.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -38,16 +39,17 @@ QStringList localFiles(const QMimeData& data) {
     return files;
 }
 
-// The drop as one text: local files in list syntax (braces keep blanks), else the dragged text,
-// the address list, or the HTML fragment.
-QString dropText(const QMimeData& data) {
+// True when the drop is local files only; their names are then taken as they are.
+bool onlyLocalFiles(const QMimeData& data) {
     const QStringList files = localFiles(data);
-    if (!files.isEmpty() && files.size() == data.urls().size()) {
-        QStringList words;
-        for (const QString& file : files)
-            words << QLatin1Char('{') + file + QLatin1Char('}');
-        return words.join(QLatin1Char(' '));
-    }
+    return !files.isEmpty() && files.size() == data.urls().size();
+}
+
+// The drop as one text: local files as a list (written so that any name would split back
+// unchanged), else the dragged text, the address list, or the HTML fragment.
+QString dropText(const QMimeData& data) {
+    if (onlyLocalFiles(data))
+        return toToolkitList(localFiles(data));
     if (data.hasText() && !data.text().trimmed().isEmpty())
         return data.text();
     if (data.hasUrls()) {
@@ -59,6 +61,24 @@ QString dropText(const QMimeData& data) {
     if (data.hasHtml())
         return data.html();
     return {};
+}
+
+// A text of file URIs only, one a line ("#" lines are comments), of which at least one names an
+// existing file: those URIs; any other text gives none.
+QStringList fileUrisOfExistingFiles(const QString& text, const Platform& platform) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList uris;
+    bool anyFile = false;
+    for (const QString& raw : text.split(lineBreak)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (!isFileUri(line))
+            return {};
+        anyFile = anyFile || QFileInfo(fileUriToPath(line, platform)).isFile();
+        uris << line;
+    }
+    return anyFile ? uris : QStringList();
 }
 
 // Takes drags of files and text anywhere over the main window.
@@ -265,7 +285,9 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
     }
     const QString text = dropText(data);
     consoleLine(QStringLiteral("Drag & Drop empfangen: ") + quoted(text));
-    const QStringList items = parse_drop_data(text);
+    // Local files need no splitting: a name with braces or backslashes must not turn into
+    // several items or into a web address.
+    const QStringList items = onlyLocalFiles(data) ? localFiles(data) : parse_drop_data(text);
     if (items.isEmpty()) {
         consoleLine(QStringLiteral("Drag & Drop: keine Elemente erkannt."));
         return;
@@ -305,6 +327,11 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
 }
 
 void DashboardApp::handle_browser_url_drop(const QMimeData& data) {
+    // On Windows a file dragged as text ("file:///C:/...") arrives here; it is a file, not a link.
+    if (const QStringList uris = fileUrisOfExistingFiles(dropText(data), platform()); !uris.isEmpty()) {
+        handle_native_file_drop(uris);
+        return;
+    }
     if (!active_tab || *active_tab == WEBCAM_TAB_KEY || !tabEntries(*active_tab)) {
         consoleLine(QString::fromUtf8("Browser Drag & Drop: kein gültiger Ziel-Reiter."));
         return;
