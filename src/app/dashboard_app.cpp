@@ -10,6 +10,7 @@
 #include "app/live_info.h"
 #include "app/operation_gate.h"
 #include "app/status_lights.h"
+#include "app/tab_row_scroller.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
 #include "app/window_icon.h"
@@ -19,6 +20,7 @@
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "ui/prompts.h"
+#include "ui/qt_translations.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -71,6 +73,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     connect(m_favicons, &FaviconLoader::iconReady, this,
             [this](const QString&, int, const QString& tab) { schedule_icon_redraw(tab); });
 
+    // Qt's own buttons and dialogs speak German like the rest of the program.
+    install_qt_german_translations();
     setup_theme();
     create_styles();
     apply_window_icon(root, platform());
@@ -151,13 +155,9 @@ void DashboardApp::create_main_area() {
     bar.setColor(QPalette::Window, QColor("#DDE3EA"));
     tabbar_frame->setPalette(bar);
     tabbar_frame->setFixedHeight(45);
-    // The button row lives unmanaged inside the bar: it never wraps and never widens the window;
-    // buttons that do not fit are cut off at the right.
-    tab_row = new QWidget(tabbar_frame);
-    tab_row->setObjectName(QStringLiteral("tab_row"));
-    auto* rowLayout = new QHBoxLayout(tab_row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(0);
+    // The button row never wraps and never widens the window; when it is wider than the bar it scrolls.
+    tab_row_scroller = new TabRowScroller(tabbar_frame);
+    tab_row = tab_row_scroller->row();
     column->addWidget(tabbar_frame);
 
     tab_content_container = new QStackedWidget(container);

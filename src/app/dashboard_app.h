@@ -28,6 +28,7 @@ class StatusLights;
 class UpdateCheck;
 class VpnController;
 class WebcamTabPage;
+class TabRowScroller;
 class QFrame;
 class QMimeData;
 class QLabel;
@@ -171,6 +172,7 @@ public:
 
     QFrame* tabbar_frame = nullptr;
     QWidget* tab_row = nullptr;
+    TabRowScroller* tab_row_scroller = nullptr;
     QStackedWidget* tab_content_container = nullptr;
 
     // Pages and buttons by tab key; tab_order holds the keys in button order.
@@ -220,5 +222,7 @@ private:
     HeaderBar* m_header = nullptr;
     FooterBar* m_footer = nullptr;
     QSet<QString> m_tabsAwaitingIcons;
+    QSet<QString> m_redrawAfterDrag; // icon re-draws held back by a mouse drag on the tab
+    bool linkDragHolds(const QString& tab_name) const;
     QHash<QString, QPixmap> m_drawnIcons; // "kind/size" -> drawn file-type icon
 };
