@@ -9,6 +9,7 @@
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/http_client.h"
+#include "core/json_values.h"
 #include "core/kp_rules.h"
 #include "core/location_rules.h"
 #include "core/notam_rules.h"
@@ -25,10 +26,8 @@ namespace {
 
 const Json& manualLocationSetting(const Json& config) {
     static const Json none;
-    if (!config.is_object() || !config.contains("settings") || !config["settings"].is_object())
-        return none;
-    const Json& settings = config["settings"];
-    return settings.contains("manual_location") ? settings["manual_location"] : none;
+    const Json* manual = settingValue(config, "manual_location");
+    return manual ? *manual : none;
 }
 
 } // namespace
@@ -215,8 +214,8 @@ void LiveInfo::openInBrowser(const QUrl& url) {
 
 void LiveInfo::open_weather_website() {
     const Json& manual = manualLocationSetting(m_app.config_data);
-    const QString manualCity =
-        manual.is_object() && manual.contains("city") ? safe_string(manual["city"]) : QString();
+    const Json* city = jsonMember(manual, "city");
+    const QString manualCity = city ? safe_string(*city) : QString();
     const QString place = weatherSearchPlace(m_currentCity, manualCity);
     openInBrowser(
         QUrl(weatherSearchUrl(m_app.services().addresses.base(Service::WebSearch).toString(), place)));

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/console_log.h"
 #include "core/helpers.h"
+#include "core/json_values.h"
 #include "core/openvpn_search.h"
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
@@ -97,11 +98,8 @@ Json& VpnController::profileList() {
 }
 
 QString VpnController::setting(const char* name) const {
-    const Json& config = m_app.config_data;
-    if (!config.is_object() || !config.contains("settings") || !config["settings"].is_object())
-        return {};
-    const Json& settings = config["settings"];
-    return settings.contains(name) ? safe_string(settings[name]) : QString();
+    const Json* value = settingValue(m_app.config_data, name);
+    return value ? safe_string(*value) : QString();
 }
 
 void VpnController::storeSetting(const char* name, const QString& value) {
