@@ -104,6 +104,7 @@ private slots:
     void recolouringSetsBackgroundsAndTitleText() {
         QFETCH(QString, color);
         QFETCH(QString, titleColor);
+        QFETCH(QString, clockColor);
         AppFixture fixture;
         DashboardApp& app = fixture.start();
         HeaderBar& header = app.header();
@@ -114,8 +115,7 @@ private slots:
             QCOMPARE(background(widget), QColor(color));
         QCOMPARE(textColor(header.title_label()), QColor(titleColor));
         QCOMPARE(textColor(header.latest_version_label()), QColor("#DC2626"));
-        // The clock keeps its own colour.
-        QCOMPARE(textColor(header.clock_label()), QColor("white"));
+        QCOMPARE(textColor(header.clock_label()), QColor(clockColor));
     }
 
     void logoFromTheCustomPathOrTheBuiltIn_data() {

@@ -4,6 +4,7 @@
 #include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
+#include "core/branding.h"
 #include "core/config_store.h"
 #include "core/console_log.h"
 #include "core/constants.h"
@@ -194,8 +195,15 @@ void LiveInfo::set_notam_status(const QString& state, const QString& text) {
     }
     m_notamVar.set(text);
     m_app.header().setNotamLabelShown(true);
+    m_notamState = state;
+    applyNotamColor();
+}
+
+void LiveInfo::applyNotamColor() {
     if (ClickableLabel* label = m_app.header().notam_label())
-        setWidgetColors(label, QColor(), QColor(notamStateColor(state)));
+        setWidgetColors(
+            label, QColor(),
+            QColor(readableOnHeader(get_header_color(m_app.config_data), notamStateColor(m_notamState))));
 }
 
 void LiveInfo::update_notam_visibility() {

@@ -568,8 +568,9 @@ void VpnController::stop_vpn(DoneCallback on_done) {
         return;
     }
     process_group::terminate(*run->process);
-    // One that ignores the request is killed, with everything it started.
-    QTimer::singleShot(10000, run->process.data(), [run] {
+    // One that ignores the request is killed, with everything it started. A precise timer: a
+    // coarse one may fire half a second early.
+    QTimer::singleShot(10000, Qt::PreciseTimer, run->process.data(), [run] {
         if (run->process && run->process->state() != QProcess::NotRunning)
             process_group::kill(*run->process);
     });
