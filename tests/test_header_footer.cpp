@@ -96,10 +96,10 @@ private slots:
     void recolouringSetsBackgroundsAndTitleText_data() {
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("titleColor");
-        QTest::newRow("dark blue") << "#1E3A8A"
-                                   << "#FFFFFF";
-        QTest::newRow("default in lower case") << "#dde3ea"
-                                               << "#334155";
+        QTest::addColumn<QString>("clockColor");
+        QTest::newRow("dark blue") << "#1E3A8A" << "#FFFFFF" << "#FFFFFF";
+        // On the light default the clock's own white would vanish.
+        QTest::newRow("default in lower case") << "#dde3ea" << "#334155" << "#334155";
     }
     void recolouringSetsBackgroundsAndTitleText() {
         QFETCH(QString, color);
