@@ -157,8 +157,8 @@ void DashboardApp::create_main_area() {
     tabbar_frame->setPalette(bar);
     tabbar_frame->setFixedHeight(45);
     // The button row never wraps and never widens the window; when it is wider than the bar it scrolls.
-    tab_row_scroller = new TabRowScroller(tabbar_frame);
-    tab_row = tab_row_scroller->row();
+    m_tabRowScroller = new TabRowScroller(tabbar_frame);
+    tab_row = m_tabRowScroller->row();
     column->addWidget(tabbar_frame);
 
     tab_content_container = new QStackedWidget(container);
