@@ -72,11 +72,13 @@ private:
     QVBoxLayout* m_layout;
 };
 
-// A push button that never reacts to Return meant for a field.
+// A push button of the settings pages; it never reacts to Return meant for a field.
 inline QPushButton* settingsButton(const QString& text, QWidget* parent, const char* objectName) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setAutoDefault(false);
     button->setDefault(false);
+    // Room around the text, as ordinary buttons of the program have.
+    button->setMinimumWidth(button->sizeHint().width() + 16);
     return button;
 }
