@@ -30,6 +30,10 @@ private slots:
         QTest::newRow("manual place with only a country")
             << QByteArray(R"({"manual_location": {"country": "Österreich", "lat": 47.5, "lon": 14.5}})") << ""
             << "Manuell: Österreich";
+        QTest::newRow("a nested value names no place")
+            << QByteArray(R"({"manual_location": {"city": {"name": "Berlin"}, "country": "Deutschland"}})")
+            << ""
+            << "Manuell: Deutschland";
         QTest::newRow("manual record without names: the current city")
             << QByteArray(R"({"manual_location": {"city": " ", "lat": 1, "lon": 2}})") << "Kassel"
             << "Aktuell: Kassel";

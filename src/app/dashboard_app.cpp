@@ -10,6 +10,7 @@
 #include "app/live_info.h"
 #include "app/operation_gate.h"
 #include "app/status_lights.h"
+#include "app/tab_row_scroller.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
 #include "app/window_icon.h"
@@ -20,6 +21,7 @@
 #include "core/user_folders.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "ui/prompts.h"
+#include "ui/qt_translations.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -72,6 +74,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     connect(m_favicons, &FaviconLoader::iconReady, this,
             [this](const QString&, int, const QString& tab) { schedule_icon_redraw(tab); });
 
+    // Qt's own buttons and dialogs speak German like the rest of the program.
+    install_qt_german_translations();
     setup_theme();
     create_styles();
     apply_window_icon(root, platform());
@@ -104,10 +108,11 @@ void DashboardApp::connectSubjects() {
     connect(m_header->weather_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_weather_website);
     connect(m_header->kp_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_kp_website);
     connect(m_header->notam_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_notam_website);
-    // A new header colour is the Kp text's new background.
+    // A new header colour is the Kp text's new background and may change what reads on it.
     connect(m_header, &HeaderBar::recoloured, m_liveInfo, [this] {
         if (m_liveInfo->lastKpValue())
             m_liveInfo->apply_kp_color(*m_liveInfo->lastKpValue());
+        m_liveInfo->applyNotamColor();
     });
     connect(m_header->latest_version_label(), &ClickableLabel::clicked, m_updates,
             &UpdateCheck::download_latest_version);
@@ -158,13 +163,9 @@ void DashboardApp::create_main_area() {
     bar.setColor(QPalette::Window, QColor("#DDE3EA"));
     tabbar_frame->setPalette(bar);
     tabbar_frame->setFixedHeight(45);
-    // The button row lives unmanaged inside the bar: it never wraps and never widens the window;
-    // buttons that do not fit are cut off at the right.
-    tab_row = new QWidget(tabbar_frame);
-    tab_row->setObjectName(QStringLiteral("tab_row"));
-    auto* rowLayout = new QHBoxLayout(tab_row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(0);
+    // The button row never wraps and never widens the window; when it is wider than the bar it scrolls.
+    m_tabRowScroller = new TabRowScroller(tabbar_frame);
+    tab_row = m_tabRowScroller->row();
     column->addWidget(tabbar_frame);
 
     tab_content_container = new QStackedWidget(container);

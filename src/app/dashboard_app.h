@@ -28,6 +28,7 @@ class StatusLights;
 class UpdateCheck;
 class VpnController;
 class WebcamTabPage;
+class TabRowScroller;
 class QFrame;
 class QMimeData;
 class QLabel;
@@ -192,6 +193,8 @@ public:
     // never lands in the middle of a copy or a save.
     OperationGate& operations() const { return *m_operations; }
 
+    TabRowScroller* tabRowScroller() const { return m_tabRowScroller; }
+
     // The helper objects, one per subject.
     HeaderBar& header() const { return *m_header; }
     FooterBar& footer() const { return *m_footer; }
@@ -214,6 +217,7 @@ private:
     int m_saveCount = 0;
     FaviconLoader* m_favicons = nullptr;
     OperationGate* m_operations = nullptr;
+    TabRowScroller* m_tabRowScroller = nullptr; // scrolls the tab buttons when they do not fit
     LiveInfo* m_liveInfo = nullptr;
     StatusLights* m_statusLights = nullptr;
     VpnController* m_vpn = nullptr;
@@ -222,5 +226,7 @@ private:
     HeaderBar* m_header = nullptr;
     FooterBar* m_footer = nullptr;
     QSet<QString> m_tabsAwaitingIcons;
+    QSet<QString> m_redrawAfterDrag; // icon re-draws held back by a mouse drag on the tab
+    bool linkDragHolds(const QString& tab_name) const;
     QHash<QString, QPixmap> m_drawnIcons; // "kind/size" -> drawn file-type icon
 };

@@ -3,16 +3,15 @@
 
 #include "core/constants.h"
 #include "core/helpers.h"
+#include "core/json_values.h"
 #include "core/tab_rules.h"
 
 namespace {
 
 const Json& member(const Json& object, const char* key) {
     static const Json none;
-    if (!object.is_object())
-        return none;
-    const auto found = object.find(key);
-    return found == object.end() ? none : *found;
+    const Json* found = jsonMember(object, key);
+    return found ? *found : none;
 }
 
 } // namespace
@@ -26,7 +25,8 @@ QString locationSettingsText(const Json& settings, const QString& currentCity) {
     if (manual.is_object()) {
         QStringList parts;
         for (const char* key : {"city", "region", "country"}) {
-            const QString part = safe_string(member(manual, key));
+            // Only texts and numbers name a place; a nested value is no name.
+            const QString part = jsonScalarText(member(manual, key));
             if (!part.isEmpty())
                 parts << part;
         }
