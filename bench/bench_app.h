@@ -2,10 +2,10 @@
 #pragma once
 
 #include "app/dashboard_app.h"
-#include "ui/prompts.h"
 #include "core/credential_store.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

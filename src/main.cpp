@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/first_frame_probe.h"
-#include "ui/prompts.h"
 #include "core/console_log.h"
 #include "core/credential_store.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -3,12 +3,12 @@
 #include "core/console_log.h"
 
 #include "app/favicon_loader.h"
-#include "ui/prompts.h"
-#include "ui/theme.h"
 #include "core/child_placement.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
+#include "ui/prompts.h"
+#include "ui/theme.h"
 
 #include <QDateTime>
 #include <QFrame>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
-#include "ui/prompts.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/drop_parsing.h"
@@ -9,6 +8,7 @@
 #include "core/platform/platform.h"
 #include "core/tab_rules.h"
 #include "core/user_folders.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
-#include "ui/prompts.h"
 #include "core/console_log.h"
 #include "core/entry_rules.h"
 #include "core/helpers.h"
@@ -9,6 +8,7 @@
 #include "core/user_folders.h"
 #include "dialogs/link_dialog.h"
 #include "dialogs/note_editor.h"
+#include "ui/prompts.h"
 
 #include <QDir>
 #include <QFile>

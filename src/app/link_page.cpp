@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/link_page.h"
 
-#include "ui/theme.h"
 #include "core/tab_rules.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -3,13 +3,13 @@
 #include "app/entry_item.h"
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
-#include "ui/theme.h"
 #include "core/constants.h"
 #include "core/entry_icons.h"
 #include "core/entry_rules.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/tab_rules.h"
+#include "ui/theme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 #include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
-#include "ui/prompts.h"
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/tab_rules.h"
 #include "dialogs/new_tab_dialog.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/webcam_page.h"
 
-#include "ui/theme.h"
 #include "core/drop_parsing.h"
 #include "core/webcam_rules.h"
+#include "ui/theme.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 
-#include "ui/prompts.h"
 #include "app/webcam_page.h"
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/webcam_rules.h"
 #include "dialogs/webcam_dialog.h"
+#include "ui/prompts.h"
 
 #include <QStackedWidget>
 

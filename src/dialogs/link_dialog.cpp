@@ -2,8 +2,8 @@
 #include "dialogs/link_dialog.h"
 #include "ui/simple_dialog.h"
 
-#include "ui/prompts.h"
 #include "core/helpers.h"
+#include "ui/prompts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/new_tab_dialog.h"
 
-#include "ui/prompts.h"
 #include "core/child_placement.h"
+#include "ui/prompts.h"
 
 #include <QColor>
 #include <QGuiApplication>

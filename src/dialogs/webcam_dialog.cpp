@@ -2,8 +2,8 @@
 #include "dialogs/webcam_dialog.h"
 #include "ui/simple_dialog.h"
 
-#include "ui/prompts.h"
 #include "core/child_placement.h"
+#include "ui/prompts.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
