@@ -2,8 +2,10 @@
 #pragma once
 
 #include "app/dashboard_app.h"
+#include "core/clock.h"
 #include "core/credential_store.h"
 #include "core/platform/platform.h"
+#include "core/process_launcher.h"
 #include "core/user_folders.h"
 #include "ui/prompts.h"
 
@@ -17,13 +19,20 @@ struct BenchApp {
     QTemporaryDir data;
     QtPrompts prompts;
     MemoryCredentialStore credentials;
+    SystemClock clock;
+    SystemProcessLauncher processes;
     QWidget window;
     std::unique_ptr<DashboardApp> app;
 
     BenchApp() {
-        AppServices services{
-            systemPlatform(),       prompts, credentials, ServiceAddresses(), UserFolders::under(data.path()),
-            data.filePath("legacy")};
+        AppServices services{systemPlatform(),
+                             prompts,
+                             credentials,
+                             clock,
+                             processes,
+                             ServiceAddresses(),
+                             UserFolders::under(data.path()),
+                             data.filePath("legacy")};
         app = std::make_unique<DashboardApp>(&window, std::move(services));
         window.show();
         QApplication::processEvents();

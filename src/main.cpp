@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/first_frame_probe.h"
+#include "core/clock.h"
 #include "core/console_log.h"
 #include "core/credential_store.h"
 #include "core/platform/platform.h"
+#include "core/process_launcher.h"
 #include "core/user_folders.h"
 #include "ui/prompts.h"
 
@@ -19,9 +21,13 @@ int main(int argc, char** argv) {
     Platform& platform = systemPlatform();
     QtPrompts prompts;
     KeychainCredentialStore credentials(QStringLiteral("Orvantis Dashboard"));
+    SystemClock clock;
+    SystemProcessLauncher processes;
     AppServices services{platform,
                          prompts,
                          credentials,
+                         clock,
+                         processes,
                          ServiceAddresses::fromEnvironment(platform),
                          UserFolders::forPlatform(platform),
                          legacyDocumentsDir()};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reordering entries with the mouse on real rows and tiles, and wheel scrolling of the active tab.
 #include "app/entry_item.h"
+#include "app/header_bar.h"
 #include "app/link_page.h"
 #include "core/link_reorder_rules.h"
 #include "support/app_fixture.h"
@@ -261,7 +262,7 @@ private slots:
         QCOMPARE(bar->value(), 3 * unit);
         QCOMPARE(page->view_mode_combo->currentText(), QStringLiteral("Liste"));
         // Over the header and the tab bar nothing moves.
-        wheel(app.clock_label, -120);
+        wheel(app.header().clock_label(), -120);
         wheel(app.tabbar_frame, -120);
         QCOMPARE(bar->value(), 3 * unit);
     }

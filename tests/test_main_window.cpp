@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window: size, title, main area, clock and the placement of child windows.
+#include "app/header_bar.h"
 #include "core/child_placement.h"
 #include "support/app_fixture.h"
 
@@ -59,14 +60,15 @@ private slots:
         AppFixture fixture;
         DashboardApp& app = fixture.start();
         const QRegularExpression format(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}  \\d{2}:\\d{2}:\\d{2}$"));
-        QVERIFY2(format.match(app.clock_var.get()).hasMatch(), qPrintable(app.clock_var.get()));
-        QCOMPARE(app.clock_label->text(), app.clock_var.get());
+        QVERIFY2(format.match(app.header().clock_var().get()).hasMatch(),
+                 qPrintable(app.header().clock_var().get()));
+        QCOMPARE(app.header().clock_label()->text(), app.header().clock_var().get());
         const QDateTime shown =
-            QDateTime::fromString(app.clock_var.get(), QStringLiteral("dd.MM.yyyy  HH:mm:ss"));
+            QDateTime::fromString(app.header().clock_var().get(), QStringLiteral("dd.MM.yyyy  HH:mm:ss"));
         QVERIFY(qAbs(shown.secsTo(QDateTime::currentDateTime())) <= 2);
         // It ticks.
-        const QString first = app.clock_var.get();
-        QTRY_VERIFY_WITH_TIMEOUT(app.clock_var.get() != first, 2500);
+        const QString first = app.header().clock_var().get();
+        QTRY_VERIFY_WITH_TIMEOUT(app.header().clock_var().get() != first, 2500);
     }
 
     void childPlacement_data() {

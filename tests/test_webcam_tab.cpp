@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/live_info.h"
 #include "app/webcam_page.h"
 #include "core/constants.h"
 #include "dialogs/webcam_dialog.h"
@@ -137,7 +138,7 @@ void TestWebcamTab::nearbySearch() {
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
     app.webcamPage()->search_button->click();
-    app.current_city = QString::fromUtf8("München");
+    app.liveInfo().setCurrentLocation(QString::fromUtf8("München"), std::nullopt, std::nullopt);
     app.webcamPage()->search_button->click();
     QCOMPARE(fx.platform.openedUrls,
              (QStringList{"https://www.google.com/search?q=Webcams%20meine%20Umgebung",

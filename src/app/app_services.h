@@ -4,8 +4,10 @@
 #include "core/service_addresses.h"
 #include "core/user_folders.h"
 
+class Clock;
 class CredentialStore;
 class Platform;
+class ProcessLauncher;
 class Prompts;
 
 // What the main object needs from the outside world; tests pass doubles.
@@ -13,6 +15,8 @@ struct AppServices {
     Platform& platform;
     Prompts& prompts;
     CredentialStore& credentials;
+    Clock& clock;
+    ProcessLauncher& processes;
     ServiceAddresses addresses;
     UserFolders folders;
     QString legacyDocumentsDir;

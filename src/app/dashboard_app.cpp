@@ -3,6 +3,13 @@
 #include "core/console_log.h"
 
 #include "app/favicon_loader.h"
+#include "app/footer_bar.h"
+#include "app/header_bar.h"
+#include "app/live_info.h"
+#include "app/status_lights.h"
+#include "app/update_check.h"
+#include "app/vpn_controller.h"
+#include "app/window_icon.h"
 #include "core/child_placement.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
@@ -28,7 +35,6 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     if (platform().isWindows())
         platform().setAppUserModelId(QStringLiteral("Orvantis.Dashboard.V2.1"));
 
-    root->setWindowTitle(QStringLiteral("Dashboard"));
     root->resize(1350, 850);
     root->setMinimumSize(1000, 650);
 
@@ -45,6 +51,15 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     config_data = m_configStore.load_config();
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
+    m_liveInfo = new LiveInfo(this);
+    m_statusLights = new StatusLights(this);
+    m_vpn = new VpnController(this);
+    m_updates = new UpdateCheck(this);
+    m_header = new HeaderBar(root, config_data, m_services.clock, *m_liveInfo, *m_updates, this);
+    m_footer =
+        new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
+    m_header->update_dashboard_name_display();
+
     m_favicons = new FaviconLoader(this);
     // The network stack starts after the first frame.
     m_favicons->holdFor(300);
@@ -53,18 +68,21 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     setup_theme();
     create_styles();
+    apply_window_icon(root, platform());
 
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    create_header();
+    m_header->create_header(!get_notam_api_url(config_data, m_notamEnv).isEmpty());
     create_main_area();
+    m_footer->create_footer();
 
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();
 
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
-    update_clock();
+    m_header->update_clock();
+    m_header->load_logo_async();
 }
 
 DashboardApp::~DashboardApp() = default;
@@ -74,29 +92,6 @@ void DashboardApp::save_config() {
     const QString error = m_configStore.save_config(config_data);
     if (!error.isEmpty())
         prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), error);
-}
-
-void DashboardApp::create_header() {
-    // The header row; for now it carries the clock at its right end.
-    header_frame = new QFrame(root);
-    header_frame->setObjectName(QStringLiteral("header_frame"));
-    header_frame->setAutoFillBackground(true);
-    QPalette palette = header_frame->palette();
-    const QString color = safe_string(config_data["settings"]["header_color"]);
-    palette.setColor(QPalette::Window, QColor::isValidColorName(color) ? QColor(color) : QColor("#DDE3EA"));
-    header_frame->setPalette(palette);
-
-    auto* row = new QHBoxLayout(header_frame);
-    row->setContentsMargins(18, 10, 18, 10);
-    row->addStretch(1);
-    clock_label = new QLabel(header_frame);
-    clock_label->setObjectName(QStringLiteral("clock_label"));
-    QFont font(QStringLiteral("Segoe UI"), 12);
-    font.setBold(true);
-    clock_label->setFont(font);
-    clock_var.bind(clock_label);
-    row->addWidget(clock_label);
-    root->layout()->addWidget(header_frame);
 }
 
 void DashboardApp::create_main_area() {
@@ -134,11 +129,6 @@ void DashboardApp::create_main_area() {
 
     root->layout()->addWidget(container);
     static_cast<QVBoxLayout*>(root->layout())->setStretchFactor(container, 1);
-}
-
-void DashboardApp::update_clock() {
-    clock_var.set(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy  HH:mm:ss")));
-    QTimer::singleShot(1000, this, &DashboardApp::update_clock);
 }
 
 void DashboardApp::position_child_over_main(QWidget* child, std::optional<int> width,

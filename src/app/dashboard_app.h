@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/app_services.h"
-#include "app/text_var.h"
 #include "core/config_store.h"
 #include "core/drop_queue.h"
 #include "core/file_import.h"
@@ -20,6 +19,12 @@ class ClickableLabel;
 class EntryItem;
 class LinkTabPage;
 class FaviconLoader;
+class FooterBar;
+class HeaderBar;
+class LiveInfo;
+class StatusLights;
+class UpdateCheck;
+class VpnController;
 class WebcamTabPage;
 class QFrame;
 class QMimeData;
@@ -43,7 +48,6 @@ public:
     // Centres a child window over the main window and brings it to the front.
     void position_child_over_main(QWidget* child, std::optional<int> width = std::nullopt,
                                   std::optional<int> height = std::nullopt);
-    void update_clock();
 
     // Tab bar (tab_bar.cpp)
     void build_dashboard_tabs();
@@ -162,22 +166,6 @@ public:
     QWidget* root;
     Json config_data;
 
-    QString current_city;
-    std::optional<double> current_lat;
-    std::optional<double> current_lon;
-
-    TextVar location_var{QStringLiteral("Standort wird ermittelt ...")};
-    TextVar weather_var{QStringLiteral("Wetter wird geladen ...")};
-    TextVar kp_var{QStringLiteral("KP-Index wird geladen ...")};
-    TextVar notam_var;
-    TextVar vpn_status_var{QStringLiteral("VPN: getrennt")};
-    TextVar nfon_status_var{QString::fromUtf8("wird geprüft ...")};
-    TextVar aruba_status_var{QString::fromUtf8("EU2 wird geprüft ...")};
-    TextVar clock_var{QStringLiteral("--:--:--")};
-    TextVar latest_version_var;
-
-    QFrame* header_frame = nullptr;
-    QLabel* clock_label = nullptr;
     QFrame* tabbar_frame = nullptr;
     QWidget* tab_row = nullptr;
     QStackedWidget* tab_content_container = nullptr;
@@ -196,8 +184,15 @@ public:
     const NotamEnvironment& notamEnvironment() const { return m_notamEnv; }
     FaviconLoader& favicons() const { return *m_favicons; }
 
+    // The helper objects, one per subject.
+    HeaderBar& header() const { return *m_header; }
+    FooterBar& footer() const { return *m_footer; }
+    LiveInfo& liveInfo() const { return *m_liveInfo; }
+    StatusLights& statusLights() const { return *m_statusLights; }
+    VpnController& vpn() const { return *m_vpn; }
+    UpdateCheck& updates() const { return *m_updates; }
+
 private:
-    void create_header();
     void create_main_area();
     void restyle_tab_button(const QString& key, bool hovered);
     void schedule_tab_styles(int delayMs);
@@ -207,6 +202,12 @@ private:
     NotamEnvironment m_notamEnv;
     int m_saveCount = 0;
     FaviconLoader* m_favicons = nullptr;
+    LiveInfo* m_liveInfo = nullptr;
+    StatusLights* m_statusLights = nullptr;
+    VpnController* m_vpn = nullptr;
+    UpdateCheck* m_updates = nullptr;
+    HeaderBar* m_header = nullptr;
+    FooterBar* m_footer = nullptr;
     QSet<QString> m_tabsAwaitingIcons;
     QHash<QString, QPixmap> m_drawnIcons; // "kind/size" -> drawn file-type icon
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 
+#include "app/live_info.h"
 #include "app/webcam_page.h"
 #include "core/constants.h"
 #include "core/helpers.h"
@@ -89,8 +90,8 @@ void DashboardApp::handle_webcam_drop(const QStringList& items) {
 }
 
 void DashboardApp::search_nearby_webcams() {
-    const QString url =
-        nearbyWebcamSearchUrl(services().addresses.base(QStringLiteral("web_search")), current_city);
+    const QString url = nearbyWebcamSearchUrl(services().addresses.base(QStringLiteral("web_search")),
+                                              liveInfo().current_city());
     if (!platform().openUrl(url))
         prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
                         QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + url);

@@ -27,5 +27,9 @@ constexpr int LIVE_REFRESH_MS = 600000;
 constexpr int SERVICE_STATUS_REFRESH_MS = 600000;
 constexpr double NOTAM_RADIUS_KM = 15.0;
 
+// The maker's mark in the footer and the address its mail goes to.
+inline const QString MAKER_NAME = QStringLiteral("Orvantis");
+inline const QString MAKER_CONTACT_ADDRESS = QStringLiteral("dashboard@orvantis.de");
+
 inline const QString DEFAULT_APP_LOGO_FILE = QStringLiteral("assets/Dashboard_V2.1.png");
 inline const QString DEFAULT_APP_ICON_FILE = QStringLiteral("assets/Dashboard_V2.1.ico");

@@ -10,12 +10,6 @@
 
 namespace {
 
-QFont segoe(int pointSize, bool italic = false) {
-    QFont font(QStringLiteral("Segoe UI"), pointSize);
-    font.setItalic(italic);
-    return font;
-}
-
 void setLook(QWidget* widget, const QFont& font, const QColor& text) {
     widget->setFont(font);
     QPalette palette = widget->palette();
@@ -78,11 +72,29 @@ void apply_named_style(QWidget* widget, const char* style) {
     const QByteArray name(style);
     widget->setProperty("namedStyle", QString::fromLatin1(name));
     if (name == NamedStyle::AppButton)
-        widget->setFont(segoe(10));
+        widget->setFont(uiFont(10));
     else if (name == NamedStyle::SmallButton)
-        widget->setFont(segoe(9));
+        widget->setFont(uiFont(9));
     else if (name == NamedStyle::DropZoneLabel)
-        setLook(widget, segoe(10, true), QColor("#5B6B82"));
+        setLook(widget, uiFont(10, false, true), QColor("#5B6B82"));
     else if (name == NamedStyle::FooterLabel)
-        setLook(widget, segoe(8), QColor("#7A8492"));
+        setLook(widget, uiFont(8), QColor("#7A8492"));
+}
+
+QFont uiFont(int pointSize, bool bold, bool italic) {
+    QFont font(QStringLiteral("Segoe UI"), pointSize);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+void setWidgetColors(QWidget* widget, const QColor& background, const QColor& text) {
+    QPalette palette = widget->palette();
+    if (background.isValid()) {
+        widget->setAutoFillBackground(true);
+        palette.setColor(QPalette::Window, background);
+    }
+    if (text.isValid())
+        palette.setColor(QPalette::WindowText, text);
+    widget->setPalette(palette);
 }

@@ -26,8 +26,8 @@ void AppFixture::writeConfig(const QByteArray& text) {
 DashboardApp& AppFixture::start() {
     stop();
     window = std::make_unique<QWidget>();
-    AppServices services{platform, prompts,   credentials,  ServiceAddresses(),
-                         folders,  legacyDir, fetchFavicons};
+    AppServices services{platform,  prompts, credentials, clock,        processes,
+                         addresses, folders, legacyDir,   fetchFavicons};
     app = std::make_unique<DashboardApp>(window.get(), std::move(services));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

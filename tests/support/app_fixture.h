@@ -3,6 +3,8 @@
 
 #include "app/dashboard_app.h"
 #include "core/credential_store.h"
+#include "core/process_launcher.h"
+#include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/scripted_prompts.h"
 
@@ -31,6 +33,9 @@ public:
     FakePlatform platform;
     ScriptedPrompts prompts;
     MemoryCredentialStore credentials;
+    FakeClock clock;
+    SystemProcessLauncher processes;
+    ServiceAddresses addresses;
     UserFolders folders;
     QString legacyDir;
     bool fetchFavicons = false; // tests that serve icons themselves switch this on

@@ -15,6 +15,7 @@ public:
     QStringList openedUrls;
     QStringList openedPaths;
     QStringList openedMails;
+    QStringList nativeIconFiles; // icon files handed to the native window icon step
     bool launchSucceeds = true;
 
     bool isWindows() const override { return windows; }
@@ -35,6 +36,10 @@ public:
     bool openMail(const QString& mailtoUrl) override {
         openedMails << mailtoUrl;
         return launchSucceeds;
+    }
+    bool setNativeWindowIcon(quintptr, const QString& iconPath, QString*) override {
+        nativeIconFiles << iconPath;
+        return true;
     }
     std::optional<QString> readRegistryString(const QString& key, const QString& valueName) const override {
         const QString id = key + "|" + valueName;

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Draws the dashboard emblem: a blue rounded square with four white tiles (a header bar, one tall
 // and two small tiles). Writes Dashboard_V2.1.png (256 px) and Dashboard_V2.1.ico (16, 32, 48, 256).
+// With a second argument it also writes the footer's Aruba box picture (a word mark of our own on
+// white, a baseline JPEG of 225 x 139 px) as a C++ source holding it in Base64.
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,6 +46,57 @@ QImage drawEmblem(int size) {
     tile(9, 11, 13, 13);
     p.end();
     return image;
+}
+
+// Two orange arcs over the word "aruba" in dark grey, on white.
+QImage drawArubaMark() {
+    QImage image(225, 139, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QPen arc(QColor(0xFF, 0x83, 0x00), 9, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(arc);
+    p.drawArc(QRectF(62, 14, 100, 80), 30 * 16, 120 * 16);
+    arc.setWidth(6);
+    p.setPen(arc);
+    p.drawArc(QRectF(82, 32, 60, 48), 35 * 16, 110 * 16);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(46);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(0x3C, 0x3C, 0x3C));
+    p.drawText(QRectF(0, 62, 225, 66), Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("aruba"));
+    p.end();
+    return image;
+}
+
+QByteArray baselineJpeg(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(false);
+    writer.setOptimizedWrite(false);
+    writer.write(image);
+    return bytes;
+}
+
+QByteArray arubaSource(const QByteArray& jpeg) {
+    const QByteArray base64 = jpeg.toBase64();
+    QByteArray out = "// SPDX-License-Identifier: MIT\n"
+                     "// Written by tools/make_artwork: the footer's Aruba box picture, a baseline JPEG.\n"
+                     "#include \"core/aruba_logo.h\"\n\n"
+                     "namespace {\n"
+                     "const char* const ARUBA_LOGO_BASE64 =\n";
+    for (qsizetype i = 0; i < base64.size(); i += 96)
+        out += "    \"" + base64.mid(i, 96) + (i + 96 < base64.size() ? "\"\n" : "\";\n");
+    out += "} // namespace\n\n"
+           "QByteArray arubaLogoJpeg() {\n"
+           "    return QByteArray::fromBase64(QByteArray(ARUBA_LOGO_BASE64));\n"
+           "}\n";
+    return out;
 }
 
 QByteArray pngBytes(const QImage& image) {
@@ -130,6 +186,8 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // text needs the font database
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("assets"));
     if (!QDir().mkpath(out.path())) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
@@ -142,5 +200,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s\n%s\n", qPrintable(png), qPrintable(ico));
+    if (argc > 2) {
+        const QString source = QString::fromLocal8Bit(argv[2]);
+        if (!writeFile(source, arubaSource(baselineJpeg(drawArubaMark())))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(source));
+    }
     return 0;
 }

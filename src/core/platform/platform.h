@@ -37,6 +37,14 @@ public:
         Q_UNUSED(size);
         return {};
     }
+    // Sets the native big (32 px) and small (16 px) icons of a top-level window from an icon file
+    // (Windows only); false with a reason when it failed.
+    virtual bool setNativeWindowIcon(quintptr windowHandle, const QString& iconPath, QString* error) {
+        Q_UNUSED(windowHandle);
+        Q_UNUSED(iconPath);
+        Q_UNUSED(error);
+        return true;
+    }
     // Groups the taskbar button under the program's identity (Windows only).
     virtual void setAppUserModelId(const QString& id) { Q_UNUSED(id); }
 };

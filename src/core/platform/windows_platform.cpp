@@ -54,9 +54,37 @@ public:
             return {};
         return QIcon(QPixmap::fromImage(image));
     }
+    bool setNativeWindowIcon(quintptr windowHandle, const QString& iconPath, QString* error) override {
+        HWND client = reinterpret_cast<HWND>(windowHandle);
+        HWND parent = GetParent(client);
+        HWND top = parent ? parent : client;
+        const QString native = QDir::toNativeSeparators(iconPath);
+        const auto* file = reinterpret_cast<LPCWSTR>(native.utf16());
+        // The handles stay alive as long as the window shows them.
+        HANDLE bigIcon = LoadImageW(nullptr, file, IMAGE_ICON, 32, 32, LR_LOADFROMFILE);
+        HANDLE smallIcon = LoadImageW(nullptr, file, IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
+        if (bigIcon) {
+            SendMessageW(top, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+            m_bigIcon = bigIcon;
+        }
+        if (smallIcon) {
+            SendMessageW(top, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+            m_smallIcon = smallIcon;
+        }
+        if (!bigIcon && !smallIcon) {
+            if (error)
+                *error = QStringLiteral("LoadImageW Fehler %1").arg(GetLastError());
+            return false;
+        }
+        return true;
+    }
     void setAppUserModelId(const QString& id) override {
         SetCurrentProcessExplicitAppUserModelID(reinterpret_cast<PCWSTR>(id.utf16()));
     }
+
+private:
+    HANDLE m_bigIcon = nullptr;
+    HANDLE m_smallIcon = nullptr;
 };
 
 } // namespace

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "app/footer_bar.h"
+
+#include "app/status_lights.h"
+#include "app/vpn_controller.h"
+#include "core/branding.h"
+#include "core/constants.h"
+#include "core/platform/platform.h"
+#include "core/service_addresses.h"
+#include "ui/prompts.h"
+#include "ui/theme.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+
+namespace {
+
+// The property naming what a left click on a footer widget does.
+constexpr const char* ClickAction = "footerClickAction";
+const QString OpenNfon = QStringLiteral("nfon");
+const QString OpenAruba = QStringLiteral("aruba");
+const QString OpenVpn = QStringLiteral("vpn");
+const QString OpenMail = QStringLiteral("mail");
+
+} // namespace
+
+FooterBar::FooterBar(QWidget* root, Platform& platform, Prompts& prompts, const ServiceAddresses& addresses,
+                     StatusLights& lights, VpnController& vpn, QObject* parent)
+    : QObject(parent), m_root(root), m_platform(platform), m_prompts(prompts), m_addresses(addresses),
+      m_lights(lights), m_vpn(vpn) {}
+
+FooterBar::StatusBox FooterBar::createStatusBox(QWidget* parent, const char* name, int width,
+                                                const QString& logoText) {
+    const QString prefix = QString::fromLatin1(name);
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(prefix + QStringLiteral("_status_frame"));
+    frame->setFixedSize(width, 46);
+    setWidgetColors(frame, Qt::white);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setRowMinimumHeight(0, 18);
+    grid->setRowMinimumHeight(1, 28);
+    grid->setColumnStretch(0, 1);
+
+    auto* status = new QLabel(frame);
+    status->setObjectName(prefix + QStringLiteral("_status_label"));
+    status->setFont(uiFont(8, true));
+    status->setAlignment(Qt::AlignCenter);
+    setWidgetColors(status, Qt::white, QColor("#64748B"));
+    grid->addWidget(status, 0, 0);
+
+    auto* nameRow = new QFrame(frame);
+    nameRow->setObjectName(prefix + QStringLiteral("_name_row"));
+    setWidgetColors(nameRow, Qt::white);
+    auto* nameLayout = new QHBoxLayout(nameRow);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    auto* logo = new QLabel(logoText, nameRow);
+    logo->setObjectName(prefix + QStringLiteral("_logo_label"));
+    logo->setFont(uiFont(10, true));
+    setWidgetColors(logo, Qt::white, QColor("#64748B"));
+    nameLayout->addWidget(logo, 0, Qt::AlignCenter);
+    grid->addWidget(nameRow, 1, 0);
+    return {frame, status, logo};
+}
+
+void FooterBar::create_footer() {
+    auto* footer = new QFrame(m_root);
+    footer->setObjectName(QStringLiteral("footer_frame"));
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(0);
+
+    const StatusBox nfon = createStatusBox(footer, "nfon", 110, QStringLiteral("N"));
+    m_nfonFrame = nfon.frame;
+    m_nfonStatusLabel = nfon.status;
+    m_nfonLogoLabel = nfon.logo;
+    m_lights.nfon_status_var().bind(m_nfonStatusLabel);
+    row->addWidget(m_nfonFrame);
+    row->addSpacing(14);
+
+    const StatusBox aruba = createStatusBox(footer, "aruba", 150, QString());
+    m_arubaFrame = aruba.frame;
+    m_arubaStatusLabel = aruba.status;
+    m_arubaLogoLabel = aruba.logo;
+    m_lights.aruba_status_var().bind(m_arubaStatusLabel);
+    row->addWidget(m_arubaFrame);
+    row->addSpacing(18 + 10);
+
+    m_vpnLabel = new QLabel(footer);
+    m_vpnLabel->setObjectName(QStringLiteral("vpn_footer_label"));
+    m_vpnLabel->setFont(uiFont(9, true));
+    setWidgetColors(m_vpnLabel, QColor(), QColor("#64748B"));
+    m_vpn.vpn_status_var().bind(m_vpnLabel);
+    row->addWidget(m_vpnLabel);
+    row->addStretch(1);
+
+    m_makerMark = new QLabel(MAKER_NAME, footer);
+    m_makerMark->setObjectName(QStringLiteral("maker_mark"));
+    apply_named_style(m_makerMark, NamedStyle::FooterLabel);
+    row->addWidget(m_makerMark);
+
+    makeClickable(m_nfonFrame, OpenNfon);
+    makeClickable(m_arubaFrame, OpenAruba);
+    makeClickable(m_vpnLabel, OpenVpn);
+    makeClickable(m_makerMark, OpenMail);
+
+    m_root->layout()->addWidget(footer);
+}
+
+void FooterBar::makeClickable(QWidget* widget, const QString& action) {
+    QList<QWidget*> parts{widget};
+    parts += widget->findChildren<QWidget*>();
+    for (QWidget* part : parts) {
+        part->setCursor(Qt::PointingHandCursor);
+        part->setProperty(ClickAction, action);
+        part->installEventFilter(this);
+    }
+}
+
+bool FooterBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease ||
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return QObject::eventFilter(watched, event);
+    const QString action = watched->property(ClickAction).toString();
+    if (action == OpenNfon)
+        m_platform.openUrl(m_addresses.url(QStringLiteral("nfon_status"), QStringLiteral("/")));
+    else if (action == OpenAruba)
+        m_platform.openUrl(m_addresses.url(QStringLiteral("aruba_status"), QStringLiteral("/")));
+    else if (action == OpenVpn)
+        emit vpnWindowRequested();
+    else if (action == OpenMail)
+        open_dashboard_email();
+    else
+        return QObject::eventFilter(watched, event);
+    return true;
+}
+
+void FooterBar::open_dashboard_email() {
+    if (!m_platform.openMail(dashboardMailAddress(MAKER_CONTACT_ADDRESS)))
+        m_prompts.error(m_root, QStringLiteral("E-Mail"),
+                        QStringLiteral("Das Mailprogramm konnte nicht geöffnet werden."));
+}

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/text_var.h"
+#include "core/json.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+
+class Clock;
+class ClickableLabel;
+class LiveInfo;
+class Platform;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+class UpdateCheck;
+
+// The coloured band at the top of the window: logo, title, the live information row, the clock,
+// the gear and refresh buttons and the version labels.
+class HeaderBar : public QObject {
+    Q_OBJECT
+public:
+    HeaderBar(QWidget* root, const Json& config, Clock& clock, LiveInfo& live, UpdateCheck& updates,
+              QObject* parent = nullptr);
+
+    // Builds the band into the root window's layout. notamShown: whether a NOTAM source is set now.
+    void create_header(bool notamShown);
+    // Window title and header title from the configured dashboard name.
+    void update_dashboard_name_display();
+    // Recolours every header widget with the configured header colour.
+    void apply_header_color();
+    // Loads the custom or built-in logo off the UI thread and shows it when it arrives.
+    void load_logo_async();
+    // One clock tick; the next follows a second later.
+    void update_clock();
+
+    // Shows or hides the NOTAM label at the end of the info row.
+    void setNotamLabelShown(bool shown);
+    // Places the newer-version notice below the version, or takes it away.
+    void setLatestVersionShown(bool shown);
+
+    TextVar& clock_var() { return m_clockVar; }
+    const QList<QWidget*>& header_widgets() const { return m_headerWidgets; }
+    QFrame* frame() const { return m_header; }
+    QLabel* logo_label() const { return m_logoLabel; }
+    QLabel* title_label() const { return m_titleLabel; }
+    QLabel* clock_label() const { return m_clockLabel; }
+    ClickableLabel* weather_label() const { return m_weatherLabel; }
+    ClickableLabel* kp_label() const { return m_kpLabel; }
+    ClickableLabel* notam_label() const { return m_notamLabel; }
+    ClickableLabel* latest_version_label() const { return m_latestVersionLabel; }
+    const QImage& logo_image() const { return m_logoImage; }
+
+signals:
+    void settingsRequested();
+    void refreshRequested();
+    // After a recolouring; the Kp label takes its colour again.
+    void recoloured();
+
+private:
+    void showLogo(const QImage& image);
+
+    QWidget* m_root;
+    const Json& m_config;
+    Clock& m_clock;
+    LiveInfo& m_live;
+    UpdateCheck& m_updates;
+    TextVar m_clockVar{QStringLiteral("--:--:--")};
+
+    QFrame* m_header = nullptr;
+    QFrame* m_infoRow = nullptr;
+    QGridLayout* m_buttonGrid = nullptr;
+    QLabel* m_logoLabel = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_locationLabel = nullptr;
+    ClickableLabel* m_weatherLabel = nullptr;
+    ClickableLabel* m_kpLabel = nullptr;
+    ClickableLabel* m_notamLabel = nullptr;
+    QLabel* m_clockLabel = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    ClickableLabel* m_latestVersionLabel = nullptr;
+    QList<QWidget*> m_headerWidgets;
+    QImage m_logoImage;
+};

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#include "core/branding.h"
+
+#include "core/constants.h"
+#include "core/helpers.h"
+
+#include <QUrl>
+
+namespace {
+const Json* setting(const Json& config, const char* key) {
+    if (!config.is_object())
+        return nullptr;
+    const auto settings = config.find("settings");
+    if (settings == config.end() || !settings->is_object())
+        return nullptr;
+    const auto value = settings->find(key);
+    return value == settings->end() ? nullptr : &*value;
+}
+} // namespace
+
+QString get_dashboard_suffix(const Json& config) {
+    const Json* name = setting(config, "dashboard_name");
+    return name ? safe_string(*name) : QString();
+}
+
+QString get_dashboard_title(const Json& config) {
+    const QString suffix = get_dashboard_suffix(config);
+    return suffix.isEmpty() ? QStringLiteral("Dashboard") : QStringLiteral("Dashboard ") + suffix;
+}
+
+QString get_logo_path(const Json& config) {
+    const Json* path = setting(config, "logo_path");
+    return path ? safe_string(*path) : QString();
+}
+
+QString get_header_color(const Json& config) {
+    const Json* color = setting(config, "header_color");
+    if (color && color->is_string())
+        return QString::fromStdString(color->get<std::string>());
+    return DEFAULT_HEADER_COLOR;
+}
+
+QString headerTextColor(const QString& headerColor) {
+    return headerColor.toUpper() == DEFAULT_HEADER_COLOR.toUpper() ? QStringLiteral("#334155")
+                                                                   : QStringLiteral("#FFFFFF");
+}
+
+QImage fitHeaderLogo(const QImage& image) {
+    if (image.isNull())
+        return {};
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    const int side = std::min(rgba.width(), rgba.height());
+    const QImage square = rgba.copy((rgba.width() - side) / 2, (rgba.height() - side) / 2, side, side);
+    if (side <= 96)
+        return square;
+    return square.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QString dashboardMailAddress(const QString& contactAddress) {
+    const QString subject = QStringLiteral("Dashboard ") + APP_VERSION;
+    return QStringLiteral("mailto:") + contactAddress + QStringLiteral("?subject=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(subject));
+}

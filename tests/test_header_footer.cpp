@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+// The header band and the footer of the main window: what they show and what their clicks do.
+#include "app/clickable_label.h"
+#include "app/footer_bar.h"
+#include "app/header_bar.h"
+#include "app/live_info.h"
+#include "app/status_lights.h"
+#include "support/app_fixture.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+QColor background(const QWidget* widget) {
+    return widget->palette().color(QPalette::Window);
+}
+QColor textColor(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
+} // namespace
+
+class HeaderFooterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void headerShowsTitleInfoRowAndVersion() {
+        AppFixture fixture;
+        fixture.writeConfig(
+            R"({"settings": {"dashboard_name": "Leitstelle", "dashboard_name_v21_migrated": true}})");
+        fixture.clock.fixedNow = QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7));
+        DashboardApp& app = fixture.start();
+        HeaderBar& header = app.header();
+
+        QCOMPARE(app.root->windowTitle(), QStringLiteral("Dashboard"));
+        QCOMPARE(header.title_label()->text(), QStringLiteral("Dashboard Leitstelle"));
+        QCOMPARE(header.clock_label()->text(), QStringLiteral("04.03.2026  09:05:07"));
+        auto* location = app.root->findChild<QLabel*>(QStringLiteral("location_label"));
+        QVERIFY(location);
+        QCOMPARE(location->text(), QStringLiteral("Standort wird ermittelt ..."));
+        QCOMPARE(header.weather_label()->text(), QStringLiteral("Wetter wird geladen ..."));
+        QCOMPARE(header.kp_label()->text(), QStringLiteral("KP-Index wird geladen ..."));
+        auto* version = app.root->findChild<QLabel*>(QStringLiteral("version_label"));
+        QVERIFY(version);
+        QCOMPARE(version->text(), QStringLiteral("Version 2.1"));
+        // On the default light header the title and version are dark from the start.
+        QCOMPARE(textColor(header.title_label()), QColor("#334155"));
+        QCOMPARE(textColor(version), QColor("#334155"));
+        // The newer-version notice exists but is not shown until an update is found.
+        QVERIFY(!header.latest_version_label()->isVisible());
+        auto* gear = app.root->findChild<QPushButton*>(QStringLiteral("settings_button"));
+        auto* refresh = app.root->findChild<QPushButton*>(QStringLiteral("refresh_button"));
+        QVERIFY(gear && refresh);
+        QCOMPARE(gear->text(), QString::fromUtf8("⚙"));
+        QCOMPARE(refresh->text(), QString::fromUtf8("↻ Aktualisieren"));
+        // Live texts follow their values at once.
+        app.liveInfo().weather_var().set(QStringLiteral("Bewölkt"));
+        QCOMPARE(header.weather_label()->text(), QStringLiteral("Bewölkt"));
+        QCOMPARE(header.header_widgets().size(), 15);
+    }
+
+    void customHeaderColourKeepsWhiteTitle() {
+        AppFixture fixture;
+        fixture.writeConfig("{\"settings\": {\"header_color\": \"#1E3A8A\"}}");
+        DashboardApp& app = fixture.start();
+        QCOMPARE(background(app.header().frame()), QColor("#1E3A8A"));
+        QCOMPARE(textColor(app.header().title_label()), QColor("white"));
+        QCOMPARE(textColor(app.root->findChild<QLabel*>(QStringLiteral("version_label"))), QColor("#E2E8F0"));
+    }
+
+    void notamLabelOnlyWithASource_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("none") << QByteArray("{}") << QString() << false;
+        QTest::newRow("from the settings")
+            << QByteArray("{\"settings\": {\"notam_api_url\": \"https://notam.example/api\"}}") << QString()
+            << true;
+        QTest::newRow("from the environment") << QByteArray("{}") << "https://notam.example/env" << true;
+        QTest::newRow("blank setting, no environment")
+            << QByteArray(R"({"settings": {"notam_api_url": "  "}})") << QString() << false;
+    }
+    void notamLabelOnlyWithASource() {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, environment);
+        QFETCH(bool, shown);
+        AppFixture fixture;
+        fixture.writeConfig(config);
+        if (!environment.isEmpty())
+            fixture.platform.env.insert(QStringLiteral("DASHBOARD_NOTAM_API_URL"), environment);
+        DashboardApp& app = fixture.start();
+        QCOMPARE(app.header().notam_label()->isVisible(), shown);
+    }
+
+    void recolouringSetsBackgroundsAndTitleText_data() {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("titleColor");
+        QTest::newRow("dark blue") << "#1E3A8A"
+                                   << "#FFFFFF";
+        QTest::newRow("default in lower case") << "#dde3ea"
+                                               << "#334155";
+    }
+    void recolouringSetsBackgroundsAndTitleText() {
+        QFETCH(QString, color);
+        QFETCH(QString, titleColor);
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        HeaderBar& header = app.header();
+        QCOMPARE(background(header.frame()), QColor("#DDE3EA"));
+        app.config_data["settings"]["header_color"] = color.toStdString();
+        header.apply_header_color();
+        for (QWidget* widget : header.header_widgets())
+            QCOMPARE(background(widget), QColor(color));
+        QCOMPARE(textColor(header.title_label()), QColor(titleColor));
+        QCOMPARE(textColor(header.latest_version_label()), QColor("#DC2626"));
+        // The clock keeps its own colour.
+        QCOMPARE(textColor(header.clock_label()), QColor("white"));
+    }
+
+    void logoFromTheCustomPathOrTheBuiltIn_data() {
+        QTest::addColumn<bool>("customExists");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("custom 300 x 100") << true << QSize(96, 96);
+        QTest::newRow("custom gone: the built-in logo") << false << QSize(96, 96);
+    }
+    void logoFromTheCustomPathOrTheBuiltIn() {
+        QFETCH(bool, customExists);
+        QFETCH(QSize, shown);
+        AppFixture fixture;
+        const QString custom = fixture.home.filePath(QStringLiteral("logo.png"));
+        QImage image(300, 100, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        if (customExists)
+            QVERIFY(image.save(custom));
+        fixture.writeConfig(QStringLiteral(R"({"settings": {"logo_path": "%1"}})").arg(custom).toUtf8());
+        DashboardApp& app = fixture.start();
+        QTRY_VERIFY(!app.header().logo_image().isNull());
+        QCOMPARE(app.header().logo_label()->pixmap().size(), shown);
+        // The custom picture is a plain green; the built-in logo is not.
+        const bool green = QColor(app.header().logo_image().pixel(48, 48)) == QColor(Qt::darkGreen);
+        QCOMPARE(green, customExists);
+    }
+
+    void statusBoxesKeepTheirSizeAndOpenTheirPage() {
+        AppFixture fixture;
+        fixture.addresses.setBase(QStringLiteral("nfon_status"), QStringLiteral("http://127.0.0.1:9/nfon"));
+        fixture.addresses.setBase(QStringLiteral("aruba_status"), QStringLiteral("http://127.0.0.1:9/aruba"));
+        DashboardApp& app = fixture.start();
+        FooterBar& footer = app.footer();
+        QCOMPARE(footer.nfon_status_label()->text(), QString::fromUtf8("wird geprüft ..."));
+        QCOMPARE(footer.aruba_status_label()->text(), QString::fromUtf8("EU2 wird geprüft ..."));
+        QCOMPARE(footer.nfon_logo_label()->text(), QStringLiteral("N"));
+        QCOMPARE(footer.aruba_logo_label()->text(), QString());
+        QCOMPARE(footer.vpn_footer_label()->text(), QStringLiteral("VPN: getrennt"));
+
+        app.statusLights().nfon_status_var().set(
+            QStringLiteral("Ein sehr langer Statustext, der nicht passt"));
+        app.statusLights().aruba_status_var().set(
+            QStringLiteral("EU2: ein sehr langer Statustext, der nicht passt"));
+        QApplication::processEvents();
+        QCOMPARE(footer.nfon_status_frame()->size(), QSize(110, 46));
+        QCOMPARE(footer.aruba_status_frame()->size(), QSize(150, 46));
+
+        // Every part of a box opens its page.
+        const QString nfon = QStringLiteral("http://127.0.0.1:9/nfon/");
+        const QString aruba = QStringLiteral("http://127.0.0.1:9/aruba/");
+        QList<QPair<QWidget*, QString>> clicks = {
+            {footer.nfon_status_frame(), nfon},
+            {footer.nfon_status_label(), nfon},
+            {footer.nfon_logo_label(), nfon},
+            {footer.nfon_logo_label()->parentWidget(), nfon},
+            {footer.aruba_status_frame(), aruba},
+            {footer.aruba_status_label(), aruba},
+            {footer.aruba_logo_label()->parentWidget(), aruba},
+        };
+        QStringList expected;
+        for (const auto& click : clicks) {
+            QTest::mouseClick(click.first, Qt::LeftButton, {}, QPoint(2, 2));
+            expected << click.second;
+        }
+        QCOMPARE(fixture.platform.openedUrls, expected);
+        // A right click opens nothing.
+        QTest::mouseClick(footer.nfon_status_frame(), Qt::RightButton, {}, QPoint(2, 2));
+        QCOMPARE(fixture.platform.openedUrls.size(), expected.size());
+    }
+
+    void makersMarkOpensAMail_data() {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("mail program starts") << true;
+        QTest::newRow("no mail program") << false;
+    }
+    void makersMarkOpensAMail() {
+        QFETCH(bool, succeeds);
+        AppFixture fixture;
+        fixture.platform.launchSucceeds = succeeds;
+        DashboardApp& app = fixture.start();
+        QTest::mouseClick(app.footer().makerMark(), Qt::LeftButton);
+        QCOMPARE(fixture.platform.openedMails.size(), 1);
+        QVERIFY(fixture.platform.openedMails.first().startsWith(QStringLiteral("mailto:")));
+        QVERIFY(fixture.platform.openedMails.first().endsWith(QStringLiteral("?subject=Dashboard%202.1")));
+        QCOMPARE(fixture.prompts.titles(), succeeds ? QStringList() : QStringList{QStringLiteral("E-Mail")});
+    }
+
+    void nativeWindowIconOnlyOnWindows_data() {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("Windows: three steps") << true << 3;
+        QTest::newRow("elsewhere: none") << false << 0;
+    }
+    void nativeWindowIconOnlyOnWindows() {
+        QFETCH(bool, windows);
+        QFETCH(int, steps);
+        AppFixture fixture;
+        fixture.platform.windows = windows;
+        DashboardApp& app = fixture.start();
+        QVERIFY(!app.root->windowIcon().isNull());
+        QTest::qWait(1200);
+        QCOMPARE(fixture.platform.nativeIconFiles.size(), steps);
+        for (const QString& file : fixture.platform.nativeIconFiles)
+            QVERIFY(file.endsWith(QStringLiteral("assets/Dashboard_V2.1.ico")));
+    }
+};
+
+QTEST_MAIN(HeaderFooterTest)
+#include "test_header_footer.moc"
