@@ -54,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 FUZZ_CHECK_WITH(type == QLatin1String("website") || type == QLatin1String("file") ||
                                     type == QLatin1String("program"),
                                 type);
-                FUZZ_CHECK_WITH(!safe_string(entry->value("name", Json())).isEmpty(), entryLogText(*entry));
+                // The base name as it stands (a file " .pdf" is named " "), but never nothing.
+                const Json name = entry->value("name", Json());
+                FUZZ_CHECK_WITH(name.is_string() && !name.get_ref<const std::string&>().empty(),
+                                entryLogText(*entry));
                 FUZZ_CHECK_WITH(!safe_string(entry->value("path", Json())).isEmpty(), entryLogText(*entry));
             }
         }
