@@ -4,6 +4,7 @@
 #include "app/dashboard_app.h"
 #include "core/clock.h"
 #include "core/credential_store.h"
+#include "core/http_client.h"
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
 #include "core/user_folders.h"
@@ -21,6 +22,7 @@ struct BenchApp {
     MemoryCredentialStore credentials;
     SystemClock clock;
     SystemProcessLauncher processes;
+    HttpClient http;
     QWidget window;
     std::unique_ptr<DashboardApp> app;
 
@@ -30,6 +32,7 @@ struct BenchApp {
                              credentials,
                              clock,
                              processes,
+                             http,
                              ServiceAddresses(),
                              UserFolders::under(data.path()),
                              data.filePath("legacy")};

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/console_log.h"
 #include "core/credential_store.h"
+#include "core/http_client.h"
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
 #include "core/user_folders.h"
@@ -23,11 +24,13 @@ int main(int argc, char** argv) {
     KeychainCredentialStore credentials(QStringLiteral("Orvantis Dashboard"));
     SystemClock clock;
     SystemProcessLauncher processes;
+    HttpClient http;
     AppServices services{platform,
                          prompts,
                          credentials,
                          clock,
                          processes,
+                         http,
                          ServiceAddresses::fromEnvironment(platform),
                          UserFolders::forPlatform(platform),
                          legacyDocumentsDir()};

@@ -65,6 +65,11 @@ QString kinds(const Json& value) {
     return result;
 }
 
+// A literal with the NUL bytes it holds, without the one that ends it.
+template <std::size_t N> QByteArray bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
+
 const QDateTime kFixedTime(QDate(2024, 3, 5), QTime(7, 8, 9));
 
 } // namespace
@@ -88,6 +93,7 @@ private slots:
     void parserAgreesWithLibrary();
 
     void saveWritesExactText();
+    void saveThenLoadGivesSameDocument_data();
     void saveThenLoadGivesSameDocument();
 
     void missingFileGivesDefaults();
@@ -207,8 +213,9 @@ void TestConfigStore::normalize_data() {
             {"type": "website", "name": "Shop.de", "path": "HTTP://user:pw@www.Shop.de:8080/?q#f"}])");
     row("text item host www. in capitals kept", R"({"tabs": {"A": ["https://WWW.Amt.de"]}})", "/tabs/A",
         R"([{"type": "website", "name": "WWW.Amt.de", "path": "https://WWW.Amt.de"}])");
-    row("text item address without host named by itself", R"({"tabs": {"A": ["https://"]}})", "/tabs/A",
-        R"([{"type": "website", "name": "https://", "path": "https://"}])");
+    row("text item address without host", R"({"tabs": {"A": ["https://", "http://:8080/x"]}})", "/tabs/A",
+        R"([{"type": "website", "name": "Ohne Name", "path": "https://"},
+            {"type": "website", "name": "Ohne Name", "path": "http://:8080/x"}])");
     row("text item file path",
         R"({"tabs": {"A": ["/home/jörg/Berichte/Jahr.2023.final.pdf", "/home/jörg/.profile", "ohne_endung"]}})",
         "/tabs/A",
@@ -221,8 +228,12 @@ void TestConfigStore::normalize_data() {
         R"([{"type": "file", "name": "C:\\Daten\\Plan", "path": "C:\\Daten\\Plan.xlsx"}])");
     row("text item Windows path on Windows", R"({"tabs": {"A": ["C:\\Daten\\Plan.xlsx"]}})", "/tabs/A",
         R"([{"type": "file", "name": "Plan", "path": "C:\\Daten\\Plan.xlsx"}])", true);
-    row("text item folder path named by itself", R"({"tabs": {"A": ["/srv/ablage/"]}})", "/tabs/A",
-        R"([{"type": "file", "name": "/srv/ablage/", "path": "/srv/ablage/"}])");
+    row("text item folder path without a file name", R"({"tabs": {"A": ["/srv/ablage/"]}})", "/tabs/A",
+        R"([{"type": "file", "name": "Ohne Name", "path": "/srv/ablage/"}])");
+    row("text item name trimmed",
+        R"({"tabs": {"A": ["/d/ a.txt", "/d/\tBericht .pdf", "/d/ .txt", "/d/ "]}})", "/tabs/A",
+        R"([{"type": "file", "name": "a", "path": "/d/ a.txt"}, {"type": "file", "name": "Bericht", "path": "/d/\tBericht .pdf"},
+            {"type": "file", "name": "Ohne Name", "path": "/d/ .txt"}, {"type": "file", "name": "Ohne Name", "path": "/d/"}])");
 
     // Header colour
     row("header colour missing", R"({"settings": {}})", "/settings/header_color", R"("#DDE3EA")");
@@ -402,48 +413,82 @@ void TestConfigStore::wideObjectsLoadWhole() {
 
 void TestConfigStore::parserAgreesWithLibrary_data() {
     QTest::addColumn<QByteArray>("input");
+    // Where the reader deliberately refuses what the library takes; empty: both agree.
+    QTest::addColumn<QString>("refusedWhereLibraryTakesIt");
 
-    QTest::newRow("nested") << QByteArray(R"( {"a": [1, {"b": null}, [], {}], "c": "d"} )");
-    QTest::newRow("escapes") << QByteArray(R"({"s": "\"\\\/\b\f\n\r\t \u00e4 \u20AC \ud83d\udcf7 \u0000"})");
-    QTest::newRow("utf-8 as is") << QByteArray("{\"s\": \"Grüße 📷 \xe2\x80\xa8\"}");
-    QTest::newRow("numbers") << QByteArray(
-        R"({"n": [0, -0, 12, -12, 1.5, -0.25, 1e3, 1E-3, 2.5e+2, 18446744073709551615,
-                             -9223372036854775808, 18446744073709551616, -9223372036854775809, 1.7976931348623157e308]})");
-    QTest::newRow("duplicate keys") << QByteArray(R"({"a": 1, "b": 2, "a": {"x": 3}})");
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": 1}");
-    QTest::newRow("white space everywhere") << QByteArray(" \t\r\n{ \"a\" : [ 1 , 2 ] } \n");
-    QTest::newRow("not an object") << QByteArray("[1, 2]");
-    QTest::newRow("text only") << QByteArray(R"("Konfiguration")");
-    QTest::newRow("empty") << QByteArray("");
-    QTest::newRow("truncated") << QByteArray(R"({"a": [1, 2)");
-    QTest::newRow("trailing comma") << QByteArray(R"({"a": 1,})");
-    QTest::newRow("trailing text") << QByteArray(R"({"a": 1} x)");
-    QTest::newRow("two documents") << QByteArray(R"({"a": 1}{"b": 2})");
-    QTest::newRow("single quotes") << QByteArray("{'a': 1}");
-    QTest::newRow("comment") << QByteArray("{\"a\": 1 // Kommentar\n}");
-    QTest::newRow("leading zero") << QByteArray(R"({"a": 01})");
-    QTest::newRow("bare dot") << QByteArray(R"({"a": 1.})");
-    QTest::newRow("plus sign") << QByteArray(R"({"a": +1})");
-    QTest::newRow("NaN") << QByteArray(R"({"a": NaN})");
-    QTest::newRow("capital literal") << QByteArray(R"({"a": True})");
-    QTest::newRow("raw line break in text") << QByteArray("{\"a\": \"x\ny\"}");
-    QTest::newRow("bad escape") << QByteArray(R"({"a": "\x41"})");
-    QTest::newRow("lone high surrogate") << QByteArray(R"({"a": "\ud83d"})");
-    QTest::newRow("lone low surrogate") << QByteArray(R"({"a": "\udcf7"})");
-    QTest::newRow("latin-1 byte") << QByteArray("{\"a\": \"B\xfcro\"}");
-    QTest::newRow("overlong encoding") << QByteArray("{\"a\": \"\xc0\xaf\"}");
-    QTest::newRow("encoded surrogate") << QByteArray("{\"a\": \"\xed\xa0\x80\"}");
-    QTest::newRow("beyond U+10FFFF") << QByteArray("{\"a\": \"\xf4\x90\x80\x80\"}");
-    QTest::newRow("cut multi-byte sequence") << QByteArray("{\"a\": \"\xe2\x82\"}");
-    QTest::newRow("invalid byte in key") << QByteArray("{\"\xff\": 1}");
+    QTest::newRow("nested") << QByteArray(R"( {"a": [1, {"b": null}, [], {}], "c": "d"} )") << QString();
+    QTest::newRow("escapes") << QByteArray(R"({"s": "\"\\\/\b\f\n\r\t \u00e4 \u20AC \ud83d\udcf7 \u0000"})")
+                             << QString();
+    QTest::newRow("utf-8 as is") << QByteArray("{\"s\": \"Grüße 📷 \xe2\x80\xa8\"}") << QString();
+    QTest::newRow("numbers")
+        << QByteArray(
+               R"({"n": [0, -0, 12, -12, 1.5, -0.25, 1e3, 1E-3, 2.5e+2, 18446744073709551615,
+                             -9223372036854775808, 18446744073709551616, -9223372036854775809, 1.7976931348623157e308]})")
+        << QString();
+    QTest::newRow("duplicate keys") << QByteArray(R"({"a": 1, "b": 2, "a": {"x": 3}})") << QString();
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": 1}") << QString();
+    QTest::newRow("white space everywhere") << QByteArray(" \t\r\n{ \"a\" : [ 1 , 2 ] } \n") << QString();
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << QString();
+    QTest::newRow("text only") << QByteArray(R"("Konfiguration")") << QString();
+    QTest::newRow("empty") << QByteArray("") << QString();
+    QTest::newRow("truncated") << QByteArray(R"({"a": [1, 2)") << QString();
+    QTest::newRow("trailing comma") << QByteArray(R"({"a": 1,})") << QString();
+    QTest::newRow("trailing text") << QByteArray(R"({"a": 1} x)") << QString();
+    QTest::newRow("two documents") << QByteArray(R"({"a": 1}{"b": 2})") << QString();
+    QTest::newRow("single quotes") << QByteArray("{'a': 1}") << QString();
+    QTest::newRow("comment") << QByteArray("{\"a\": 1 // Kommentar\n}") << QString();
+    QTest::newRow("leading zero") << QByteArray(R"({"a": 01})") << QString();
+    QTest::newRow("bare dot") << QByteArray(R"({"a": 1.})") << QString();
+    QTest::newRow("plus sign") << QByteArray(R"({"a": +1})") << QString();
+    QTest::newRow("NaN") << QByteArray(R"({"a": NaN})") << QString();
+    QTest::newRow("capital literal") << QByteArray(R"({"a": True})") << QString();
+    QTest::newRow("raw line break in text") << QByteArray("{\"a\": \"x\ny\"}") << QString();
+    QTest::newRow("bad escape") << QByteArray(R"({"a": "\x41"})") << QString();
+    QTest::newRow("lone high surrogate") << QByteArray(R"({"a": "\ud83d"})") << QString();
+    QTest::newRow("lone low surrogate") << QByteArray(R"({"a": "\udcf7"})") << QString();
+    QTest::newRow("latin-1 byte") << QByteArray("{\"a\": \"B\xfcro\"}") << QString();
+    QTest::newRow("overlong encoding") << QByteArray("{\"a\": \"\xc0\xaf\"}") << QString();
+    QTest::newRow("encoded surrogate") << QByteArray("{\"a\": \"\xed\xa0\x80\"}") << QString();
+    QTest::newRow("beyond U+10FFFF") << QByteArray("{\"a\": \"\xf4\x90\x80\x80\"}") << QString();
+    QTest::newRow("cut multi-byte sequence") << QByteArray("{\"a\": \"\xe2\x82\"}") << QString();
+    QTest::newRow("invalid byte in key") << QByteArray("{\"\xff\": 1}") << QString();
+    QTest::newRow("number beyond the double range") << QByteArray(R"({"a": 1e400})") << QString();
+    QTest::newRow("negative number beyond the range") << QByteArray(R"({"a": -1e400})") << QString();
+    QTest::newRow("beyond the range with a leading zero") << QByteArray(R"({"a": 0.1e400})") << QString();
+    QTest::newRow("just beyond the largest double")
+        << QByteArray(R"({"a": 1.797693134862316e308})") << QString();
+    QTest::newRow("integer of 400 digits")
+        << QByteArray("{\"a\": 1" + QByteArray(400, '0') + "}") << QString();
+    QTest::newRow("exponent beyond any integer")
+        << QByteArray(R"({"a": 1e99999999999999999999999})") << QString();
+    QTest::newRow("largest double and rounding to it")
+        << QByteArray(R"({"a": [1.7976931348623157e308, 1.7976931348623158e308]})") << QString();
+    QTest::newRow("below the smallest double: zero")
+        << QByteArray(R"({"a": [1e-400, -1e-400, 2.4e-324, 0.0001e-320, 1e-99999999999999999999]})")
+        << QString();
+    QTest::newRow("smallest doubles") << QByteArray(R"({"a": [4.9e-324, 2.5e-324, 1e-310]})") << QString();
+    QTest::newRow("zero with a huge exponent")
+        << QByteArray(R"({"a": [0e400, 0.000e99999, -0.0e400]})") << QString();
+    QTest::newRow("NUL inside the document") << bytes("{\"a\": 1\0}") << QString();
+    QTest::newRow("NUL in a text") << bytes("{\"a\": \"x\0y\"}") << QString();
+    QTest::newRow("NUL after the document")
+        << bytes("{\"a\": 1}\0{\"b\": 2}") << QStringLiteral("text after the document");
+    QTest::newRow("NUL bytes at the end")
+        << bytes("{\"a\": 1}\n\0\0\0\0") << QStringLiteral("text after the document");
 }
 
 void TestConfigStore::parserAgreesWithLibrary() {
     QFETCH(QByteArray, input);
+    QFETCH(QString, refusedWhereLibraryTakesIt);
     const std::string source = input.toStdString();
     const Json reference = Json::parse(source, nullptr, false);
     const std::optional<Json> parsed = parseConfigText(input);
     const bool libraryTakesIt = !reference.is_discarded() && reference.is_object();
+    if (!refusedWhereLibraryTakesIt.isEmpty()) {
+        QVERIFY(libraryTakesIt);
+        QVERIFY(!parsed);
+        return;
+    }
     QCOMPARE(parsed.has_value(), libraryTakesIt);
     if (parsed) {
         QCOMPARE(QString::fromStdString(parsed->dump()), QString::fromStdString(reference.dump()));
@@ -523,11 +568,19 @@ void TestConfigStore::saveWritesExactText() {
     QCOMPARE(credentials.read(NOTAM_KEY_CREDENTIAL), std::optional<QString>(QStringLiteral("streng-geheim")));
 }
 
+void TestConfigStore::saveThenLoadGivesSameDocument_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("wrong types in every section") << readAll(fixture("wrong_types.json"));
+    QTest::newRow("plain-text items with blanks around their names")
+        << QByteArray(R"({"tabs": {"A": ["/d/ a.txt", "/d/ .txt", "/d/b .txt", "C:\\x\\ y.doc", "https://",
+                                         "https:// www.a.de", "https://www.%20.de", "/srv/ablage/"]}})");
+}
+
 void TestConfigStore::saveThenLoadGivesSameDocument() {
+    QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath("dashboard_config.json");
-    QVERIFY(QFile::copy(fixture("wrong_types.json"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(writeFile(path, content));
     MemoryCredentialStore credentials;
     ConfigStore store(path, credentials);
     Json first = store.load_config();
@@ -587,6 +640,11 @@ void TestConfigStore::brokenFileIsKeptAside_data() {
     QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("nested beyond reason")
         << QByteArray(R"({"tabs": )") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}" << false;
+    QTest::newRow("number beyond the double range")
+        << QByteArray(
+               R"({"tabs": {"A": []}, "settings": {"manual_location": {"lat": 1e400, "lon": 0.1e400}}})")
+        << false;
+    QTest::newRow("NUL bytes after the document") << bytes("{\"tabs\": {\"A\": []}}\0\0\0") << false;
     QTest::newRow("earlier kept file not overwritten") << readAll(fixture("truncated.json")) << true;
 }
 

@@ -67,6 +67,10 @@ private slots:
             << "{x}y\\ z" << QStringList{"x", "y\\", "z"};
         QTest::newRow("quote followed by text") << "\"x y\"z {p q" << QStringList{"x y", "z", "{p", "q"};
         QTest::newRow("valid list without words, scan finds none") << "{ }" << QStringList{"{ }"};
+        // A lone surrogate (stray half of an emoji) used to make the scan find nothing at all.
+        QTest::newRow("lone surrogate, scan still runs")
+            << QStringLiteral("{abc ") + QChar(0xD800) + QStringLiteral(" d")
+            << QStringList{"{abc", QString(QChar(0xFFFD)), "d"};
         QTest::newRow("blank") << " \t\n " << QStringList{};
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("null") << QString() << QStringList{};
@@ -77,36 +81,90 @@ private slots:
         QCOMPARE(parse_drop_data(data), items);
     }
 
+    void toToolkitList_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain words") << QStringList{"/a/b.pdf", "c"} << "/a/b.pdf c";
+        QTest::newRow("blank in braces")
+            << QStringList{"/home/anna/Mein Bericht.pdf"} << "{/home/anna/Mein Bericht.pdf}";
+        QTest::newRow("quotes in braces") << QStringList{"\"zitat\" 1.txt"} << "{\"zitat\" 1.txt}";
+        QTest::newRow("tab in braces") << QStringList{"a\tb"} << "{a\tb}";
+        QTest::newRow("opening brace escaped")
+            << QStringList{"/d/Bericht {Entwurf.pdf"} << "/d/Bericht\\ \\{Entwurf.pdf";
+        QTest::newRow("closing brace escaped") << QStringList{"/d/a}b.txt"} << "/d/a\\}b.txt";
+        QTest::newRow("name in braces") << QStringList{"{Plan}.pdf"} << "\\{Plan\\}.pdf";
+        QTest::newRow("trailing backslash") << QStringList{"/d/ende\\"} << "/d/ende\\\\";
+        QTest::newRow("windows path with blank")
+            << QStringList{"C:\\Daten\\a b.pdf"} << "C:\\\\Daten\\\\a\\ b.pdf";
+        QTest::newRow("empty word") << QStringList{""} << "{}";
+        QTest::newRow("one gesture") << QStringList{"Bericht {Entwurf.pdf", "Plan 2024.xlsx", "a}b.txt"}
+                                     << "Bericht\\ \\{Entwurf.pdf {Plan 2024.xlsx} a\\}b.txt";
+    }
+    void toToolkitList() {
+        QFETCH(QStringList, words);
+        QFETCH(QString, text);
+        QCOMPARE(::toToolkitList(words), text);
+        QCOMPARE(splitToolkitList(text).value_or(QStringList{"<no list>"}), words);
+    }
+
+    // Every name built from the characters that matter to the list syntax splits back unchanged.
+    void toToolkitListRoundTrip() {
+        const QString alphabet = QStringLiteral("a {}\\\"\t");
+        int checked = 0;
+        for (int length = 1; length <= 4; ++length) {
+            int combinations = 1;
+            for (int i = 0; i < length; ++i)
+                combinations *= int(alphabet.size());
+            for (int n = 0; n < combinations; ++n) {
+                QString word;
+                for (int i = 0, rest = n; i < length; ++i, rest /= int(alphabet.size()))
+                    word += alphabet.at(rest % alphabet.size());
+                const QStringList words{word, QStringLiteral("x"), word};
+                const std::optional<QStringList> back = splitToolkitList(::toToolkitList(words));
+                QVERIFY2(back && *back == words,
+                         qPrintable(QStringLiteral("[%1] -> %2").arg(word, ::toToolkitList(words))));
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 7 + 49 + 343 + 2401);
+    }
+
     void fileUriToPath_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("windowsRules");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isUri");
 
         QTest::newRow("windows drive, escaped blank")
-            << "file:///C:/Daten/a%20b.pdf" << true << "C:\\Daten\\a b.pdf";
+            << "file:///C:/Daten/a%20b.pdf" << true << "C:\\Daten\\a b.pdf" << true;
         QTest::newRow("windows without drive keeps the leading slash")
-            << "file:///Daten/x.txt" << true << "\\Daten\\x.txt";
-        QTest::newRow("linux") << "file:///home/user/a.pdf" << false << "/home/user/a.pdf";
-        QTest::newRow("linux keeps a drive-like start") << "file:///C:/x.pdf" << false << "/C:/x.pdf";
+            << "file:///Daten/x.txt" << true << "\\Daten\\x.txt" << true;
+        QTest::newRow("linux") << "file:///home/user/a.pdf" << false << "/home/user/a.pdf" << true;
+        QTest::newRow("linux keeps a drive-like start") << "file:///C:/x.pdf" << false << "/C:/x.pdf" << true;
         QTest::newRow("scheme in capitals, escaped blank")
-            << "FILE:///home/user/a%20b.pdf" << false << "/home/user/a b.pdf";
-        QTest::newRow("literal blank") << "file:///home/user/a b.pdf" << false << "/home/user/a b.pdf";
-        QTest::newRow("escaped UTF-8")
-            << "file:///home/user/M%C3%BCller%25.txt" << false << QString::fromUtf8("/home/user/Müller%.txt");
-        QTest::newRow("localhost host") << "file://localhost/home/user/a.pdf" << false << "/home/user/a.pdf";
+            << "FILE:///home/user/a%20b.pdf" << false << "/home/user/a b.pdf" << true;
+        QTest::newRow("literal blank")
+            << "file:///home/user/a b.pdf" << false << "/home/user/a b.pdf" << true;
+        QTest::newRow("escaped UTF-8") << "file:///home/user/M%C3%BCller%25.txt" << false
+                                       << QString::fromUtf8("/home/user/Müller%.txt") << true;
+        QTest::newRow("localhost host")
+            << "file://localhost/home/user/a.pdf" << false << "/home/user/a.pdf" << true;
         QTest::newRow("localhost host, windows")
-            << "file://localhost/D:/Ablage/b.docx" << true << "D:\\Ablage\\b.docx";
+            << "file://localhost/D:/Ablage/b.docx" << true << "D:\\Ablage\\b.docx" << true;
         QTest::newRow("other host is no local file")
-            << "file://server/share/a.pdf" << true << "file://server/share/a.pdf";
-        QTest::newRow("plain path unchanged") << "/home/user/a%20b.pdf" << false << "/home/user/a%20b.pdf";
-        QTest::newRow("web address unchanged") << "https://x.de/a%20b" << false << "https://x.de/a%20b";
+            << "file://server/share/a.pdf" << true << "file://server/share/a.pdf" << false;
+        QTest::newRow("plain path unchanged")
+            << "/home/user/a%20b.pdf" << false << "/home/user/a%20b.pdf" << false;
+        QTest::newRow("web address unchanged")
+            << "https://x.de/a%20b" << false << "https://x.de/a%20b" << false;
     }
     void fileUriToPath() {
         QFETCH(QString, value);
         QFETCH(bool, windowsRules);
         QFETCH(QString, path);
+        QFETCH(bool, isUri);
         QCOMPARE(::fileUriToPath(value, windowsRules), path);
-        QCOMPARE(isFileUri(value), value != path || value.startsWith("file:///"));
+        QCOMPARE(isFileUri(value), isUri);
     }
 
     void expandUserAndVariables_data() {
@@ -183,6 +241,16 @@ private slots:
                                                              << "https://example.com/a";
         QTest::newRow("run ends before braces and angle brackets") << "Link: https://example.com/q{1}<br>"
                                                                    << "https://example.com/q";
+        QTest::newRow("file URI is no address") << "file:///home/anna/Bericht.pdf"
+                                                << "";
+        QTest::newRow("list of file URIs is no address")
+            << "file:///home/anna/a.pdf\r\nfile:///home/anna/b%20c.pdf"
+            << "";
+        QTest::newRow("prose with a lone surrogate")
+            << QChar(0xDC00) + QStringLiteral(" Siehe https://example.com/a.") << "https://example.com/a";
+        QTest::newRow("lines with a lone surrogate")
+            << QStringLiteral("Titel ") + QChar(0xD800) + QStringLiteral("\nhttps://a.example/x")
+            << "https://a.example/x";
         QTest::newRow("no address") << "kein Link hier"
                                     << "";
         QTest::newRow("only a comment line") << "# https://x.example"
@@ -213,6 +281,8 @@ private slots:
         // An absolute path stays a path after its file vanished; a relative one may be an address.
         QTest::newRow("missing absolute file") << "@DIR@/Fehlt.pdf" << false;
         QTest::newRow("missing home file") << "~/Fehlt.pdf" << false;
+        QTest::newRow("file URI of an existing file") << "file://@DIR@/Bericht.pdf" << false;
+        QTest::newRow("file URI of a missing file") << "file://@DIR@/Fehlt.pdf" << false;
         QTest::newRow("relative address-like text") << "example.com/page" << true;
         QTest::newRow("explicit scheme even if a file") << "https://example.com" << true;
         QTest::newRow("blank inside") << "ab c.de" << false;
@@ -289,6 +359,14 @@ private slots:
                                                             << "file"
                                                             << "Bericht"
                                                             << "@DIR@/Bericht.pdf";
+        QTest::newRow("file URI, escaped blanks") << false << "file://@DIR@/Mit%20Blank/Plan%202024.xlsx"
+                                                  << "file"
+                                                  << "Plan 2024"
+                                                  << "@DIR@/Mit Blank/Plan 2024.xlsx";
+        QTest::newRow("file URI of a missing file gives nothing") << false << "file://@DIR@/Fehlt.pdf"
+                                                                  << ""
+                                                                  << ""
+                                                                  << "";
         QTest::newRow("text that is neither") << false << "irgendein Text"
                                               << ""
                                               << ""
@@ -321,6 +399,10 @@ private slots:
                                                                         << "file"
                                                                         << "a"
                                                                         << "C:\\Daten\\a.pdf";
+        QTest::newRow("windows file URI of a drive path") << true << "file:///C:/Daten/a%20b.pdf"
+                                                          << "file"
+                                                          << "a b"
+                                                          << "C:\\Daten\\a b.pdf";
         QTest::newRow("windows variable expanded") << true << "%USERPROFILE%\\Dokumente\\Plan.xlsx"
                                                    << "file"
                                                    << "Plan"

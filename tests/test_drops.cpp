@@ -104,6 +104,67 @@ private slots:
         QCOMPARE(app.linkPage("Start")->content_frame()->findChildren<EntryItem*>().size(), 3);
     }
 
+    // Names with braces, quotes, backslashes and blanks reach the tab exactly as the file manager
+    // gave them; in one gesture no name spoils the others.
+    void anyFileNameSurvivesTheDrop_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("opening brace") << QStringList{"Bericht {Entwurf.pdf"};
+        QTest::newRow("closing brace") << QStringList{"a}b.txt"};
+        QTest::newRow("whole name in braces") << QStringList{"{Plan}.pdf"};
+        QTest::newRow("backslash and quote") << QStringList{"x\\y \"z\".txt"};
+        QTest::newRow("one gesture of several")
+            << QStringList{"Bericht {Entwurf.pdf", "Plan 2024.xlsx", "a}b.txt", "ende\\"};
+    }
+    void anyFileNameSurvivesTheDrop() {
+        QFETCH(QStringList, files);
+        AppFixture fixture;
+        QTemporaryDir outside;
+        QStringList paths;
+        for (const QString& name : files)
+            paths << makeFile(outside.path() + "/mit {Klammer} Ordner", name, name.toUtf8());
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        dropOn(app, filesData(paths));
+        const Json entries = entriesOnDisk(fixture, "Start");
+        QCOMPARE(names(entries), files);
+        const QString folder = get_tab_documents_dir(fixture.folders, "Start");
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QCOMPARE(jtext(entries[i]["type"]), QStringLiteral("file"));
+            QCOMPARE(jtext(entries[i]["path"]), QFileInfo(folder + "/" + files[i]).canonicalFilePath());
+            QFile copy(folder + "/" + files[i]);
+            QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(files[i]));
+            QCOMPARE(copy.readAll(), files[i].toUtf8());
+        }
+        QVERIFY(fixture.prompts.asked.isEmpty());
+    }
+
+    // A file URI dropped as text names a file: it is copied like a dropped file, never saved as
+    // the website "https://file:///...".
+    void fileUriTextIsImported_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("one file, escaped blank") << QStringList{"Mein Bericht.pdf"};
+        QTest::newRow("address list of two files") << QStringList{"a.txt", "Grüße.txt"};
+    }
+    void fileUriTextIsImported() {
+        QFETCH(QStringList, files);
+        AppFixture fixture;
+        QTemporaryDir outside;
+        QStringList uris;
+        for (const QString& name : files)
+            uris << QUrl::fromLocalFile(makeFile(outside.path(), name)).toString(QUrl::FullyEncoded);
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        dropOn(app, textData(uris.join("\r\n")));
+        const Json entries = entriesOnDisk(fixture, "Start");
+        QCOMPARE(names(entries), files);
+        const QString folder = get_tab_documents_dir(fixture.folders, "Start");
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QCOMPARE(jtext(entries[i]["type"]), QStringLiteral("file"));
+            QCOMPARE(jtext(entries[i]["path"]), QFileInfo(folder + "/" + files[i]).canonicalFilePath());
+        }
+        QVERIFY(fixture.prompts.asked.isEmpty());
+    }
+
     void oneGestureOfMixedItems() {
         AppFixture fixture;
         QTemporaryDir outside;
@@ -216,6 +277,16 @@ private slots:
         dropOn(app, textData("kein link"));
         QCOMPARE(entriesOnDisk(fixture, "Start").size(), size_t(1));
         QVERIFY(fixture.prompts.asked.isEmpty());
+    }
+
+    void windowsFileUriTextIsNoWebsite() {
+        AppFixture fixture;
+        fixture.platform.windows = true;
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        dropOn(app, textData("file:///C:/Daten/Bericht%202024.pdf"));
+        QVERIFY(fixture.prompts.asked.isEmpty());
+        QCOMPARE(jtext(entriesOnDisk(fixture, "Start")), QStringLiteral("[]"));
     }
 
     void cancelledCopyLeavesNothing() {

@@ -2,10 +2,13 @@
 #include "core/entry_icons.h"
 
 #include "core/platform/platform.h"
+#include "core/unicode_text.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <QtTest>
 
@@ -109,6 +112,7 @@ private slots:
     void faviconLink_data();
     void faviconLink();
     void faviconLinkOnlyInSearchedText();
+    void faviconLinkAgreesWithPatterns();
     void fallbackUrl_data();
     void fallbackUrl();
     void candidates();
@@ -394,6 +398,34 @@ void TestEntryIcons::faviconLink_data() {
     QTest::newRow("icon outside a link") << R"(<a rel="icon" href="/x.png">x</a>)" << base << "";
     QTest::newRow("no link") << "<html><body>Hallo</body></html>" << base << "";
     QTest::newRow("empty page") << "" << base << "";
+    QTest::newRow("'>' inside the rel value")
+        << R"(<link rel="icon>" href="/gt.png">)" << base << "https://example.org/gt.png";
+    QTest::newRow("'>' inside the href value")
+        << R"(<link rel="icon" href="/a>b.png">)" << base << "https://example.org/a%3Eb.png";
+    QTest::newRow("'>' between rel and href ends the element")
+        << R"(<link rel="icon" ><x href="/not.png">)" << base << "";
+    QTest::newRow("last rel and last href of one element")
+        << R"(<link rel="icon" href="/1.png" rel='icon' href='/2.png'>)" << base
+        << "https://example.org/2.png";
+    QTest::newRow("lone surrogate before the link")
+        << QChar(0xD800) + QStringLiteral(R"(<link rel="icon" href="/s.png">)") << base
+        << "https://example.org/s.png";
+    QTest::newRow("lone surrogate inside the href")
+        << QStringLiteral(R"(<link rel="icon" href="/s)") + QChar(0xDFFF) + QStringLiteral(R"(.png">)")
+        << base << QStringLiteral("https://example.org/s") + QChar(0xFFFD) + QStringLiteral(".png");
+
+    // Pages on which a backtracking engine took seconds, or gave up and missed the link.
+    QString unfinished;
+    while (unfinished.size() < FAVICON_PAGE_SEARCH_CHARS)
+        unfinished += QStringLiteral("<link rel='icon' ");
+    unfinished.truncate(FAVICON_PAGE_SEARCH_CHARS);
+    QTest::newRow("250,000 characters of unfinished link tags") << unfinished << base << "";
+    QString nearMisses;
+    while (nearMisses.size() < 98000)
+        nearMisses += QStringLiteral(R"(<link rel="icon" hre )");
+    QTest::newRow("real link after 98 KB of near misses")
+        << nearMisses + QStringLiteral(R"(><link rel="icon" href="/real.png">)") << base
+        << "https://example.org/real.png";
 }
 
 void TestEntryIcons::faviconLink() {
@@ -413,6 +445,101 @@ void TestEntryIcons::faviconLinkOnlyInSearchedText() {
     const QString beyond = QString(FAVICON_PAGE_SEARCH_CHARS - link.size() + 2, QLatin1Char(' ')) + link;
     QCOMPARE(findFaviconLink(inside, base), std::optional<QUrl>(QUrl("https://example.org/late.png")));
     QCOMPARE(findFaviconLink(beyond, base), std::nullopt);
+}
+
+namespace {
+
+// The two patterns the link search must agree with, applied to the same (repaired) text.
+std::optional<QString> byPatterns(const QString& page) {
+    static const QRegularExpression relFirst(
+        QStringLiteral("<link[^>]+rel=[\"'][^\"']*(?:shortcut\\s+icon|icon)[^\"']*[\"'][^>]+"
+                       "href=[\"']([^\"']+)[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hrefFirst(
+        QStringLiteral("<link[^>]+href=[\"']([^\"']+)[\"'][^>]+"
+                       "rel=[\"'][^\"']*(?:shortcut\\s+icon|icon)[^\"']*[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QRegularExpression* pattern : {&relFirst, &hrefFirst}) {
+        const QRegularExpressionMatch match = pattern->match(page);
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void TestEntryIcons::faviconLinkAgreesWithPatterns() {
+    // Small pages from pieces that make up near and real icon links: both quote kinds, '>' inside
+    // and outside values, letter case, the Kelvin sign that folds to k, lone and paired surrogates.
+    const QStringList pieces = {
+        "<link",
+        "<LINK",
+        QStringLiteral("<lin") + QChar(0x212A),
+        "<",
+        "link",
+        " ",
+        " ",
+        "\n",
+        "rel=",
+        "REL=",
+        "href=",
+        "HREF=",
+        "hre",
+        "\"",
+        "\"",
+        "'",
+        "'",
+        ">",
+        ">",
+        "icon",
+        "ICON",
+        "shortcut icon",
+        "stylesheet",
+        "/a.png",
+        "b",
+        "=",
+        QString(QChar(0xD800)),
+        QString(QChar(0xDC00)),
+        QString::fromUtf8("\xF0\x9F\x93\xB7"),
+        "ico",
+        "con",
+        // Whole attributes, so that elements with several of them are common.
+        " rel='icon'",
+        " rel=\"shortcut icon\"",
+        " REL=\"Icon\"",
+        " rel='ico'",
+        " rel=\"a>icon\"",
+        " href='/k.png'",
+        " href=\"/m>n.png\"",
+        " HREF=\"/u.png\"",
+        " href=''",
+        " href=\"/q.png'",
+    };
+    QRandomGenerator random(20240611);
+    constexpr int pages = 100000;
+    int found = 0;
+    for (int i = 0; i < pages; ++i) {
+        QString page;
+        const int count = 4 + int(random.bounded(14));
+        for (int k = 0; k < count; ++k)
+            page += pieces.at(int(random.bounded(pieces.size())));
+        // Seed the page with a complete link now and then, so matches are common.
+        if (random.bounded(3) == 0)
+            page.insert(int(random.bounded(page.size() + 1)),
+                        random.bounded(2) ? QStringLiteral("<link rel='x icon' href=\"/i.png\"")
+                                          : QStringLiteral("<link href='/j.png' rel=\"icon\""));
+        const std::optional<QString> expected = byPatterns(withoutLoneSurrogates(page));
+        const std::optional<QString> actual = findFaviconHref(page);
+        if (actual != expected)
+            QFAIL(qPrintable(QStringLiteral("page %1: expected %2, got %3")
+                                 .arg(QString::fromLatin1(page.toUtf8().toPercentEncoding(" <>=/'\"")),
+                                      expected.value_or(QStringLiteral("(none)")),
+                                      actual.value_or(QStringLiteral("(none)")))));
+        found += expected.has_value();
+    }
+    // Both outcomes must be common, or the comparison proves little.
+    QVERIFY2(found > pages / 5 && found < pages * 4 / 5, QByteArray::number(found));
 }
 
 void TestEntryIcons::fallbackUrl_data() {

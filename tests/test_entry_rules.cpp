@@ -53,6 +53,11 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+// What the user is told when the system refuses a rename.
+const QString ACCESS_REFUSED_TEXT =
+    QString::fromUtf8("Die Datei kann nicht umbenannt werden.\n\nSie ist möglicherweise geöffnet oder "
+                      "Windows verweigert den Zugriff.");
+
 } // namespace
 
 class TestEntryRules : public QObject {
@@ -72,6 +77,8 @@ private slots:
     void newLinkEntry_data();
     void newLinkEntry();
 
+    void isManagedFile_data();
+    void isManagedFile();
     void managedFileName_data();
     void managedFileName();
     void renameManagedFile_data();
@@ -274,6 +281,46 @@ void TestEntryRules::newLinkEntry() {
     QCOMPARE(QString::fromStdString(entry->dump()), expected);
 }
 
+void TestEntryRules::isManagedFile_data() {
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("path"); // "@/" is the test's folder, which holds "Dokumente"
+    QTest::addColumn<bool>("managed");
+    QTest::newRow("file in a tab folder") << false << "@/Dokumente/Projekte/Bericht.pdf" << true;
+    QTest::newRow("deeper down") << false << "@/Dokumente/Projekte/Alt/2023/Bericht.pdf" << true;
+    QTest::newRow("vanished file in a tab folder") << false << "@/Dokumente/Projekte/Weg.pdf" << true;
+    QTest::newRow("the documents folder itself") << false << "@/Dokumente" << false;
+    QTest::newRow("the documents folder with a slash") << false << "@/Dokumente/" << false;
+    QTest::newRow("folder beside it, longer name") << false << "@/Dokumente2/Projekte/Bericht.pdf" << false;
+    QTest::newRow("folder beside it, itself") << false << "@/Dokumente2" << false;
+    QTest::newRow("folder beside it, other suffix") << false << "@/Dokumente-alt/Bericht.pdf" << false;
+    QTest::newRow("out again through ..") << false << "@/Dokumente/../Extern/Bericht.pdf" << false;
+    QTest::newRow("in through ..") << false << "@/Extern/../Dokumente/Projekte/Bericht.pdf" << true;
+    QTest::newRow("through a link into a tab folder") << false << "@/Verweis/Bericht.pdf" << true;
+    QTest::newRow("other letter case on posix") << false << "@/DOKUMENTE/Projekte/Bericht.pdf" << false;
+    QTest::newRow("other letter case under windows") << true << "@/DOKUMENTE/Projekte/Bericht.pdf" << true;
+    QTest::newRow("folder beside it under windows") << true << "@/DOKUMENTE2/Bericht.pdf" << false;
+    QTest::newRow("empty path") << false << "" << false;
+}
+
+void TestEntryRules::isManagedFile() {
+    QFETCH(bool, windows);
+    QFETCH(QString, path);
+    QFETCH(bool, managed);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString base = QDir(home.path()).canonicalPath();
+    for (const char* folder : {"Dokumente/Projekte", "Dokumente2/Projekte", "Dokumente-alt", "Extern"})
+        QVERIFY(QDir(base).mkpath(folder));
+    QVERIFY(writeFile(base + "/Dokumente/Projekte/Bericht.pdf", "inhalt"));
+    QVERIFY(writeFile(base + "/Dokumente2/Projekte/Bericht.pdf", "inhalt"));
+    QVERIFY(QFile::link(base + "/Dokumente/Projekte", base + "/Verweis"));
+    FakePlatform platform;
+    platform.windows = windows;
+    QString placed = path;
+    placed.replace("@/", base + "/");
+    QCOMPARE(::isManagedFile(placed, base + "/Dokumente", platform), managed);
+}
+
 void TestEntryRules::managedFileName_data() {
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("newName");
@@ -315,6 +362,7 @@ void TestEntryRules::renameManagedFile_data() {
     QTest::addColumn<QString>("warning");          // empty: the rename goes ahead
     QTest::addColumn<QString>("expectedFileName"); // the file's name afterwards
     const QStringList none;
+    const QString invalid = QString::fromUtf8("Der Dateiname enthält ungültige Zeichen.");
     QTest::newRow("extension appended") << "Bericht.pdf" << none << "Jahresbericht"
                                         << ""
                                         << "Jahresbericht.pdf";
@@ -334,14 +382,16 @@ void TestEntryRules::renameManagedFile_data() {
                              << ""
                              << "Übersicht März.pdf";
     QTest::newRow("target exists") << "Bericht.pdf" << QStringList{"Jahresbericht.pdf"} << "Jahresbericht"
-                                   << QString(RENAME_EXISTS_TEXT + "Jahresbericht.pdf") << "Bericht.pdf";
-    QTest::newRow("slash") << "Bericht.pdf" << none << "a/b" << RENAME_INVALID_TEXT << "Bericht.pdf";
-    QTest::newRow("colon") << "Bericht.pdf" << none << "a:b" << RENAME_INVALID_TEXT << "Bericht.pdf";
-    QTest::newRow("question mark") << "Bericht.pdf" << none << "wer?" << RENAME_INVALID_TEXT << "Bericht.pdf";
-    QTest::newRow("backslash") << "Bericht.pdf" << none << "a\\b" << RENAME_INVALID_TEXT << "Bericht.pdf";
-    QTest::newRow("angle, quote, bar, star")
-        << "Bericht.pdf" << none << "<\"|*>" << RENAME_INVALID_TEXT << "Bericht.pdf";
-    QTest::newRow("empty answer") << "Bericht.pdf" << none << "   " << RENAME_EMPTY_TEXT << "Bericht.pdf";
+                                   << "Eine Datei mit diesem Namen existiert bereits:\n\nJahresbericht.pdf"
+                                   << "Bericht.pdf";
+    QTest::newRow("slash") << "Bericht.pdf" << none << "a/b" << invalid << "Bericht.pdf";
+    QTest::newRow("colon") << "Bericht.pdf" << none << "a:b" << invalid << "Bericht.pdf";
+    QTest::newRow("question mark") << "Bericht.pdf" << none << "wer?" << invalid << "Bericht.pdf";
+    QTest::newRow("backslash") << "Bericht.pdf" << none << "a\\b" << invalid << "Bericht.pdf";
+    QTest::newRow("angle, quote, bar, star") << "Bericht.pdf" << none << "<\"|*>" << invalid << "Bericht.pdf";
+    QTest::newRow("empty answer") << "Bericht.pdf" << none << "   "
+                                  << "Bitte einen Namen eingeben."
+                                  << "Bericht.pdf";
 }
 
 void TestEntryRules::renameManagedFile() {
@@ -391,27 +441,38 @@ void TestEntryRules::renameDisplayNameOnly_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("where"); // "managed", "outside", "vanished", "none"
     QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("expectedName");
     QTest::addColumn<bool>("selectTab");
     QTest::newRow("website") << "website"
                              << "none"
-                             << " Intranet " << true;
+                             << " Intranet "
+                             << "Intranet" << true;
+    QTest::newRow("website, no-break spaces and tab trimmed")
+        << "website"
+        << "none" << QString::fromUtf8("\u00A0Wiki\t") << "Wiki" << true;
     QTest::newRow("website pointing into the documents") << "website"
                                                          << "managed"
+                                                         << "Neu"
                                                          << "Neu" << true;
     QTest::newRow("unknown type") << "ordner"
                                   << "managed"
+                                  << "Neu"
                                   << "Neu" << true;
     QTest::newRow("file outside, bad characters") << "file"
                                                   << "outside"
+                                                  << "a/b: wer?"
                                                   << "a/b: wer?" << true;
     QTest::newRow("program outside") << "Program"
                                      << "outside"
+                                     << "Werkzeug"
                                      << "Werkzeug" << true;
     QTest::newRow("managed file vanished") << "file"
                                            << "vanished"
+                                           << "Neu"
                                            << "Neu" << false;
     QTest::newRow("file outside vanished") << "file"
                                            << "outside-vanished"
+                                           << " Neu "
                                            << "Neu" << true;
 }
 
@@ -419,6 +480,7 @@ void TestEntryRules::renameDisplayNameOnly() {
     QFETCH(QString, type);
     QFETCH(QString, where);
     QFETCH(QString, newName);
+    QFETCH(QString, expectedName);
     QFETCH(bool, selectTab);
 
     QTemporaryDir home;
@@ -443,7 +505,7 @@ void TestEntryRules::renameDisplayNameOnly() {
     QVERIFY(!outcome.fileRenamed);
     QCOMPARE(outcome.selectTab, selectTab);
     Json expected = entry;
-    expected["name"] = newName.trimmed().toStdString();
+    expected["name"] = expectedName.toStdString();
     QCOMPARE(outcome.entry, expected);
     if (where == "managed" || where == "outside")
         QCOMPARE(filesIn(QFileInfo(path).absolutePath()), QStringList{"Bericht.pdf"});
@@ -484,7 +546,7 @@ void TestEntryRules::renameRefusedByTheSystem() {
     QCOMPARE(int(outcome.message->kind), int(EntryMessage::Kind::Error));
     QCOMPARE(outcome.message->title, QString("Umbenennen"));
     QCOMPARE(outcome.message->text,
-             accessText ? RENAME_ACCESS_TEXT : QString::fromStdString(refusal.message()));
+             accessText ? ACCESS_REFUSED_TEXT : QString::fromStdString(refusal.message()));
     QVERIFY(!outcome.apply);
     QCOMPARE(outcome.entry, entry);
 }
@@ -509,7 +571,7 @@ void TestEntryRules::renameInReadOnlyFolder() {
     QFile::setPermissions(tab, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QVERIFY(outcome.message);
-    QCOMPARE(outcome.message->text, RENAME_ACCESS_TEXT);
+    QCOMPARE(outcome.message->text, ACCESS_REFUSED_TEXT);
     QCOMPARE(filesIn(tab), QStringList{"Bericht.pdf"});
 }
 
@@ -550,18 +612,24 @@ void TestEntryRules::writeNoteFile_data() {
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("readBack");
     QTest::newRow("posix") << false << QString("Grüße\nZeile 2\n")
                            << QByteArray("Gr\xC3\xBC\xC3\x9F"
-                                         "e\nZeile 2\n");
-    QTest::newRow("windows") << true << QString("a\nb") << QByteArray("a\r\nb");
-    QTest::newRow("windows, pasted crlf") << true << QString("a\r\nb") << QByteArray("a\r\nb");
-    QTest::newRow("empty") << false << QString() << QByteArray();
+                                         "e\nZeile 2\n")
+                           << QString("Grüße\nZeile 2\n");
+    QTest::newRow("windows") << true << QString("a\nb") << QByteArray("a\r\nb") << QString("a\nb");
+    QTest::newRow("windows, pasted crlf")
+        << true << QString("a\r\nb") << QByteArray("a\r\nb") << QString("a\nb");
+    QTest::newRow("posix, pasted crlf")
+        << false << QString("a\r\nb") << QByteArray("a\nb") << QString("a\nb");
+    QTest::newRow("empty") << false << QString() << QByteArray() << QString();
 }
 
 void TestEntryRules::writeNoteFile() {
     QFETCH(bool, windows);
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, readBack);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // The tab folder does not exist yet: writing creates it.
@@ -571,9 +639,7 @@ void TestEntryRules::writeNoteFile() {
 
     QCOMPARE(::writeNoteFile(path, text, platform), QString());
     QCOMPARE(readBytes(path), bytes);
-    QString expected = text;
-    expected.replace("\r\n", "\n");
-    QCOMPARE(::readNoteFile(path).text, expected);
+    QCOMPARE(::readNoteFile(path).text, readBack);
 }
 
 void TestEntryRules::writeNoteFileFailure() {

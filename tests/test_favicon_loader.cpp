@@ -4,6 +4,7 @@
 #include "app/link_page.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
+#include "support/test_server.h"
 
 #include "core/constants.h"
 #include "core/entry_icons.h"
@@ -68,119 +69,6 @@ std::string page(const std::string& head) {
     return "<!DOCTYPE html><html><head><title>Seite</title>" + head + "</head><body>Inhalt</body></html>";
 }
 
-// A web server on 127.0.0.1 in its own thread that counts what it was asked for.
-class TestServer {
-public:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-
-    // Bound at once so that pages can name their own address before the server starts listening.
-    TestServer() {
-        m_server.set_keep_alive_timeout(1);
-        // Otherwise Nagle and delayed acknowledgements add 40 ms to answers on kept-alive connections.
-        m_server.set_tcp_nodelay(true);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-    }
-    ~TestServer() {
-        m_server.stop();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    void on(const std::string& path, Handler handler) {
-        m_server.Get(path,
-                     [this, path, handler](const httplib::Request& request, httplib::Response& response) {
-                         {
-                             std::lock_guard lock(m_mutex);
-                             ++m_hits[request.path];
-                             m_agents[request.path] = request.get_header_value("User-Agent");
-                         }
-                         const int running = ++m_running;
-                         int peak = m_peak;
-                         while (running > peak && !m_peak.compare_exchange_weak(peak, running)) {
-                         }
-                         handler(request, response);
-                         --m_running;
-                     });
-    }
-    void serve(const std::string& path, std::string body, const char* type) {
-        on(path, [body, type](const httplib::Request&, httplib::Response& response) {
-            response.set_content(body, type);
-        });
-    }
-    void redirect(const std::string& path, const std::string& target) {
-        on(path,
-           [target](const httplib::Request&, httplib::Response& response) { response.set_redirect(target); });
-    }
-    void status(const std::string& path, int code, std::string body) {
-        on(path, [code, body](const httplib::Request&, httplib::Response& response) {
-            response.status = code;
-            response.set_content(body, "text/html");
-        });
-    }
-    // Sends head and then filler up to total bytes in chunks, with no declared length.
-    void stream(const std::string& path, std::string head, size_t total, const char* type) {
-        auto sent = std::make_shared<std::atomic<size_t>>(0);
-        {
-            std::lock_guard lock(m_mutex);
-            m_sent[path] = sent;
-        }
-        on(path, [head, total, type, sent](const httplib::Request&, httplib::Response& response) {
-            // The position is counted here: with compression the provider's offset is not the body's.
-            response.set_chunked_content_provider(type, [head, total, sent](size_t, httplib::DataSink& sink) {
-                const size_t offset = *sent;
-                if (offset >= total) {
-                    sink.done();
-                    return true;
-                }
-                constexpr size_t slice = 64 * 1024;
-                const std::string chunk = offset < head.size()
-                                              ? head.substr(offset, slice)
-                                              : std::string(std::min(slice, total - offset), ' ');
-                if (!sink.write(chunk.data(), chunk.size()))
-                    return false;
-                *sent += chunk.size();
-                return true;
-            });
-        });
-    }
-
-    void start() {
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(1ms);
-    }
-
-    QString url(const std::string& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QString::fromStdString(path));
-    }
-    int hits(const std::string& path) const {
-        std::lock_guard lock(m_mutex);
-        const auto found = m_hits.find(path);
-        return found == m_hits.end() ? 0 : found->second;
-    }
-    std::string agent(const std::string& path) const {
-        std::lock_guard lock(m_mutex);
-        const auto found = m_agents.find(path);
-        return found == m_agents.end() ? std::string() : found->second;
-    }
-    size_t sent(const std::string& path) const {
-        std::lock_guard lock(m_mutex);
-        return m_sent.at(path)->load();
-    }
-    int peak() const { return m_peak; }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    mutable std::mutex m_mutex;
-    std::map<std::string, int> m_hits;
-    std::map<std::string, std::string> m_agents;
-    std::map<std::string, std::shared_ptr<std::atomic<size_t>>> m_sent;
-    std::atomic<int> m_running{0};
-    std::atomic<int> m_peak{0};
-};
-
 constexpr size_t HUGE_STREAM = 64u * 1024 * 1024;
 
 } // namespace
@@ -210,6 +98,7 @@ private:
     // Requests one icon and waits until the loader reports back; true on success.
     bool load(FaviconLoader& loader, const QString& address, int size);
 
+    HttpClient m_http;
     TestServer m_site;   // pages with working icons, and a working /favicon.ico
     TestServer m_broken; // its /favicon.ico is an HTML page, so a failed link leaves nothing
     TestServer m_slow;   // every answer takes a while
@@ -247,6 +136,13 @@ void TestFaviconLoader::initTestCase() {
     m_site.serve("/link-late",
                  std::string(FAVICON_PAGE_SEARCH_CHARS, ' ') + R"(<link rel="icon" href="/icons/red.png">)",
                  html);
+    {
+        // UTF-16 with one unpaired surrogate before the link.
+        const QString text =
+            QChar(0xD800) + QString::fromStdString(page(R"(<link rel="icon" href="/icons/green.png">)"));
+        const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        m_site.serve("/utf16-lone-surrogate", utf16.toStdString(), "text/html; charset=utf-16le");
+    }
     m_site.redirect("/moved", "/docs/sub/page.html");
     m_site.serve("/icon-moved", page(R"(<link rel="icon" href="/icons/old.png">)"), html);
     m_site.redirect("/icons/old.png", "/icons/purple.png");
@@ -332,6 +228,7 @@ void TestFaviconLoader::findsIcon_data() {
     QTest::newRow("no icon link: /favicon.ico") << "/no-link" << fallback;
     QTest::newRow("link beyond the searched text") << "/link-late" << fallback;
     QTest::newRow("page missing: /favicon.ico") << "/does-not-exist" << fallback;
+    QTest::newRow("UTF-16 page with a lone surrogate") << "/utf16-lone-surrogate" << QColor(Qt::green);
     QTest::newRow("page redirected, href relative to it") << "/moved" << QColor(Qt::yellow);
     QTest::newRow("icon redirected") << "/icon-moved" << QColor(128, 0, 128);
 }
@@ -340,7 +237,7 @@ void TestFaviconLoader::findsIcon() {
     QFETCH(QString, path);
     QFETCH(QColor, colour);
 
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const QString address = m_site.url(path.toStdString());
     QVERIFY(!loader.cached(address, 24));
     QVERIFY(load(loader, address, 24));
@@ -369,14 +266,14 @@ void TestFaviconLoader::shrinksButNeverEnlarges() {
     QFETCH(int, size);
     QFETCH(QSize, shown);
 
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const QString address = m_site.url(path.toStdString());
     QVERIFY(load(loader, address, size));
     QCOMPARE(loader.cached(address, size).value_or(QImage()).size(), shown);
 }
 
 void TestFaviconLoader::sendsRequestHeaders() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     QVERIFY(load(loader, m_site.url("/href-first"), 32));
     const std::string expected = REQUEST_HEADERS[0].second;
     QCOMPARE(std::string(REQUEST_HEADERS[0].first), std::string("User-Agent"));
@@ -407,7 +304,7 @@ void TestFaviconLoader::failureIsNotRemembered() {
     QFETCH(QString, path);
     QFETCH(QString, neverFetched);
 
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const QString address = m_broken.url(path.toStdString());
     const int before = m_broken.hits(path.toStdString());
     const int fallbackBefore = m_broken.hits("/favicon.ico");
@@ -428,7 +325,7 @@ void TestFaviconLoader::largeBodiesAreCutOff() {
     constexpr size_t bound = HUGE_STREAM / 4;
 
     // The icon link sits at the start of an endless page: found, and the rest is never fetched.
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const size_t pageBefore = m_site.sent("/huge-page");
     QVERIFY(load(loader, m_site.url("/huge-page"), 16));
     QCOMPARE(loader.cached(m_site.url("/huge-page"), 16).value_or(QImage()).pixelColor(8, 8),
@@ -444,7 +341,7 @@ void TestFaviconLoader::largeBodiesAreCutOff() {
 }
 
 void TestFaviconLoader::oneDownloadPerKey() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     const QString address = m_site.url("/rel-first?key");
     const std::string path = "/rel-first";
     const int before = m_site.hits(path);
@@ -472,7 +369,7 @@ void TestFaviconLoader::oneDownloadPerKey() {
 }
 
 void TestFaviconLoader::boundedConcurrency() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     QSignalSpy ready(&loader, &FaviconLoader::iconReady);
     QSignalSpy failed(&loader, &FaviconLoader::iconFailed);
     constexpr int sites = 20;
@@ -497,7 +394,7 @@ void TestFaviconLoader::boundedConcurrency() {
 }
 
 void TestFaviconLoader::slowPageTimesOut() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     loader.setTimeoutMs(300);
     const int fallbackBefore = m_broken.hits("/favicon.ico");
     QElapsedTimer clock;
@@ -509,7 +406,7 @@ void TestFaviconLoader::slowPageTimesOut() {
 }
 
 void TestFaviconLoader::invalidAddressPrintsOneLine() {
-    FaviconLoader loader;
+    FaviconLoader loader(m_http);
     QSignalSpy ready(&loader, &FaviconLoader::iconReady);
     const QByteArray console =
         captureStdout([&] { QVERIFY(!loader.request(QStringLiteral("http://"), 24)); });
@@ -523,7 +420,7 @@ void TestFaviconLoader::invalidAddressPrintsOneLine() {
 }
 
 void TestFaviconLoader::destructionDoesNotWait() {
-    auto loader = std::make_unique<FaviconLoader>();
+    auto loader = std::make_unique<FaviconLoader>(m_http);
     QSignalSpy failed(loader.get(), &FaviconLoader::iconFailed);
     const int before = m_broken.hits("/stall");
     QVERIFY(loader->request(m_broken.url("/stall"), 24));

@@ -10,6 +10,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -265,11 +271,41 @@ private slots:
                                  [&](qint64, qint64) { return ++calls < stopAfterCalls; });
         QCOMPARE(calls, stopAfterCalls);
         QVERIFY(result.cancelled);
-        QCOMPARE(result.error, COPY_CANCELLED_TEXT);
+        QCOMPARE(result.error, QStringLiteral("Kopieren abgebrochen."));
         QVERIFY(!result.entry && !result.copied);
         QCOMPARE(namesIn(m_tab), before);
         if (nameTaken)
             QCOMPARE(readFile(m_tab + "/Gross.iso"), QByteArray("alt"));
+    }
+
+    void fullDiskGivesTheSystemsReason() {
+#ifdef Q_OS_UNIX
+        writeFile(m_sources + "/Gross.iso", patterned(3 * COPY_CHUNK_SIZE + 123));
+        QVERIFY(QDir().mkpath(m_tab));
+        const QStringList before = namesIn(m_tab);
+        // A file size limit makes writing fail part-way, like a full disk.
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = COPY_CHUNK_SIZE + 1000;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const FileImport result = import_file_into_tab(m_sources + "/Gross.iso", m_tab, m_platform);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        QVERIFY(!result.entry && !result.copied && !result.cancelled);
+        QVERIFY2(result.error.startsWith(QString::fromUtf8("Schreiben in „") +
+                                         QDir::toNativeSeparators(m_tab) +
+                                         QString::fromUtf8("“ fehlgeschlagen: ")),
+                 qPrintable(result.error));
+        QVERIFY2(result.error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(result.error));
+        QVERIFY2(!result.error.contains("Unknown error"), qPrintable(result.error));
+        QCOMPARE(namesIn(m_tab), before);
+#else
+        QSKIP("needs a file size limit");
+#endif
     }
 
     void folderThatCannotBeCreated() {

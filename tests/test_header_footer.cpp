@@ -144,8 +144,8 @@ private slots:
 
     void statusBoxesKeepTheirSizeAndOpenTheirPage() {
         AppFixture fixture;
-        fixture.addresses.setBase(QStringLiteral("nfon_status"), QStringLiteral("http://127.0.0.1:9/nfon"));
-        fixture.addresses.setBase(QStringLiteral("aruba_status"), QStringLiteral("http://127.0.0.1:9/aruba"));
+        fixture.addresses.setBase(Service::NfonStatus, QUrl("http://127.0.0.1:9/nfon"));
+        fixture.addresses.setBase(Service::ArubaStatus, QUrl("http://127.0.0.1:9/aruba"));
         DashboardApp& app = fixture.start();
         FooterBar& footer = app.footer();
         QCOMPARE(footer.nfon_status_label()->text(), QString::fromUtf8("wird geprüft ..."));

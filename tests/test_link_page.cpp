@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -261,6 +262,51 @@ private slots:
         QCOMPARE(fixture.platform.openedPaths.size(), 1);
     }
 
+    // A launch that fails says so, with the address that was actually tried.
+    void openFailureIsReported() {
+        AppFixture fixture;
+        QTemporaryDir files;
+        QFile report(files.filePath("Bericht.pdf"));
+        QVERIFY(report.open(QIODevice::WriteOnly));
+        report.close();
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        fixture.platform.launchSucceeds = false;
+        QTest::mouseDClick(items(app)[0], Qt::LeftButton);
+        QCOMPARE(fixture.platform.openedUrls, QStringList({"https://seite0.de"}));
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("error"));
+        QCOMPARE(fixture.prompts.asked[0].title, QString::fromUtf8("Fehler beim Öffnen"));
+        QCOMPARE(fixture.prompts.asked[0].text,
+                 QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\nhttps://seite0.de"));
+
+        app.open_entry({{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
+        QCOMPARE(fixture.platform.openedPaths, QStringList({report.fileName()}));
+        QCOMPARE(fixture.prompts.asked.size(), 2);
+        QCOMPARE(fixture.prompts.asked[1].kind, QStringLiteral("error"));
+        QCOMPARE(fixture.prompts.asked[1].title, QString::fromUtf8("Fehler beim Öffnen"));
+        QCOMPARE(fixture.prompts.asked[1].text,
+                 "Das Standardprogramm konnte nicht gestartet werden:\n\n" + report.fileName());
+    }
+
+    // Renaming an entry of a tab that is not shown brings that tab to the front.
+    void renameSelectsItsTab() {
+        AppFixture fixture;
+        fixture.writeConfig(
+            QStringLiteral(R"({"tabs": {"Start": [], "Zweit": [%1]}, "settings": )"
+                           R"({"dashboard_name_v21_migrated": true, "last_active_tab": "Start"}})")
+                .arg(sites(2))
+                .toUtf8());
+        DashboardApp& app = fixture.start();
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+        fixture.prompts.answers = {QStringLiteral("Intranet")};
+        app.rename_dashboard_entry("Zweit", 1);
+        QCOMPARE(namesOnDisk(fixture, "Zweit"), QStringList({"Seite 0", "Intranet"}));
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+        QCOMPARE(app.tab_content_container->currentWidget(), app.tab_frames.value("Zweit"));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Zweit"));
+    }
+
     void renameManagedFileOnDisk() {
         AppFixture fixture;
         const QString folder = get_tab_documents_dir(fixture.folders, "Start");
@@ -331,6 +377,39 @@ private slots:
         QCOMPARE(QString::fromUtf8(note.readAll()), QString::fromUtf8("Zweite Fassung\nmit Umlaut ä"));
         QVERIFY(QFileInfo::exists(folder + "/Notizen.txt"));
         QCOMPARE(rowButtons(items(app)[0]), QStringList({"Löschen", "Öffnen"}));
+    }
+
+    // A note that cannot be written is reported over the editor, which stays open with the text.
+    void noteSaveFailureIsReported() {
+        AppFixture fixture;
+        const QString folder = get_tab_documents_dir(fixture.folders, "Start");
+        // The note file is a link into a folder that does not exist: nothing can be written there.
+        QVERIFY(QFile::link(folder + "/fehlt/Notiz.txt", folder + "/Notiz.txt"));
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        const QString before = QString::fromStdString(fixture.configOnDisk().dump());
+        bool stillOpen = false;
+        QString textAfter;
+        QTimer::singleShot(0, [&] {
+            QWidget* editor = QApplication::activeModalWidget();
+            QVERIFY(editor);
+            auto* area = editor->findChild<QPlainTextEdit*>("note_text");
+            area->setPlainText("nicht verloren");
+            QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
+            stillOpen = editor->isVisible();
+            textAfter = area->toPlainText();
+            QTest::mouseClick(editor->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
+        });
+        app.open_note_editor("Start");
+        QVERIFY(stillOpen);
+        QCOMPARE(textAfter, QStringLiteral("nicht verloren"));
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("error"));
+        QCOMPARE(fixture.prompts.asked[0].title, QStringLiteral("Speichern fehlgeschlagen"));
+        QVERIFY2(fixture.prompts.asked[0].text.contains(folder + "/Notiz.txt"),
+                 qPrintable(fixture.prompts.asked[0].text));
+        // No note entry was made.
+        QCOMPARE(QString::fromStdString(fixture.configOnDisk().dump()), before);
     }
 
     void noteCancelCreatesNothing() {

@@ -107,10 +107,17 @@ private slots:
         QCOMPARE(child.size(), QSize(300, 200));
         QVERIFY(child.isVisible());
         QCOMPARE(child.parentWidget(), app.root);
+        // Centred over a main window of 1000 x 650 at (20, 10): (20 + 350, 10 + 225).
         const QSize screen = app.root->screen()->geometry().size();
-        const QPoint expected = centredChildPosition(
-            QRect(app.root->mapToGlobal(QPoint(0, 0)), app.root->size()), {300, 200}, screen);
-        QCOMPARE(child.pos(), expected);
+        QVERIFY2(screen.width() >= 670 && screen.height() >= 435, "the screen is too small to centre on");
+        app.root->setGeometry(20, 10, 1000, 650);
+        QCOMPARE(app.root->mapToGlobal(QPoint(0, 0)), QPoint(20, 10));
+        app.position_child_over_main(&child, 300, 200);
+        QCOMPARE(child.pos(), QPoint(370, 235));
+        // Near the right edge of the screen the child stays on it.
+        app.root->setGeometry(screen.width() - 100, 10, 1000, 650);
+        app.position_child_over_main(&child, 300, 200);
+        QCOMPARE(child.pos(), QPoint(screen.width() - 300, 235));
         child.setParent(nullptr);
     }
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -49,6 +50,30 @@ QStringList buttonTexts(DashboardApp& app) {
             texts << label->text();
     }
     return texts;
+}
+
+// Opens the context menu of a tab button, notes its items ("-" for a separator) and chooses the
+// item `choose` (none when empty) the way a user does, with the keyboard.
+QStringList useTabMenu(DashboardApp& app, const QString& tab, const QString& choose) {
+    QStringList shown;
+    QTimer::singleShot(0, [&shown, choose] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (!choose.isEmpty() && action->text() == choose)
+                menu->setActiveAction(action);
+        }
+        if (choose.isEmpty())
+            menu->close();
+        else
+            QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QLabel* button = app.tab_buttons[tab];
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), button->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(button, &event);
+    return shown;
 }
 
 } // namespace
@@ -107,6 +132,36 @@ private slots:
         QTest::mouseClick(app.tab_buttons[kWebcams], Qt::LeftButton);
         QCOMPARE(app.active_tab.value_or(QString()), kWebcams);
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), kWebcams);
+    }
+
+    void contextMenuItemsCallTheirOperations() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        const QStringList items{"Umbenennen", QString::fromUtf8("Farbe ändern"), "-",
+                                QString::fromUtf8("Löschen")};
+        QCOMPARE(useTabMenu(app, "Projekte", QString()), items);
+        QVERIFY(fixture.prompts.asked.isEmpty());
+
+        QCOMPARE(useTabMenu(app, "Projekte", "Umbenennen"), items);
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("text"));
+        QCOMPARE(fixture.prompts.asked[0].title, QStringLiteral("Karteireiter umbenennen"));
+
+        QCOMPARE(useTabMenu(app, "Projekte", QString::fromUtf8("Farbe ändern")), items);
+        QCOMPARE(fixture.prompts.asked.size(), 2);
+        QCOMPARE(fixture.prompts.asked[1].kind, QStringLiteral("color"));
+        QCOMPARE(fixture.prompts.asked[1].title, QString::fromUtf8("Farbe für Projekte"));
+
+        QCOMPARE(useTabMenu(app, "Privat", QString::fromUtf8("Löschen")), items);
+        QCOMPARE(fixture.prompts.asked.size(), 3);
+        QCOMPARE(fixture.prompts.asked[2].kind, QStringLiteral("yesno"));
+        QCOMPARE(fixture.prompts.asked[2].title, QString::fromUtf8("Karteireiter löschen"));
+        QCOMPARE(fixture.prompts.asked[2].text,
+                 QString::fromUtf8("Karteireiter „Privat“ wirklich löschen?\n\nAlle Verknüpfungen in diesem "
+                                   "Reiter werden aus dem Dashboard entfernt."));
+        // Every prompt was answered with "cancel" or "no": nothing changed.
+        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
     }
 
     void clickSelectsAndSaves() {

@@ -134,6 +134,13 @@ void TestUserFolders::sanitizeFolderName_data() {
                                  << "Reiter";
     QTest::newRow("path escape") << "../../etc"
                                  << "_.._etc";
+    // A lone surrogate used to make the pattern match nothing, so the slashes stayed.
+    QTest::newRow("path escape with a lone high surrogate")
+        << QStringLiteral("../../etc") + QChar(0xD800) << QStringLiteral("_.._etc") + QChar(0xFFFD);
+    QTest::newRow("lone low surrogate first, separators after")
+        << QChar(0xDC00) + QStringLiteral("a/b\\c") << QChar(0xFFFD) + QStringLiteral("a_b_c");
+    QTest::newRow("surrogate pair kept")
+        << QString::fromUtf8("a/\xF0\x9F\x93\xB7") << QString::fromUtf8("a_\xF0\x9F\x93\xB7");
     QTest::newRow("device name kept") << "CON"
                                       << "CON";
     QTest::newRow("control character kept") << "A\x01"
@@ -355,44 +362,67 @@ void TestUserFolders::secondStartCopiesNothing() {
 }
 
 void TestUserFolders::failedMigrationIsRetried_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("file in the way of a folder") << "blocked folder";
-    QTest::newRow("legacy file cannot be read") << "broken link";
+    QTest::addColumn<bool>("blockedFolder");
+    QTest::addColumn<bool>("brokenLink");
+    QTest::newRow("file in the way of a folder") << true << false;
+    QTest::newRow("legacy file cannot be read") << false << true;
+    QTest::newRow("both at once") << true << true;
 }
 
 void TestUserFolders::failedMigrationIsRetried() {
-    QFETCH(QString, kind);
+    QFETCH(bool, blockedFolder);
+    QFETCH(bool, brokenLink);
     Setup s;
-    writeFile(s.legacy + "/a.txt", "A");
-    writeFile(s.legacy + "/z.txt", "Z");
+    // Files on both sides of the failing items in any order of the walk.
+    const QStringList others{"a.txt", "m/n.txt", "Projektarchiv/p.txt", "z.txt", "zz/tief/unten.txt"};
+    for (const QString& name : others)
+        writeFile(s.legacy + "/" + name, name.toUtf8());
     const QString linkTarget = s.home.filePath("anderswo/b.txt");
-    if (kind == "blocked folder") {
+    int failures = 0;
+    if (blockedFolder) {
         writeFile(s.legacy + "/Projekte/plan.txt", "Plan");
+        writeFile(s.legacy + "/Projekte/Unter/tief.txt", "tief");
         writeFile(s.folders.documentsDir + "/Projekte", "im Weg");
-    } else {
+        ++failures; // the folder only: what it holds cannot come either
+    }
+    if (brokenLink) {
         if (!QFile::link(linkTarget, s.legacy + "/b.txt"))
             QSKIP("symbolic links are not available here");
+        ++failures;
     }
 
     const MigrationRun failed = migrate(s.folders, s.legacy);
     QVERIFY(!failed.done);
-    QVERIFY2(isOneMigrationLine(failed.printed), failed.printed.constData());
+    const QList<QByteArray> lines = failed.printed.split('\n');
+    QCOMPARE(lines.size(), failures + 1);
+    QCOMPARE(lines.last(), QByteArray());
+    for (int i = 0; i < failures; ++i)
+        QVERIFY2(lines.at(i).startsWith("AppData Migration: "), failed.printed.constData());
+    if (blockedFolder)
+        QVERIFY2(failed.printed.contains("Projekte"), failed.printed.constData());
+    if (brokenLink)
+        QVERIFY2(failed.printed.contains("b.txt"), failed.printed.constData());
     QVERIFY(!QFileInfo::exists(markerOf(s.folders)));
+    // Everything else came over in spite of the failures.
+    for (const QString& name : others)
+        QCOMPARE(readFile(s.folders.documentsDir + "/" + name), name.toUtf8());
 
-    // Once the cause is gone the next start finishes the job.
-    if (kind == "blocked folder")
+    // Once the causes are gone the next start copies only what failed and finishes the job.
+    writeFile(s.folders.documentsDir + "/a.txt", "seitdem bearbeitet");
+    if (blockedFolder)
         QVERIFY(QFile::remove(s.folders.documentsDir + "/Projekte"));
-    else
+    if (brokenLink)
         writeFile(linkTarget, "B");
     const MigrationRun retry = migrate(s.folders, s.legacy);
     QVERIFY(retry.done);
     QCOMPARE(retry.printed, QByteArray());
     QCOMPARE(readFile(markerOf(s.folders)), MIGRATION_MARKER_TEXT.toUtf8());
-    QCOMPARE(readFile(s.folders.documentsDir + "/a.txt"), QByteArray("A"));
-    QCOMPARE(readFile(s.folders.documentsDir + "/z.txt"), QByteArray("Z"));
-    if (kind == "blocked folder")
+    QCOMPARE(readFile(s.folders.documentsDir + "/a.txt"), QByteArray("seitdem bearbeitet"));
+    if (blockedFolder) {
         QCOMPARE(readFile(s.folders.documentsDir + "/Projekte/plan.txt"), QByteArray("Plan"));
-    else
+        QCOMPARE(readFile(s.folders.documentsDir + "/Projekte/Unter/tief.txt"), QByteArray("tief"));
+    }
+    if (brokenLink)
         QCOMPARE(readFile(s.folders.documentsDir + "/b.txt"), QByteArray("B"));
 }
 

@@ -88,6 +88,12 @@ void TestWebcamRules::fromDrop_data() {
     QTest::newRow("order kept, user part dropped from the name")
         << QStringList{"http://gast@b.example/", "a.example"}
         << R"([{"name":"b.example","url":"http://gast@b.example/"},{"name":"a.example","url":"https://a.example"}])";
+    // Every record must survive the next start's clean-up, which drops records without a name.
+    QTest::newRow("local path has no host") << QStringList{"/home/anna/Bilder/cam.jpg"} << "[]";
+    QTest::newRow("scheme without host") << QStringList{"http://"} << "[]";
+    QTest::newRow("hostless items skipped, address kept")
+        << QStringList{"https:///pfad/bild", "http://", "cam.example/live"}
+        << R"([{"name":"cam.example","url":"https://cam.example/live"}])";
     QTest::newRow("nothing dropped") << QStringList{} << "[]";
     QTest::newRow("blank items only") << QStringList{"", "   "} << "[]";
 }

@@ -52,7 +52,9 @@ private slots:
     void addByDialog();
     void incompleteDialog();
     void dropTwoOnWindow();
-    void dropWithBlankRefused();
+    void dropRefused_data();
+    void dropRefused();
+    void droppedWebcamsSurviveRestart();
     void deleteFirstRenumbers();
     void nearbySearch();
 };
@@ -61,8 +63,8 @@ void TestWebcamTab::tabAfterLinkTabs() {
     AppFixture fx;
     fx.writeConfig(THREE);
     DashboardApp& app = fx.start();
-    QCOMPARE(app.tab_order, (QStringList{"Start", WEBCAM_TAB_KEY}));
-    QCOMPARE(app.get_tab_color(WEBCAM_TAB_KEY), QString("#64748B"));
+    QCOMPARE(app.tab_order, (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
+    QCOMPARE(app.get_tab_color(QString::fromUtf8("📷 Webcams")), QString("#64748B"));
     QCOMPARE(cardTitles(app.webcamPage()).size(), 3);
 }
 
@@ -110,13 +112,35 @@ void TestWebcamTab::dropTwoOnWindow() {
     QCOMPARE(QString::fromStdString(fx.configOnDisk()["tabs"]["Start"].dump()), QString("[]"));
 }
 
-void TestWebcamTab::dropWithBlankRefused() {
+void TestWebcamTab::dropRefused_data() {
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("blank inside") << QStringList{"meine webcam.de"};
+    QTest::newRow("local path") << QStringList{"/home/anna/Bilder/cam.jpg"};
+    QTest::newRow("scheme without host") << QStringList{"http://"};
+}
+
+void TestWebcamTab::dropRefused() {
+    QFETCH(QStringList, items);
     AppFixture fx;
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
-    emit app.webcamPage()->addressesDropped({"meine webcam.de"});
+    emit app.webcamPage()->addressesDropped(items);
     QTRY_VERIFY(fx.prompts.sawMessage("Nicht erkannt", "Bitte eine gültige Webcam-URL ziehen."));
     QCOMPARE(QString::fromStdString(app.config_data["webcams"].dump()), QString("[]"));
+}
+
+// What a drop saves is what the next start shows.
+void TestWebcamTab::droppedWebcamsSurviveRestart() {
+    AppFixture fx;
+    fx.writeConfig(R"({"tabs": {"Start": []}})");
+    DashboardApp& app = fx.start();
+    emit app.webcamPage()->addressesDropped({"http://", "/home/anna/cam.jpg", "cam.example/live"});
+    const QString expected = R"([{"name":"cam.example","url":"https://cam.example/live"}])";
+    QTRY_COMPARE(webcamsOnDisk(fx), expected);
+    QVERIFY(fx.prompts.asked.isEmpty());
+    DashboardApp& again = fx.start();
+    QCOMPARE(QString::fromStdString(again.config_data["webcams"].dump()), expected);
+    QCOMPARE(cardTitles(again.webcamPage()), QStringList{QString::fromUtf8("📷 cam.example")});
 }
 
 void TestWebcamTab::deleteFirstRenumbers() {
@@ -135,14 +159,15 @@ void TestWebcamTab::deleteFirstRenumbers() {
 
 void TestWebcamTab::nearbySearch() {
     AppFixture fx;
+    // Only opened in the (fake) browser, never fetched; the configured search service is used.
+    QVERIFY(fx.addresses.setBase(Service::WebSearch, QUrl("https://suche.example/")));
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
     app.webcamPage()->search_button->click();
     app.liveInfo().setCurrentLocation(QString::fromUtf8("München"), std::nullopt, std::nullopt);
     app.webcamPage()->search_button->click();
-    QCOMPARE(fx.platform.openedUrls,
-             (QStringList{"https://www.google.com/search?q=Webcams%20meine%20Umgebung",
-                          "https://www.google.com/search?q=Webcams%20M%C3%BCnchen"}));
+    QCOMPARE(fx.platform.openedUrls, (QStringList{"https://suche.example/search?q=Webcams%20meine%20Umgebung",
+                                                  "https://suche.example/search?q=Webcams%20M%C3%BCnchen"}));
 }
 
 QTEST_MAIN(TestWebcamTab)

@@ -6,6 +6,7 @@
 
 class Clock;
 class CredentialStore;
+class HttpClient;
 class Platform;
 class ProcessLauncher;
 class Prompts;
@@ -17,6 +18,8 @@ struct AppServices {
     CredentialStore& credentials;
     Clock& clock;
     ProcessLauncher& processes;
+    // The one way out to the network; it outlives the main object.
+    HttpClient& http;
     ServiceAddresses addresses;
     UserFolders folders;
     QString legacyDocumentsDir;

@@ -6,6 +6,7 @@
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
 #include "app/live_info.h"
+#include "app/operation_gate.h"
 #include "app/status_lights.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
@@ -31,7 +32,7 @@
 DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     : root(rootWindow), m_services(std::move(services)),
       m_configStore(m_services.folders.configFile, m_services.credentials, m_services.platform.isWindows()),
-      m_notamEnv(NotamEnvironment::fromPlatform(m_services.platform)) {
+      m_notamEnv(NotamEnvironment::fromPlatform(m_services.platform)), m_operations(new OperationGate(this)) {
     if (platform().isWindows())
         platform().setAppUserModelId(QStringLiteral("Orvantis.Dashboard.V2.1"));
 
@@ -60,7 +61,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
         new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
     m_header->update_dashboard_name_display();
 
-    m_favicons = new FaviconLoader(this);
+    m_favicons = new FaviconLoader(m_services.http, this);
     // The network stack starts after the first frame.
     m_favicons->holdFor(300);
     connect(m_favicons, &FaviconLoader::iconReady, this,
@@ -90,8 +91,11 @@ DashboardApp::~DashboardApp() = default;
 void DashboardApp::save_config() {
     ++m_saveCount;
     const QString error = m_configStore.save_config(config_data);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        // The box runs an event loop of its own; nothing may change the document meanwhile.
+        const OperationGate::Scope busy(*m_operations);
         prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), error);
+    }
 }
 
 void DashboardApp::create_main_area() {

@@ -19,6 +19,7 @@ class ClickableLabel;
 class EntryItem;
 class LinkTabPage;
 class FaviconLoader;
+class OperationGate;
 class FooterBar;
 class HeaderBar;
 class LiveInfo;
@@ -183,6 +184,9 @@ public:
     const UserFolders& folders() const { return m_services.folders; }
     const NotamEnvironment& notamEnvironment() const { return m_notamEnv; }
     FaviconLoader& favicons() const { return *m_favicons; }
+    // Work that changes config_data from a timer or a deferred drop goes through it, so that it
+    // never lands in the middle of a copy or a save.
+    OperationGate& operations() const { return *m_operations; }
 
     // The helper objects, one per subject.
     HeaderBar& header() const { return *m_header; }
@@ -202,6 +206,7 @@ private:
     NotamEnvironment m_notamEnv;
     int m_saveCount = 0;
     FaviconLoader* m_favicons = nullptr;
+    OperationGate* m_operations = nullptr;
     LiveInfo* m_liveInfo = nullptr;
     StatusLights* m_statusLights = nullptr;
     VpnController* m_vpn = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
+#include "app/operation_gate.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/drop_parsing.h"
@@ -18,9 +19,9 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 
 namespace {
 
@@ -38,16 +39,17 @@ QStringList localFiles(const QMimeData& data) {
     return files;
 }
 
-// The drop as one text: local files in list syntax (braces keep blanks), else the dragged text,
-// the address list, or the HTML fragment.
-QString dropText(const QMimeData& data) {
+// True when the drop is local files only; their names are then taken as they are.
+bool onlyLocalFiles(const QMimeData& data) {
     const QStringList files = localFiles(data);
-    if (!files.isEmpty() && files.size() == data.urls().size()) {
-        QStringList words;
-        for (const QString& file : files)
-            words << QLatin1Char('{') + file + QLatin1Char('}');
-        return words.join(QLatin1Char(' '));
-    }
+    return !files.isEmpty() && files.size() == data.urls().size();
+}
+
+// The drop as one text: local files as a list (written so that any name would split back
+// unchanged), else the dragged text, the address list, or the HTML fragment.
+QString dropText(const QMimeData& data) {
+    if (onlyLocalFiles(data))
+        return toToolkitList(localFiles(data));
     if (data.hasText() && !data.text().trimmed().isEmpty())
         return data.text();
     if (data.hasUrls()) {
@@ -59,6 +61,24 @@ QString dropText(const QMimeData& data) {
     if (data.hasHtml())
         return data.html();
     return {};
+}
+
+// A text of file URIs only, one a line ("#" lines are comments), of which at least one names an
+// existing file: those URIs; any other text gives none.
+QStringList fileUrisOfExistingFiles(const QString& text, const Platform& platform) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList uris;
+    bool anyFile = false;
+    for (const QString& raw : text.split(lineBreak)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (!isFileUri(line))
+            return {};
+        anyFile = anyFile || QFileInfo(fileUriToPath(line, platform)).isFile();
+        uris << line;
+    }
+    return anyFile ? uris : QStringList();
 }
 
 // Takes drags of files and text anywhere over the main window.
@@ -87,12 +107,15 @@ protected:
             drop->accept();
             if (const QMimeData* data = drop->mimeData()) {
                 // Handled after the event: the handler may show a message box and re-draw the window.
+                // A drop during a copy waits for the copy's end.
                 auto copy = std::make_shared<QMimeData>();
                 for (const QString& format : data->formats())
                     copy->setData(format, data->data(format));
                 if (data->hasUrls())
                     copy->setUrls(data->urls());
-                QTimer::singleShot(0, m_app, [app = m_app, copy] { app->handle_root_drop(*copy); });
+                QTimer::singleShot(0, m_app, [app = m_app, copy] {
+                    app->operations().whenIdle([app, copy] { app->handle_root_drop(*copy); });
+                });
             }
             return true;
         }
@@ -122,7 +145,11 @@ bool DashboardApp::setup_drag_drop() {
 }
 
 void DashboardApp::poll_drop_queue() {
-    while (auto item = _drop_queue.take()) {
+    // While an operation is under way the items stay queued; the next poll after it takes them.
+    while (!operations().busy()) {
+        const auto item = _drop_queue.take();
+        if (!item)
+            break;
         consoleLine(QStringLiteral("Drop-Queue verarbeitet: %1 Datei(en)").arg(item->size()));
         handle_native_file_drop(*item);
     }
@@ -146,7 +173,10 @@ void DashboardApp::finish_entries_added(const QString& tab_name) {
     save_config();
     refresh_link_tab(tab_name);
     select_tab(tab_name, false);
-    QTimer::singleShot(10, this, [this, tab_name] { refresh_link_tab(tab_name); });
+    // A re-draw also moves a stray note entry back to the front, which changes the document.
+    QTimer::singleShot(10, this, [this, tab_name] {
+        operations().whenIdle([this, tab_name] { refresh_link_tab(tab_name); });
+    });
 }
 
 FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QString& source_path) {
@@ -158,7 +188,9 @@ FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QSt
         return failed;
     }
     // Large copies show their progress after half a second and can be cancelled; a cancelled
-    // copy leaves no file behind.
+    // copy leaves no file behind. The progress dialog lets the event loop run: the gate keeps
+    // timers and drops from changing the document meanwhile.
+    const OperationGate::Scope busy(operations());
     std::unique_ptr<QProgressDialog> progress;
     QElapsedTimer clock;
     clock.start();
@@ -193,6 +225,8 @@ void DashboardApp::handle_native_file_drop(const QStringList& paths) {
         return;
     }
     consoleLine(QStringLiteral("Native Drag & Drop Ziel-Reiter: ") + quoted(target));
+    // One operation from the first copy to the save: other drops land after it.
+    const OperationGate::Scope busy(operations());
     int added = 0;
     for (const QString& raw : paths) {
         QString path = raw.trimmed();
@@ -265,11 +299,14 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
     }
     const QString text = dropText(data);
     consoleLine(QStringLiteral("Drag & Drop empfangen: ") + quoted(text));
-    const QStringList items = parse_drop_data(text);
+    // Local files need no splitting: a name with braces or backslashes must not turn into
+    // several items or into a web address.
+    const QStringList items = onlyLocalFiles(data) ? localFiles(data) : parse_drop_data(text);
     if (items.isEmpty()) {
         consoleLine(QStringLiteral("Drag & Drop: keine Elemente erkannt."));
         return;
     }
+    const OperationGate::Scope busy(operations());
     int added = 0;
     for (const QString& raw : items) {
         QString item = raw.trimmed();
@@ -305,6 +342,11 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
 }
 
 void DashboardApp::handle_browser_url_drop(const QMimeData& data) {
+    // On Windows a file dragged as text ("file:///C:/...") arrives here; it is a file, not a link.
+    if (const QStringList uris = fileUrisOfExistingFiles(dropText(data), platform()); !uris.isEmpty()) {
+        handle_native_file_drop(uris);
+        return;
+    }
     if (!active_tab || *active_tab == WEBCAM_TAB_KEY || !tabEntries(*active_tab)) {
         consoleLine(QString::fromUtf8("Browser Drag & Drop: kein gültiger Ziel-Reiter."));
         return;
@@ -335,6 +377,7 @@ void DashboardApp::add_files_via_dialog(const QString& tab_name) {
         root, QString::fromUtf8("Dateien oder Programme auswählen"), QString(),
         QStringLiteral("PDF-Dateien (*.pdf);;Programme (*.exe *.bat *.cmd *.com *.msi *.app *.sh *.command);;"
                        "Alle Dateien (*.*)"));
+    const OperationGate::Scope busy(operations());
     int added = 0;
     for (const QString& file : files) {
         const FileImport imported = import_file_into_tab(tab_name, file);

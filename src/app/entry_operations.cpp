@@ -50,9 +50,11 @@ void DashboardApp::open_entry(const Json& entry) {
     if (path.isEmpty())
         return;
     if (type == QLatin1String("website")) {
-        if (!platform().openUrl(normalize_url(path)))
+        // The message names the address that was tried, not the text as stored.
+        const QString address = normalize_url(path);
+        if (!platform().openUrl(address))
             prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
-                            QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + path);
+                            QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + address);
         return;
     }
     if (!QFileInfo::exists(path)) {

@@ -6,10 +6,8 @@
 #include "core/entry_icons.h"
 #include "core/helpers.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
+#include <QStringDecoder>
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
@@ -17,9 +15,9 @@
 
 namespace {
 
-// Reading happens in slices so that one large answer never sits in memory at once.
-constexpr qint64 READ_SLICE = 64 * 1024;
-constexpr qint64 READ_BUFFER_BYTES = 256 * 1024;
+// A page is searched in its first FAVICON_PAGE_SEARCH_CHARS characters; no encoding needs more
+// than four bytes for one of them.
+constexpr qint64 PAGE_BYTES = 4 * qint64(FAVICON_PAGE_SEARCH_CHARS);
 
 bool isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -27,22 +25,18 @@ bool isWebAddress(const QUrl& url) {
            !url.host().isEmpty();
 }
 
-// Icon links may also be inline data; anything else (file:, ftp:, ...) is never fetched.
-bool isFetchableIcon(const QUrl& url) {
-    return isWebAddress(url) || (url.isValid() && url.scheme().toLower() == QLatin1String("data"));
+bool isDataUrl(const QUrl& url) {
+    return url.isValid() && url.scheme().toLower() == QLatin1String("data");
 }
 
-int httpStatus(const QNetworkReply* reply) {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return status.isValid() ? status.toInt() : 0;
-}
-
-QStringConverter::Encoding pageEncoding(const QNetworkReply* reply) {
-    const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+QStringConverter::Encoding pageEncoding(const QByteArray& contentType) {
     const qsizetype at = contentType.toLower().indexOf("charset=");
     if (at >= 0) {
         QByteArray name = contentType.mid(at + 8);
-        name = name.left(name.indexOf(';')).trimmed();
+        // Qt 6's left() of a negative count is empty, so only cut where a parameter follows.
+        if (const qsizetype end = name.indexOf(';'); end >= 0)
+            name.truncate(end);
+        name = name.trimmed();
         if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
             name = name.mid(1, name.size() - 2);
         if (const auto encoding = QStringConverter::encodingForName(name.constData()))
@@ -53,13 +47,10 @@ QStringConverter::Encoding pageEncoding(const QNetworkReply* reply) {
 
 } // namespace
 
-FaviconLoader::FaviconLoader(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+FaviconLoader::FaviconLoader(HttpClient& http, QObject* parent) : QObject(parent), m_http(http) {}
 
-FaviconLoader::~FaviconLoader() {
-    // Nothing waits at exit: running transfers are cut off without reporting back.
-    for (const std::unique_ptr<Download>& download : m_active)
-        dropReply(download.get());
-}
+// Requests still running are bound to this object; the client drops them with it.
+FaviconLoader::~FaviconLoader() = default;
 
 FaviconLoader::FaviconKey FaviconLoader::keyFor(const QString& address, int size) {
     return {normalize_url(address.trimmed()), size};
@@ -115,19 +106,13 @@ void FaviconLoader::startQueued() {
     }
 }
 
-QNetworkReply* FaviconLoader::get(const QUrl& url) {
-    QNetworkRequest request(url);
-    for (const auto& [name, value] : REQUEST_HEADERS)
-        request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MAX_REDIRECTS);
-    request.setTransferTimeout(m_timeoutMs);
-    QNetworkReply* reply = m_network->get(request);
-    // Without a bound the network thread reads ahead of the caps below, into memory.
-    reply->setReadBufferSize(READ_BUFFER_BYTES);
-    // The transfer timeout only catches silence; a server trickling bytes would hold a slot forever.
-    QTimer::singleShot(2 * m_timeoutMs, reply, [reply] { reply->abort(); });
-    return reply;
+HttpRequest FaviconLoader::httpRequest(const QUrl& url) const {
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = m_timeoutMs;
+    request.maxRedirects = MAX_REDIRECTS;
+    request.maxBodyBytes = MAX_ICON_BYTES;
+    return request;
 }
 
 void FaviconLoader::start(std::unique_ptr<Download> download) {
@@ -135,105 +120,56 @@ void FaviconLoader::start(std::unique_ptr<Download> download) {
     m_active.push_back(std::move(download));
     m_peakInFlight = std::max(m_peakInFlight, inFlight());
 
-    QNetworkReply* reply = get(d->pageUrl);
-    d->reply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, d, reply] {
-        if (d->reply == reply)
-            readPage(d);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, d, reply] {
-        if (d->reply != reply || readPage(d))
-            return;
-        pageDone(d, reply->error() == QNetworkReply::NoError && httpStatus(reply) < 400);
-    });
+    HttpRequest page = httpRequest(d->pageUrl);
+    // Only the start of a page is searched; the rest of a large page is never downloaded.
+    page.maxBodyBytes = PAGE_BYTES;
+    page.truncateAtCap = true;
+    m_http.get(page, this, [this, d](const HttpResult& result) { pageDone(d, result); });
 }
 
-bool FaviconLoader::readPage(Download* d) {
-    QNetworkReply* reply = d->reply;
-    if (httpStatus(reply) >= 400) {
-        // Error pages are not searched, so there is no point in reading them.
-        pageDone(d, false);
-        return true;
-    }
-    if (!d->decoder)
-        d->decoder.emplace(pageEncoding(reply));
-    while (reply->bytesAvailable() > 0 && d->pageText.size() < FAVICON_PAGE_SEARCH_CHARS)
-        d->pageText += QString(d->decoder->decode(reply->read(READ_SLICE)));
-    if (d->pageText.size() < FAVICON_PAGE_SEARCH_CHARS)
-        return false;
-    // Everything that is searched is here; the rest of a large page is never downloaded.
-    pageDone(d, true);
-    return true;
-}
-
-void FaviconLoader::pageDone(Download* d, bool usable) {
-    // A relative link belongs to where the page was finally served from; the fallback stays on the
-    // origin of the address itself.
-    const QUrl servedFrom = d->reply && d->reply->url().isValid() ? d->reply->url() : d->pageUrl;
-    dropReply(d);
-
+void FaviconLoader::pageDone(Download* d, const HttpResult& page) {
+    // Error pages are not searched. A relative link belongs to where the page was finally served
+    // from; the fallback stays on the origin of the address itself.
     QList<QUrl> candidates;
-    if (usable)
-        if (const std::optional<QUrl> link = findFaviconLink(d->pageText, servedFrom))
+    if (page.ok()) {
+        QStringDecoder decoder(pageEncoding(page.contentType));
+        const QString text = decoder.decode(page.body);
+        const QUrl servedFrom = page.finalUrl.isValid() ? page.finalUrl : d->pageUrl;
+        if (const std::optional<QUrl> link = findFaviconLink(text, servedFrom))
             candidates << *link;
+    }
     if (const std::optional<QUrl> fallback = faviconFallbackUrl(d->pageUrl))
         if (!candidates.contains(*fallback))
             candidates << *fallback;
     d->candidates = candidates;
-    d->pageText.clear();
-    d->decoder.reset();
     tryNextCandidate(d);
 }
 
 void FaviconLoader::tryNextCandidate(Download* d) {
     while (d->nextCandidate < d->candidates.size()) {
         const QUrl url = d->candidates.at(d->nextCandidate++);
-        if (!isFetchableIcon(url))
-            continue;
-        d->body.clear();
-        QNetworkReply* reply = get(url);
-        d->reply = reply;
-        connect(reply, &QNetworkReply::readyRead, this, [this, d, reply] {
-            if (d->reply == reply)
-                readIcon(d);
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, d, reply] {
-            if (d->reply != reply || readIcon(d))
+        // Icon links may also be inline data; anything else (file:, ftp:, ...) is never fetched.
+        if (isDataUrl(url)) {
+            if (std::optional<QByteArray> bytes = dataUrlBytes(url); bytes && !bytes->isEmpty()) {
+                iconDone(d, *std::move(bytes));
                 return;
-            iconDone(d);
+            }
+            continue;
+        }
+        if (!isWebAddress(url))
+            continue;
+        m_http.get(httpRequest(url), this, [this, d](const HttpResult& result) {
+            if (!result.ok() || result.body.isEmpty())
+                tryNextCandidate(d);
+            else
+                iconDone(d, result.body);
         });
         return;
     }
     finish(d, {});
 }
 
-bool FaviconLoader::readIcon(Download* d) {
-    QNetworkReply* reply = d->reply;
-    bool refused = httpStatus(reply) >= 400;
-    bool declaredOk = false;
-    const qlonglong declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declaredOk);
-    refused = refused || (declaredOk && declared > MAX_ICON_BYTES);
-    while (!refused && reply->bytesAvailable() > 0) {
-        d->body += reply->read(std::min<qint64>(READ_SLICE, MAX_ICON_BYTES + 1 - d->body.size()));
-        refused = d->body.size() > MAX_ICON_BYTES;
-    }
-    if (!refused)
-        return false;
-    dropReply(d);
-    tryNextCandidate(d);
-    return true;
-}
-
-void FaviconLoader::iconDone(Download* d) {
-    QNetworkReply* reply = d->reply;
-    const bool received = reply->error() == QNetworkReply::NoError && httpStatus(reply) < 400;
-    dropReply(d);
-    if (!received || d->body.isEmpty()) {
-        d->body.clear();
-        tryNextCandidate(d);
-        return;
-    }
-
+void FaviconLoader::iconDone(Download* d, QByteArray bytes) {
     // A large picture takes tens of milliseconds to decode and shrink; the window keeps painting.
     // Should the loader go away meanwhile, the worker finishes into a future nobody watches.
     auto promise = std::make_shared<QPromise<QImage>>();
@@ -241,7 +177,7 @@ void FaviconLoader::iconDone(Download* d) {
     d->decoding = std::make_unique<QFutureWatcher<QImage>>();
     connect(d->decoding.get(), &QFutureWatcherBase::finished, this, [this, d] { decoded(d); });
     d->decoding->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, bytes = std::exchange(d->body, {}), size = d->key.second] {
+    QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes), size = d->key.second] {
         promise->addResult(decodeIcon(bytes, size));
         promise->finish();
     });
@@ -258,20 +194,9 @@ void FaviconLoader::decoded(Download* d) {
         finish(d, image);
 }
 
-void FaviconLoader::dropReply(Download* d) {
-    if (QNetworkReply* reply = std::exchange(d->reply, nullptr)) {
-        reply->disconnect(this);
-        // An error status already ends the reply; aborting it again only makes Qt complain.
-        if (reply->error() == QNetworkReply::NoError && httpStatus(reply) < 400)
-            reply->abort();
-        reply->deleteLater();
-    }
-}
-
 void FaviconLoader::finish(Download* d, const QImage& image) {
     const FaviconKey key = d->key;
     const QString tabName = d->tabName;
-    dropReply(d);
     const auto found =
         std::find_if(m_active.begin(), m_active.end(), [d](const auto& active) { return active.get() == d; });
     if (found != m_active.end())

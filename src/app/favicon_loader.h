@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/http_client.h"
+
 #include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
@@ -8,7 +10,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QStringDecoder>
 #include <QUrl>
 #include <deque>
 #include <memory>
@@ -16,14 +17,12 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 // Downloads website favicons on the event loop and keeps them for the run of the program.
 // A download is keyed by (normalised address, size): the page is read for its icon link, then the
 // link and "/favicon.ico" on the origin are tried in that order. A key is downloaded at most once
 // at a time, successes are cached for good, failures are forgotten so the next request tries again.
-// Only a few downloads run at once; the rest wait in order of request.
+// Only a few downloads run at once; the rest wait in order of request. Every request goes through
+// the program's one HttpClient, which also cuts off what is still running when the loader goes.
 class FaviconLoader : public QObject {
     Q_OBJECT
 
@@ -35,7 +34,7 @@ public:
 
     using FaviconKey = std::pair<QString, int>;
 
-    explicit FaviconLoader(QObject* parent = nullptr);
+    explicit FaviconLoader(HttpClient& http, QObject* parent = nullptr);
     ~FaviconLoader() override;
 
     // Starts (or queues) the download of the favicon of address at size × size px. Returns false
@@ -55,7 +54,7 @@ public:
     int peakInFlight() const { return m_peakInFlight; }
     int queued() const { return static_cast<int>(m_queue.size()); }
 
-    // Per request; an endless trickle is cut off at twice this.
+    // Per request, as the time without a byte; an endless trickle is cut off at twice this.
     void setTimeoutMs(int milliseconds) { m_timeoutMs = milliseconds; }
 
 signals:
@@ -70,10 +69,6 @@ private:
         QUrl pageUrl;
         QList<QUrl> candidates;
         qsizetype nextCandidate = 0;
-        QNetworkReply* reply = nullptr;
-        QByteArray body;
-        QString pageText;
-        std::optional<QStringDecoder> decoder;
         std::unique_ptr<QFutureWatcher<QImage>> decoding;
     };
 
@@ -81,17 +76,14 @@ private:
     void startQueued();
     bool m_held = false;
     void start(std::unique_ptr<Download> download);
-    QNetworkReply* get(const QUrl& url);
-    bool readPage(Download* download); // true once the page stage has ended
-    void pageDone(Download* download, bool usable);
+    HttpRequest httpRequest(const QUrl& url) const;
+    void pageDone(Download* download, const HttpResult& page);
     void tryNextCandidate(Download* download);
-    bool readIcon(Download* download); // true once this candidate is given up
-    void iconDone(Download* download);
+    void iconDone(Download* download, QByteArray bytes);
     void decoded(Download* download);
-    void dropReply(Download* download);
     void finish(Download* download, const QImage& image);
 
-    QNetworkAccessManager* m_network;
+    HttpClient& m_http;
     QHash<FaviconKey, QImage> favicon_cache;
     QSet<FaviconKey> favicon_loading;
     std::deque<std::unique_ptr<Download>> m_queue;

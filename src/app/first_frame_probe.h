@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/console_log.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
 #include <chrono>
-#include <cstdio>
 
 // For the start-up benchmark: installed on the application, it prints the monotonic time of the
 // first painted frame of a window (the paint of any of its widgets) and ends the program. Header
@@ -20,10 +21,8 @@ protected:
             static_cast<QWidget*>(watched)->window() == m_window) {
             m_done = true;
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf(
-                "first-frame %lld\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
-            std::fflush(stdout);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+            consoleLine(QStringLiteral("first-frame %1").arg(static_cast<long long>(ms)));
             QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);

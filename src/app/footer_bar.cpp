@@ -129,9 +129,9 @@ bool FooterBar::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     const QString action = watched->property(ClickAction).toString();
     if (action == OpenNfon)
-        m_platform.openUrl(m_addresses.url(QStringLiteral("nfon_status"), QStringLiteral("/")));
+        m_platform.openUrl(m_addresses.url(Service::NfonStatus, QStringLiteral("/")).toString());
     else if (action == OpenAruba)
-        m_platform.openUrl(m_addresses.url(QStringLiteral("aruba_status"), QStringLiteral("/")));
+        m_platform.openUrl(m_addresses.url(Service::ArubaStatus, QStringLiteral("/")).toString());
     else if (action == OpenVpn)
         emit vpnWindowRequested();
     else if (action == OpenMail)

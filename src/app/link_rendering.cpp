@@ -3,6 +3,7 @@
 #include "app/entry_item.h"
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
+#include "app/operation_gate.h"
 #include "core/constants.h"
 #include "core/entry_icons.h"
 #include "core/entry_rules.h"
@@ -178,13 +179,16 @@ void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
     m_tabsAwaitingIcons.insert(tab_name);
     if (scheduled)
         return;
+    // Not in the middle of a copy: a re-draw may move the note entry and save.
     QTimer::singleShot(50, this, [this] {
-        const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
-        for (const QString& name : tabs) {
-            // The tab may have been deleted or renamed meanwhile.
-            if (linkPage(name))
-                refresh_link_tab(name);
-        }
+        operations().whenIdle([this] {
+            const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
+            for (const QString& name : tabs) {
+                // The tab may have been deleted or renamed meanwhile.
+                if (linkPage(name))
+                    refresh_link_tab(name);
+            }
+        });
     });
 }
 

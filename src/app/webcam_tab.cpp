@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
+#include "app/operation_gate.h"
 
 #include "app/live_info.h"
 #include "app/webcam_page.h"
@@ -39,9 +40,14 @@ void DashboardApp::create_webcam_tab() {
     connect(page, &WebcamTabPage::searchRequested, this, &DashboardApp::search_nearby_webcams);
     connect(page, &WebcamTabPage::openRequested, this, &DashboardApp::open_webcam);
     connect(page, &WebcamTabPage::deleteRequested, this, &DashboardApp::delete_webcam);
-    // Handled after the drop event has ended: the refusal is a modal message box.
-    connect(page, &WebcamTabPage::addressesDropped, this, &DashboardApp::handle_webcam_drop,
-            Qt::QueuedConnection);
+    // Handled after the drop event has ended: the refusal is a modal message box. A drop during a
+    // copy waits for its end.
+    connect(
+        page, &WebcamTabPage::addressesDropped, this,
+        [this](const QStringList& items) {
+            operations().whenIdle([this, items] { handle_webcam_drop(items); });
+        },
+        Qt::QueuedConnection);
     render_webcams();
 }
 
@@ -90,7 +96,7 @@ void DashboardApp::handle_webcam_drop(const QStringList& items) {
 }
 
 void DashboardApp::search_nearby_webcams() {
-    const QString url = nearbyWebcamSearchUrl(services().addresses.base(QStringLiteral("web_search")),
+    const QString url = nearbyWebcamSearchUrl(services().addresses.base(Service::WebSearch).toString(),
                                               liveInfo().current_city());
     if (!platform().openUrl(url))
         prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/config_normalize.h"
+#include "core/config_reader.h"
 #include "core/json.h"
 
 #include <QByteArray>
@@ -11,27 +13,6 @@
 
 class CredentialStore;
 class Platform;
-
-// The default configuration document.
-const Json& DEFAULT_CONFIG();
-// A fresh, fully independent copy of the default document.
-Json deep_copy_default();
-// The document a new file starts from: the defaults, already past the one-time name reset, so that
-// a name chosen before the next start is not cleared by it.
-Json freshConfigDocument();
-
-// An entry record for a plain text item of a tab's list: a web address becomes a website named by
-// its host, anything else a file named by its file name; nullopt for an empty text.
-std::optional<Json> entryFromText(const Json& item, bool windowsRules);
-
-// Repairs a parsed document (an object) into the shape every other part relies on:
-// sections, tabs and entries, colours, settings defaults, webcams, VPN profiles, the name reset.
-// windowsRules: "\" also separates path components when naming file entries given as plain text.
-Json normalize_config(Json document, bool windowsRules = false);
-
-// Parses configuration text; nullopt when it is not JSON, not valid UTF-8, nested absurdly deep,
-// or not an object. Objects with very many keys parse in linear time.
-std::optional<Json> parseConfigText(const QByteArray& text);
 
 // The exact file text: UTF-8, 4-space indent, ": ", non-ASCII as is, no final line break;
 // the NOTAM key is always written empty.

@@ -2,15 +2,24 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QEventLoop;
 
 // The user's credential store for secrets such as the NOTAM API key.
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
-    // The stored secret, or nullopt when there is none.
+    // The stored secret, or nullopt when there is none. What was written or removed before is
+    // answered at once, as written, even while the platform store is still busy with it.
     virtual std::optional<QString> read(const QString& key) = 0;
+    // Both return at once: the platform store is brought up to date in the background, in the
+    // order of the calls, so that nothing runs inside the caller (a save) meanwhile.
     virtual void write(const QString& key, const QString& secret) = 0;
     virtual void remove(const QString& key) = 0;
 };
@@ -26,20 +35,77 @@ private:
     QHash<QString, QString> m_secrets;
 };
 
-// The platform's store (Secret Service/KWallet, Keychain, Credential Manager). Every call is bounded
-// by a time-out; when the store does not answer, the secret stays in memory for this run.
+// One call to a platform store, answered later from the event loop.
+class SecretBackend {
+public:
+    enum class Operation { Read, Write, Remove };
+    struct Answer {
+        bool ok = false;       // done; for a read, found
+        bool notFound = false; // no such entry: for a read or a removal no failure
+        QString secret;        // what a read found
+        QString error;         // why it failed
+    };
+    using Done = std::function<void(const Answer&)>;
+
+    virtual ~SecretBackend() = default;
+    // Starts one operation and returns at once; done runs once, later, on this thread, and not
+    // at all once context is destroyed.
+    virtual void start(Operation operation, const QString& key, const QString& secret, QObject* context,
+                       Done done) = 0;
+};
+
+// The platform's store through QtKeychain (Secret Service/KWallet, Keychain, Credential Manager).
+class QtKeychainBackend final : public SecretBackend {
+public:
+    explicit QtKeychainBackend(QString service) : m_service(std::move(service)) {}
+    void start(Operation operation, const QString& key, const QString& secret, QObject* context,
+               Done done) override;
+
+private:
+    QString m_service;
+};
+
+// The platform's store behind a time-out: when it does not answer, or fails, the secrets stay in
+// memory for this run and one console line says so; they are never written anywhere in clear.
+// Writes and removals are queued and sent one at a time, so a later one never overtakes an earlier
+// one; of several queued for the same key only the last is sent.
 class KeychainCredentialStore final : public CredentialStore {
 public:
     explicit KeychainCredentialStore(QString service, int timeoutMs = 3000);
+    KeychainCredentialStore(std::unique_ptr<SecretBackend> backend, int timeoutMs);
+    // Gives queued writes up to the time-out to reach the store: a key set just before the
+    // program ends is not lost. Nothing of the program runs any more by then.
+    ~KeychainCredentialStore() override;
+
     std::optional<QString> read(const QString& key) override;
     void write(const QString& key, const QString& secret) override;
     void remove(const QString& key) override;
 
-private:
-    void fallBack(const QString& why);
+    // True while writes or removals wait for the platform store.
+    bool busy() const { return m_inFlight || !m_queue.empty(); }
 
-    QString m_service;
+private:
+    struct Change {
+        SecretBackend::Operation operation;
+        QString key;
+        QString secret;
+    };
+    void enqueue(Change change);
+    void sendNext();
+    void changeAnswered(quint64 id, const SecretBackend::Answer& answer);
+    void fallBack(const QString& why);
+    // Ends the wait of the destructor once nothing is left to send.
+    void settle();
+
+    std::unique_ptr<SecretBackend> m_backend;
     int m_timeoutMs;
     bool m_unavailable = false;
-    MemoryCredentialStore m_memory;
+    // Secrets as this run last wrote, removed (nullopt) or read them.
+    QHash<QString, std::optional<QString>> m_known;
+    std::deque<Change> m_queue;
+    bool m_inFlight = false;
+    quint64 m_sent = 0; // number of the change in flight; answers to older ones are late
+    // Answers and time-outs are bound to it, so none arrives after the store is gone.
+    std::unique_ptr<QObject> m_context;
+    QEventLoop* m_drain = nullptr;
 };

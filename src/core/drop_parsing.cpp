@@ -5,11 +5,13 @@
 #include "core/entry_rules.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
+#include "core/unicode_text.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -164,6 +166,36 @@ std::optional<QStringList> splitToolkitList(const QString& text) {
     return words;
 }
 
+QString toToolkitList(const QStringList& words) {
+    const auto breaksBraces = [](QChar c) {
+        return c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char('\\');
+    };
+    const auto isSpecial = [&breaksBraces](QChar c) {
+        return breaksBraces(c) || isListSpace(c) || c == QLatin1Char('"');
+    };
+    QStringList written;
+    for (const QString& word : words) {
+        if (word.isEmpty()) {
+            written << QStringLiteral("{}");
+        } else if (std::none_of(word.begin(), word.end(), isSpecial)) {
+            written << word;
+        } else if (std::none_of(word.begin(), word.end(), breaksBraces)) {
+            // Braces keep blanks and quotes literally; they cannot hold an unpaired brace or a
+            // trailing backslash, which are escaped below instead.
+            written << QLatin1Char('{') + word + QLatin1Char('}');
+        } else {
+            QString escaped;
+            for (const QChar c : word) {
+                if (isSpecial(c))
+                    escaped += QLatin1Char('\\');
+                escaped += c;
+            }
+            written << escaped;
+        }
+    }
+    return written.join(QLatin1Char(' '));
+}
+
 QStringList parse_drop_data(const QString& data) {
     const QString text = safe_string(data);
     if (text.isEmpty())
@@ -184,7 +216,7 @@ QStringList parse_drop_data(const QString& data) {
     static const QRegularExpression scan(QStringLiteral(R"(\{([^{}]*)\}|(".*?")|(\S+))"),
                                          QRegularExpression::UseUnicodePropertiesOption);
     QStringList items;
-    for (const QRegularExpressionMatch& match : scan.globalMatch(text)) {
+    for (const QRegularExpressionMatch& match : scan.globalMatch(withoutLoneSurrogates(text))) {
         int group = 3;
         if (match.capturedStart(1) >= 0)
             group = 1;
@@ -249,7 +281,10 @@ QString expandUserAndVariables(const QString& path, const Platform& platform) {
 }
 
 bool isDropWebAddress(const QString& value, const Platform& platform) {
-    const QString text = safe_string(value);
+    QString text = safe_string(value);
+    // "file:///home/anna/a.pdf" would pass is_probable_url; what it names is a path.
+    if (isFileUri(text))
+        text = fileUriToPath(text, platform);
     // Several lines are several values (an address list), never one address.
     if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
         return false;
@@ -278,7 +313,7 @@ std::optional<QString> extract_browser_url_from_drop(const QString& data, const 
     }
 
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const QString& rawLine : text.split(lineBreak)) {
+    for (const QString& rawLine : withoutLoneSurrogates(text).split(lineBreak)) {
         const QString line = stripChars(safe_string(rawLine), wrapping);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
@@ -293,7 +328,7 @@ std::optional<QString> extract_browser_url_from_drop(const QString& data, const 
     static const QRegularExpression run(QStringLiteral(R"(https?://[^\s<>"{}]+)"),
                                         QRegularExpression::CaseInsensitiveOption |
                                             QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = run.match(text);
+    const QRegularExpressionMatch match = run.match(withoutLoneSurrogates(text));
     if (match.hasMatch()) {
         QString found = match.captured(0);
         while (!found.isEmpty() && QStringView(u".,;)").contains(found.back()))
@@ -320,9 +355,11 @@ Json fileEntry(const QString& name, const QString& path, bool windowsRules) {
 }
 
 std::optional<Json> build_entry_from_drop(const QString& value, const Platform& platform) {
-    const QString text = safe_string(value);
+    QString text = safe_string(value);
     if (text.isEmpty())
         return std::nullopt;
+    if (isFileUri(text))
+        text = fileUriToPath(text, platform);
 
     if (isDropWebAddress(text, platform)) {
         const QString address = normalize_url(text);

@@ -22,6 +22,11 @@ class Platform;
 // brace or quote, or a closing brace or quote followed by something other than white space).
 std::optional<QStringList> splitToolkitList(const QString& text);
 
+// The words as one list that splitToolkitList gives back unchanged, whatever they hold: a word
+// with blanks but no brace or backslash is wrapped in braces, any other word gets a backslash
+// before each blank, brace, quote and backslash; an empty word is "{}".
+QString toToolkitList(const QStringList& words);
+
 // The dropped items: the list's trimmed non-empty words; when the text is no valid list or gives no
 // word, the braced contents, quoted runs and non-blank runs found by a scan; when even that finds
 // nothing, the whole trimmed text as the only item. Blank data gives no item.
@@ -47,6 +52,7 @@ QString expandUserAndVariables(const QString& path, const Platform& platform);
 
 // The web-address test for dropped values: is_url, or is_probable_url while the value (expanded)
 // does not name an existing file or folder, so "/home/anna/a.pdf" from a file manager is a path.
+// A file URI is tested as the path it names, so it is never an address.
 bool isDropWebAddress(const QString& value, const Platform& platform);
 
 // The web address in what a browser dropped: the whole text, else the first address line of a URI
@@ -68,9 +74,10 @@ Json websiteEntry(const QString& address);
 // {"type": by suffix, "name": name, "path": path}
 Json fileEntry(const QString& name, const QString& path, bool windowsRules);
 
-// The entry for one dropped value without copying anything: a website for a web address; an entry
-// pointing in place to an existing file or folder (absolute path); a drive ("X:...") or network
-// ("\\...") path kept as written even when it does not exist; nullopt for anything else.
+// The entry for one dropped value without copying anything (a file URI counts as its path): a
+// website for a web address; an entry pointing in place to an existing file or folder (absolute
+// path); a drive ("X:...") or network ("\\...") path kept as written even when it does not
+// exist; nullopt for anything else.
 std::optional<Json> build_entry_from_drop(const QString& value, const Platform& platform);
 
 // Console form of an entry: type="file" name="Bericht" path="/home/anna/Bericht.pdf".

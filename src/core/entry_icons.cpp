@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
+#include "core/unicode_text.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -13,11 +14,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -132,21 +134,134 @@ void drawPicture(QPainter& painter, int size, const QColor& colour) {
         {QPoint(5, size - 7), QPoint(10, 13), QPoint(13, 16), QPoint(17, 10), QPoint(size - 5, size - 7)}));
 }
 
-const QRegularExpression& relBeforeHref() {
-    static const QRegularExpression pattern(
-        QStringLiteral(
-            R"(<link[^>]+rel=["'][^"']*(?:shortcut\s+icon|icon)[^"']*["'][^>]+href=["']([^"']+)["'])"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
+// The icon link search gives what these two patterns give, first over the whole text, then the
+// second (letter case ignored):
+//   1  <link[^>]+rel=["'][^"']*(?:shortcut\s+icon|icon)[^"']*["'][^>]+href=["']([^"']+)["']
+//   2  <link[^>]+href=["']([^"']+)["'][^>]+rel=["'][^"']*(?:shortcut\s+icon|icon)[^"']*["']
+// but in time linear in the text: a regular expression engine backtracks through every unfinished
+// tag (seconds for a large page) and gives up without a word at its limit, missing a real link.
+//
+// How the patterns decide: the earliest "<link" with a match wins. The gaps ([^>]+) hold no '>',
+// attribute values may. A quoted value runs to the next quote of either kind. The greedy gaps make
+// the engine take the last possible attribute in each gap, so the first pattern captures the href
+// after the last fitting rel, and the last fitting href after that; the second the last fitting
+// href. "Fitting" depends only on the attribute's own position, so one pass from the right and one
+// from the left per pattern answer every "<link" in constant time.
+class FaviconLinkScan {
+public:
+    explicit FaviconLinkScan(const QString& text) : m_text(text), m_size(static_cast<int>(text.size())) {
+        const int n = m_size;
+        m_nextGt.assign(n + 1, n);
+        m_nextQuote.assign(n + 1, n);
+        m_nextIcon.assign(n + 1, n);
+        for (int i = n - 1; i >= 0; --i) {
+            const QChar c = m_text.at(i);
+            m_nextGt[i] = c == u'>' ? i : m_nextGt[i + 1];
+            m_nextQuote[i] = isQuote(c) ? i : m_nextQuote[i + 1];
+            m_nextIcon[i] = wordAt(i, u"icon") ? i : m_nextIcon[i + 1];
+        }
+    }
 
-const QRegularExpression& hrefBeforeRel() {
-    static const QRegularExpression pattern(
-        QStringLiteral(
-            R"(<link[^>]+href=["']([^"']+)["'][^>]+rel=["'][^"']*(?:shortcut\s+icon|icon)[^"']*["'])"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
+    std::optional<QString> relBeforeHref() {
+        // Pattern 1: the href after a rel must stand on its own; a rel fits when such an href
+        // follows in the gap after its value.
+        const std::vector<int> lastHref = lastBefore([this](int h) { return hrefValueEnd(h) >= 0; });
+        const auto hrefAfter = [&](int valueEnd) {
+            if (valueEnd + 1 >= m_size)
+                return -1;
+            const int h = lastHref[m_nextGt[valueEnd + 1]];
+            return h >= valueEnd + 2 ? h : -1;
+        };
+        const std::vector<int> lastRel = lastBefore([&](int r) {
+            const int end = iconRelValueEnd(r);
+            return end >= 0 && hrefAfter(end) >= 0;
+        });
+        for (int p = nextLink(0); p < m_size; p = nextLink(p + 1)) {
+            const int r = lastRel[m_nextGt[p + 5]];
+            if (r >= p + 6)
+                return hrefValue(hrefAfter(iconRelValueEnd(r)));
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QString> hrefBeforeRel() {
+        // Pattern 2: an href fits when a rel naming an icon follows in the gap after its value.
+        const std::vector<int> lastRel = lastBefore([this](int r) { return iconRelValueEnd(r) >= 0; });
+        const std::vector<int> lastHref = lastBefore([&](int h) {
+            const int end = hrefValueEnd(h);
+            if (end < 0 || end + 1 >= m_size)
+                return false;
+            return lastRel[m_nextGt[end + 1]] >= end + 2;
+        });
+        for (int p = nextLink(0); p < m_size; p = nextLink(p + 1)) {
+            const int h = lastHref[m_nextGt[p + 5]];
+            if (h >= p + 6)
+                return hrefValue(h);
+        }
+        return std::nullopt;
+    }
+
+private:
+    static bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
+
+    // Letters compare as the regular expression engine compares them without case: ASCII in either
+    // case, and the Kelvin sign, which Unicode folds to k.
+    static char16_t folded(QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            return static_cast<char16_t>(u + (u'a' - u'A'));
+        return u == 0x212A ? u'k' : u;
+    }
+
+    bool wordAt(int at, std::u16string_view word) const {
+        if (at < 0 || m_size - at < static_cast<int>(word.size()))
+            return false;
+        for (size_t i = 0; i < word.size(); ++i)
+            if (folded(m_text.at(at + static_cast<int>(i))) != word[i])
+                return false;
+        return true;
+    }
+
+    int nextLink(int from) const {
+        for (int i = from; i < m_size; ++i)
+            if (m_text.at(i) == u'<' && wordAt(i, u"<link"))
+                return i;
+        return m_size;
+    }
+
+    // rel= at r with a quoted value that contains "icon": the index of the closing quote, else -1.
+    int iconRelValueEnd(int r) const {
+        if (!wordAt(r, u"rel=") || r + 4 >= m_size || !isQuote(m_text.at(r + 4)))
+            return -1;
+        const int end = m_nextQuote[r + 5];
+        return end < m_size && m_nextIcon[r + 5] + 4 <= end ? end : -1;
+    }
+
+    // href= at h with a quoted, non-empty value: the index of the closing quote, else -1.
+    int hrefValueEnd(int h) const {
+        if (!wordAt(h, u"href=") || h + 6 >= m_size || !isQuote(m_text.at(h + 5)) ||
+            isQuote(m_text.at(h + 6)))
+            return -1;
+        const int end = m_nextQuote[h + 6];
+        return end < m_size ? end : -1;
+    }
+
+    QString hrefValue(int h) const { return m_text.mid(h + 6, hrefValueEnd(h) - (h + 6)); }
+
+    // For every index i (0..size): the last position below i that fits, else -1.
+    template <typename Fits> std::vector<int> lastBefore(Fits fits) const {
+        std::vector<int> last(m_size + 1, -1);
+        for (int i = 0; i < m_size; ++i)
+            last[i + 1] = fits(i) ? i : last[i];
+        return last;
+    }
+
+    const QString& m_text;
+    const int m_size;
+    std::vector<int> m_nextGt;    // first '>' at or after i, else size
+    std::vector<int> m_nextQuote; // first quote of either kind at or after i, else size
+    std::vector<int> m_nextIcon;  // first "icon" starting at or after i, else size
+};
 
 QImage fitInto(QImage image, int size) {
     if (image.width() > size || image.height() > size)
@@ -225,18 +340,36 @@ QImage get_default_entry_icon(const Json& entry, int size, const Platform& platf
     return create_file_icon_image(get_entry_icon_kind(entry), size);
 }
 
+std::optional<QString> findFaviconHref(const QString& pageText) {
+    // Cut first, repair second: the cut may split a surrogate pair.
+    const QString searched = withoutLoneSurrogates(pageText.left(FAVICON_PAGE_SEARCH_CHARS));
+    FaviconLinkScan scan(searched);
+    if (std::optional<QString> href = scan.relBeforeHref())
+        return href;
+    return scan.hrefBeforeRel();
+}
+
 std::optional<QUrl> findFaviconLink(const QString& pageText, const QUrl& pageUrl) {
-    const QString searched = pageText.left(FAVICON_PAGE_SEARCH_CHARS);
-    for (const QRegularExpression* pattern : {&relBeforeHref(), &hrefBeforeRel()}) {
-        const QRegularExpressionMatch match = pattern->match(searched);
-        if (!match.hasMatch())
-            continue;
-        const QUrl href(match.captured(1).trimmed());
-        if (!href.isValid())
-            return std::nullopt;
-        return pageUrl.resolved(href);
-    }
-    return std::nullopt;
+    const std::optional<QString> href = findFaviconHref(pageText);
+    if (!href)
+        return std::nullopt;
+    const QUrl link(href->trimmed());
+    if (!link.isValid())
+        return std::nullopt;
+    return pageUrl.resolved(link);
+}
+
+std::optional<QByteArray> dataUrlBytes(const QUrl& url) {
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("data"))
+        return std::nullopt;
+    const QByteArray encoded = url.toEncoded();
+    const qsizetype comma = encoded.indexOf(',');
+    if (comma < 0)
+        return std::nullopt;
+    const QByteArray header = encoded.mid(5, comma - 5).toLower(); // after "data:"
+    const QByteArray payload = QByteArray::fromPercentEncoding(encoded.mid(comma + 1));
+    // Lenient like browsers: characters outside the alphabet (line breaks, blanks) are skipped.
+    return header.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
 }
 
 std::optional<QUrl> faviconFallbackUrl(const QUrl& url) {

@@ -44,11 +44,18 @@ constexpr qsizetype MAX_ICON_BYTES = 1024 * 1024;
 // Declared image dimensions above this are refused before any pixel memory is allocated.
 constexpr int MAX_ICON_SIDE = 2048;
 
-// The icon link of a page: the first <link> whose rel (containing "icon") comes before its href,
-// else the first with href before rel; quotes may be single or double, letter case is ignored.
-// The href is resolved against pageUrl (relative, root-relative and absolute alike). nullopt when
-// the first FAVICON_PAGE_SEARCH_CHARS characters hold no such link.
+// The href of a page's icon link as written: the first <link> whose rel (containing "icon") comes
+// before its href, else the first with href before rel; quotes may be single or double, letter
+// case is ignored, values may hold '>'. Searches the first FAVICON_PAGE_SEARCH_CHARS characters,
+// in time linear in their number; unpaired surrogates in the page do not hide a link.
+std::optional<QString> findFaviconHref(const QString& pageText);
+
+// The icon link of findFaviconHref, trimmed and resolved against pageUrl (relative, root-relative
+// and absolute alike). nullopt when there is no link or it is no valid address.
 std::optional<QUrl> findFaviconLink(const QString& pageText, const QUrl& pageUrl);
+
+// The bytes of a "data:" address ("data:[<type>][;base64],<data>"); nullopt for anything else.
+std::optional<QByteArray> dataUrlBytes(const QUrl& url);
 
 // "/favicon.ico" on the address's origin (scheme, host and port); nullopt without scheme or host.
 std::optional<QUrl> faviconFallbackUrl(const QUrl& url);

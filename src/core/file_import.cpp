@@ -4,6 +4,7 @@
 
 #include "core/drop_parsing.h"
 #include "core/entry_rules.h"
+#include "core/file_write.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 
@@ -52,7 +53,8 @@ TemporaryCopy copyToTemporary(const QString& source, const QString& folder, cons
         const QString name = QStringLiteral(".dashboard-import-%1.part")
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         out.setFileName(QDir(folder).filePath(name));
-        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Unbuffered: every chunk goes to the system at once, so a full disk is seen with its reason.
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             break;
         if (attempt >= 20 || !QFileInfo::exists(out.fileName()))
             return {{},
@@ -78,9 +80,9 @@ TemporaryCopy copyToTemporary(const QString& source, const QString& folder, cons
                 QStringLiteral("„%1“ kann nicht gelesen werden: %2").arg(shown(source), in.errorString()));
         if (got == 0)
             break;
-        if (out.write(buffer.constData(), got) != got)
+        if (const Result<> written = writeAll(out, QByteArrayView(buffer.constData(), got)); !written)
             return fail(
-                QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shown(folder), out.errorString()));
+                QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shown(folder), written.error()));
         done += got;
         if (progress && !progress(done, total))
             return fail(COPY_CANCELLED_TEXT, true);

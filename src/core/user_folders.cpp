@@ -5,6 +5,8 @@
 
 #include "core/helpers.h"
 #include "core/platform/platform.h"
+#include "core/result.h"
+#include "core/unicode_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -25,19 +26,24 @@ QString shown(const QString& path) {
 }
 
 // QDir::mkpath only says yes or no; std::filesystem also says why ("Not a directory", ...).
-bool makeFolder(const QString& path, QString* error) {
+Result<> makeFolder(const QString& path) {
     if (QFileInfo(path).isDir())
-        return true;
+        return {};
     std::error_code ec;
     const std::filesystem::path native = fsPath(path);
     std::filesystem::create_directories(native, ec);
     if (!ec && std::filesystem::is_directory(native, ec))
-        return true;
-    if (error) {
-        const QString why = ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("kein Ordner");
-        *error = QStringLiteral("Ordner kann nicht angelegt werden: %1 (%2)").arg(shown(path), why);
-    }
-    return false;
+        return {};
+    const QString why = ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("kein Ordner");
+    return Result<>::failure(
+        QStringLiteral("Ordner kann nicht angelegt werden: %1 (%2)").arg(shown(path), why));
+}
+
+bool makeFolder(const QString& path, QString* error) {
+    const Result<> made = makeFolder(path);
+    if (!made && error)
+        *error = made.error();
+    return made.ok();
 }
 
 bool samePath(const QString& a, const QString& b) {
@@ -51,7 +57,7 @@ bool samePath(const QString& a, const QString& b) {
 }
 
 // Copies a file and gives the copy the source's modification and access time and its mode.
-bool copyKeepingTimes(const QString& source, const QString& target, QString* error) {
+Result<> copyKeepingTimes(const QString& source, const QString& target) {
     // Read the times first: copying reads the source and may move its access time.
     const QFileInfo info(source);
     const QDateTime modified = info.fileTime(QFileDevice::FileModificationTime);
@@ -60,11 +66,9 @@ bool copyKeepingTimes(const QString& source, const QString& target, QString* err
     const std::filesystem::perms mode = std::filesystem::status(fsPath(source), ec).permissions();
 
     QFile in(source);
-    if (!in.copy(target)) {
-        *error = QStringLiteral("Datei kann nicht kopiert werden: %1 -> %2 (%3)")
-                     .arg(shown(source), shown(target), in.errorString());
-        return false;
-    }
+    if (!in.copy(target))
+        return Result<>::failure(QStringLiteral("Datei kann nicht kopiert werden: %1 -> %2 (%3)")
+                                     .arg(shown(source), shown(target), in.errorString()));
     // Setting file times needs an open handle, on Windows one with write access; there the copy
     // of a read-only file is read-only too, so it is writable until the times are set.
     const std::filesystem::path native = fsPath(target);
@@ -75,56 +79,73 @@ bool copyKeepingTimes(const QString& source, const QString& target, QString* err
     // Some file systems keep no access time; only a time that was read can be set.
     ok = ok && (!modified.isValid() || out.setFileTime(modified, QFileDevice::FileModificationTime));
     ok = ok && (!accessed.isValid() || out.setFileTime(accessed, QFileDevice::FileAccessTime));
-    if (!ok)
-        *error = QStringLiteral("Zeitstempel kann nicht gesetzt werden: %1 (%2)")
-                     .arg(shown(target), out.errorString());
+    const QString timeError = out.errorString();
     out.close();
     // QFile::copy leaves the mode to the umask. A mode that cannot be copied loses no data, so it
     // is no reason to repeat the migration.
     if (mode != std::filesystem::perms::unknown)
         std::filesystem::permissions(native, mode, std::filesystem::perm_options::replace, ec);
-    return ok;
+    if (!ok)
+        return Result<>::failure(
+            QStringLiteral("Zeitstempel kann nicht gesetzt werden: %1 (%2)").arg(shown(target), timeError));
+    return {};
 }
 
 // Copies the legacy tree into the documents folder without touching files that are already there.
-bool copyLegacyTree(const QString& legacyDir, const QString& documentsDir, QString* error) {
-    // List first, copy afterwards, so folders created while copying never show up in the walk.
-    QList<QFileInfo> items;
+// An item that cannot be copied does not stop the others; the failures are returned, one text
+// each, in the order of the walk.
+QStringList copyLegacyTree(const QString& legacyDir, const QString& documentsDir) {
+    // List first, copy afterwards, so folders created while copying never show up in the walk;
+    // sorted, so that a folder comes before what it holds and every run goes the same way.
+    QStringList items;
     QDirIterator it(legacyDir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        items << it.fileInfo();
-    }
+    while (it.hasNext())
+        items << it.next();
+    items.sort();
     const QDir legacy(legacyDir);
     const QDir documents(documentsDir);
-    for (const QFileInfo& item : items) {
-        const QString target = documents.filePath(legacy.relativeFilePath(item.filePath()));
+    QStringList failures;
+    QStringList failedFolders; // relative paths with a final "/": what lies below fails with them
+    const auto belowFailedFolder = [&](const QString& relative) {
+        for (const QString& folder : failedFolders) {
+            if (relative.startsWith(folder))
+                return true;
+        }
+        return false;
+    };
+    for (const QString& path : items) {
+        const QString relative = legacy.relativeFilePath(path);
+        if (belowFailedFolder(relative))
+            continue;
+        const QString target = documents.filePath(relative);
+        const QFileInfo item(path);
         if (item.isDir()) {
-            if (!makeFolder(target, error))
-                return false;
+            if (const Result<> made = makeFolder(target); !made) {
+                failures << made.error();
+                failedFolders << relative + QLatin1Char('/');
+            }
             continue;
         }
         if (QFileInfo::exists(target))
             continue;
-        if (!makeFolder(QFileInfo(target).path(), error))
-            return false;
-        if (!copyKeepingTimes(item.filePath(), target, error))
-            return false;
+        Result<> copied = makeFolder(QFileInfo(target).path());
+        if (copied)
+            copied = copyKeepingTimes(path, target);
+        if (!copied)
+            failures << copied.error();
     }
-    return true;
+    return failures;
 }
 
 // Written through a temporary file: a marker cut short (full disk) would stop every later retry.
-bool writeMarker(const QString& path, QString* error) {
+Result<> writeMarker(const QString& path) {
     QSaveFile marker(path);
     const QByteArray text = MIGRATION_MARKER_TEXT.toUtf8();
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit()) {
-        *error = QStringLiteral("Markierungsdatei kann nicht geschrieben werden: %1 (%2)")
-                     .arg(shown(path), marker.errorString());
-        return false;
-    }
-    return true;
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit())
+        return Result<>::failure(QStringLiteral("Markierungsdatei kann nicht geschrieben werden: %1 (%2)")
+                                     .arg(shown(path), marker.errorString()));
+    return {};
 }
 
 } // namespace
@@ -150,7 +171,8 @@ UserFolders UserFolders::under(const QString& userDataDir) {
 
 QString sanitize_folder_name(const QString& tabName) {
     static const QRegularExpression forbidden(QStringLiteral(R"([<>:"/\\|?*]+)"));
-    QString name = safe_string(tabName);
+    // A lone surrogate would make the pattern match nothing and let the separators through.
+    QString name = withoutLoneSurrogates(safe_string(tabName));
     name.replace(forbidden, QStringLiteral("_"));
     qsizetype begin = 0;
     qsizetype end = name.size();
@@ -202,19 +224,20 @@ bool migrate_legacy_user_data(const UserFolders& folders, const QString& legacyD
     if (QFileInfo::exists(markerPath))
         return true;
 
-    QString error;
-    bool done = true;
+    QStringList failures;
     const QFileInfo legacy(legacyDocumentsDir);
     if (legacy.isDir() &&
         !samePath(legacy.canonicalFilePath(), QFileInfo(folders.documentsDir).canonicalFilePath()))
-        done = copyLegacyTree(legacy.absoluteFilePath(), folders.documentsDir, &error);
-    if (done)
-        done = writeMarker(markerPath, &error);
-    if (!done) {
-        // Without the marker the next start tries again; files copied so far are skipped then.
-        consoleLine(QStringLiteral("AppData Migration"), error);
+        failures = copyLegacyTree(legacy.absoluteFilePath(), folders.documentsDir);
+    // Without the marker the next start tries again: what was copied is skipped then, so only
+    // the failures are retried.
+    if (failures.isEmpty()) {
+        if (const Result<> marked = writeMarker(markerPath); !marked)
+            failures << marked.error();
     }
-    return done;
+    for (const QString& failure : failures)
+        consoleLine(QStringLiteral("AppData Migration"), failure);
+    return failures.isEmpty();
 }
 
 QString legacyDocumentsDir() {

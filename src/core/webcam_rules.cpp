@@ -34,7 +34,11 @@ Json webcamsFromDrop(const QStringList& items) {
         if (!is_probable_url(item))
             continue;
         const QString url = normalize_url(item);
-        added.push_back(record(clean_domain(url), url));
+        // Without a host there is no name, and the next start would drop the record silently.
+        const QString name = safe_string(clean_domain(url));
+        if (name.isEmpty())
+            continue;
+        added.push_back(record(name, url));
     }
     return added;
 }

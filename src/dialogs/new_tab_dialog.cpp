@@ -2,6 +2,7 @@
 #include "dialogs/new_tab_dialog.h"
 
 #include "core/child_placement.h"
+#include "ui/dialog_placement.h"
 #include "ui/prompts.h"
 
 #include <QColor>
@@ -86,7 +87,7 @@ NewTabDialog::NewTabDialog(QWidget* parent, const QString& default_color, Prompt
 
 std::optional<NewTabDialog::Result> NewTabDialog::run() {
     m_result.reset();
-    placeOverParent();
+    placeDialogOverParent(this, QSize(DIALOG_WIDTH, DIALOG_HEIGHT));
     focusNameField();
     // Once the window is mapped, bring it to the front again: some window managers activate
     // the parent after a modal child was shown.
@@ -100,23 +101,6 @@ std::optional<NewTabDialog::Result> NewTabDialog::run() {
     });
     exec();
     return m_result;
-}
-
-void NewTabDialog::placeOverParent() {
-    ensurePolished();
-    if (layout())
-        layout()->activate();
-    QWidget* over = parentWidget();
-    QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize(DIALOG_WIDTH, DIALOG_HEIGHT);
-    QRect area(QPoint(0, 0), screenSize);
-    if (over) {
-        over->ensurePolished();
-        if (over->layout())
-            over->layout()->activate();
-        area = QRect(over->mapToGlobal(QPoint(0, 0)), over->size());
-    }
-    move(centredChildPosition(area, QSize(DIALOG_WIDTH, DIALOG_HEIGHT), screenSize));
 }
 
 void NewTabDialog::focusNameField() {

@@ -35,7 +35,6 @@ public slots:
     void reject() override;
 
 private:
-    void placeOverParent();
     void focusNameField();
     void showColor();
 

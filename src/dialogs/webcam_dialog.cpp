@@ -3,6 +3,7 @@
 #include "ui/simple_dialog.h"
 
 #include "core/child_placement.h"
+#include "ui/dialog_placement.h"
 #include "ui/prompts.h"
 
 #include <QGridLayout>
@@ -48,20 +49,10 @@ WebcamDialog::WebcamDialog(QWidget* parent, Prompts& prompts) : QDialog(parent),
 
 std::optional<WebcamDialog::Result> WebcamDialog::run() {
     m_result.reset();
-    placeOverParent();
+    placeDialogOverParent(this, QSize(DIALOG_WIDTH, DIALOG_HEIGHT));
     m_nameEdit->setFocus(Qt::OtherFocusReason);
     exec();
     return m_result;
-}
-
-void WebcamDialog::placeOverParent() {
-    QWidget* over = parentWidget();
-    if (!over)
-        return; // the window system places a dialog without parent
-    QScreen* screen = over->screen() ? over->screen() : QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize(DIALOG_WIDTH, DIALOG_HEIGHT);
-    const QRect area(over->mapToGlobal(QPoint(0, 0)), over->size());
-    move(centredChildPosition(area, QSize(DIALOG_WIDTH, DIALOG_HEIGHT), screenSize));
 }
 
 void WebcamDialog::add() {

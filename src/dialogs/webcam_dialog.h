@@ -36,8 +36,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void placeOverParent();
-
     // Kept for messages over this dialog; the input itself is checked by the caller.
     [[maybe_unused]] Prompts& m_prompts;
     std::optional<Result> m_result;

@@ -3,13 +3,27 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
+
+QUrl closedLocalAddress() {
+    // A port the system just handed out and took back: nothing listens there.
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        qFatal("no local port");
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
 
 AppFixture::AppFixture() {
     platform.home = home.path();
     platform.env.insert(QStringLiteral("LOCALAPPDATA"), home.filePath(QStringLiteral("AppData/Local")));
     folders = UserFolders::forPlatform(platform);
     legacyDir = home.filePath(QStringLiteral("program/Dokumente"));
+    const QUrl closed = closedLocalAddress();
+    for (const Service service : ServiceAddresses::allServices())
+        addresses.setBase(service, closed);
 }
 
 AppFixture::~AppFixture() {
@@ -26,8 +40,9 @@ void AppFixture::writeConfig(const QByteArray& text) {
 DashboardApp& AppFixture::start() {
     stop();
     window = std::make_unique<QWidget>();
-    AppServices services{platform,  prompts, credentials, clock,        processes,
-                         addresses, folders, legacyDir,   fetchFavicons};
+    CredentialStore& store = credentialStore ? *credentialStore : credentials;
+    AppServices services{platform, prompts,   store,   clock,     processes,
+                         http,     addresses, folders, legacyDir, fetchFavicons};
     app = std::make_unique<DashboardApp>(window.get(), std::move(services));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

@@ -3,7 +3,9 @@
 
 #include "app/dashboard_app.h"
 #include "core/credential_store.h"
+#include "core/http_client.h"
 #include "core/process_launcher.h"
+#include "core/service_addresses.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/scripted_prompts.h"
@@ -33,15 +35,23 @@ public:
     FakePlatform platform;
     ScriptedPrompts prompts;
     MemoryCredentialStore credentials;
+    // Set before start() to run on another store (a slow keychain) instead of credentials.
+    CredentialStore* credentialStore = nullptr;
     FakeClock clock;
     SystemProcessLauncher processes;
-    ServiceAddresses addresses;
     UserFolders folders;
     QString legacyDir;
+    HttpClient http;
+    // Every service points at a local port where nothing listens, so no test reaches a real host;
+    // a test that serves one sets its base before start().
+    ServiceAddresses addresses;
     bool fetchFavicons = false; // tests that serve icons themselves switch this on
     std::unique_ptr<QWidget> window;
     std::unique_ptr<DashboardApp> app;
 };
+
+// An address on 127.0.0.1 at which nothing listens right now.
+QUrl closedLocalAddress();
 
 // A JSON value as text for QCOMPARE: strings as they are, anything else in compact JSON.
 inline QString jtext(const Json& value) {

@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: MIT
+#include "core/http_client.h"
+
+#include "core/constants.h"
+
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Reading happens in slices so that one large answer never sits in memory at once; without a
+// bound on the reply's buffer the network code reads ahead of the cap, into memory.
+constexpr qint64 READ_SLICE = 64 * 1024;
+constexpr qint64 READ_BUFFER_BYTES = 256 * 1024;
+
+int httpStatus(const QNetworkReply* reply) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toInt() : 0;
+}
+
+bool isWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+} // namespace
+
+// One running request: its reply, its file in download mode, and where its answer goes.
+class HttpClient::Transfer : public QObject {
+public:
+    Transfer(HttpClient* client, Id id, const HttpRequest& request, QObject* context, Progress progress,
+             Callback done)
+        : QObject(client), m_client(client), m_id(id), m_request(request), m_context(context),
+          m_progress(std::move(progress)), m_done(std::move(done)) {
+        client->m_transfers.insert(id, this);
+        // A context that goes first takes its answer with it.
+        connect(context, &QObject::destroyed, this, [this] { drop(); });
+    }
+
+    ~Transfer() override {
+        // Ended ones left the table already, and may outlive it while the client goes.
+        if (!m_ended)
+            m_client->m_transfers.remove(m_id);
+        cutOff();
+    }
+
+    bool openFile(const QString& path) {
+        m_file = std::make_unique<QSaveFile>(path);
+        return m_file->open(QIODevice::WriteOnly);
+    }
+    QString fileError() const { return m_file ? m_file->errorString() : QString(); }
+
+    void begin(QNetworkReply* reply) {
+        m_reply = reply;
+        reply->setReadBufferSize(READ_BUFFER_BYTES);
+        connect(reply, &QNetworkReply::readyRead, this, [this] { read(); });
+        connect(reply, &QNetworkReply::finished, this, [this] { finished(); });
+        if (m_request.deadlineMs >= 0) {
+            const int deadline = m_request.deadlineMs > 0 ? m_request.deadlineMs : 2 * m_request.timeoutMs;
+            QTimer::singleShot(deadline, this, [this, deadline] { fail(timeoutText(deadline)); });
+        }
+    }
+
+    // Reports an error from the event loop, never from inside get() or download().
+    void failLater(const QString& error) {
+        QTimer::singleShot(0, this, [this, error] { fail(error); });
+    }
+
+    void cancel() {
+        HttpResult result = resultSoFar();
+        result.cancelled = true;
+        result.error = QStringLiteral("Abgebrochen");
+        complete(std::move(result));
+    }
+
+private:
+    static QString timeoutText(int ms) { return QStringLiteral("Zeitüberschreitung nach %1 ms").arg(ms); }
+
+    QString tooLargeText() const {
+        return QStringLiteral("Antwort größer als %1 Bytes").arg(m_request.maxBodyBytes);
+    }
+
+    HttpResult resultSoFar() const {
+        HttpResult result;
+        if (m_reply) {
+            result.status = httpStatus(m_reply);
+            result.finalUrl = m_reply->url();
+            result.contentType = m_reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        } else {
+            result.finalUrl = m_request.url;
+        }
+        return result;
+    }
+
+    void fail(const QString& error) {
+        HttpResult result = resultSoFar();
+        result.error = error;
+        complete(std::move(result));
+    }
+
+    // Reads what has arrived; false once the transfer has ended.
+    bool read() {
+        if (m_ended || !m_reply)
+            return false;
+        const int status = httpStatus(m_reply);
+        if (status >= 400 && !m_request.readErrorBodies) {
+            // Error pages are of no use to anyone here, so they are not read.
+            fail(QStringLiteral("HTTP-Status %1").arg(status));
+            return false;
+        }
+        bool declaredOk = false;
+        const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declaredOk);
+        const bool capFails = !m_request.truncateAtCap || m_file;
+        if (declaredOk && declared > m_request.maxBodyBytes && capFails && status < 400) {
+            fail(tooLargeText());
+            return false;
+        }
+        while (m_reply->bytesAvailable() > 0) {
+            const qint64 room = m_request.maxBodyBytes - m_received;
+            QByteArray chunk = m_reply->read(std::min(READ_SLICE, room + 1));
+            if (chunk.size() > room) {
+                if (capFails) {
+                    fail(tooLargeText());
+                    return false;
+                }
+                chunk.truncate(room);
+                m_body += chunk;
+                m_received += chunk.size();
+                HttpResult result = resultSoFar();
+                result.body = std::exchange(m_body, {});
+                result.truncated = true;
+                complete(std::move(result));
+                return false;
+            }
+            m_received += chunk.size();
+            if (!m_file) {
+                m_body += chunk;
+                continue;
+            }
+            if (m_file->write(chunk) != chunk.size()) {
+                fail(m_file->errorString());
+                return false;
+            }
+            if (m_progress) {
+                m_progress(m_received, declaredOk ? declared : -1);
+                // The progress callback may have cancelled.
+                if (m_ended)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void finished() {
+        if (m_ended || !read())
+            return;
+        HttpResult result = resultSoFar();
+        switch (m_reply->error()) {
+        case QNetworkReply::NoError:
+            break;
+        case QNetworkReply::OperationCanceledError:
+            // Nobody here aborted: Qt's own transfer time-out.
+            result.error = timeoutText(m_request.timeoutMs);
+            break;
+        case QNetworkReply::TooManyRedirectsError:
+            result.error =
+                QStringLiteral("Zu viele Weiterleitungen (höchstens %1)").arg(m_request.maxRedirects);
+            break;
+        case QNetworkReply::InsecureRedirectError:
+            result.error = QStringLiteral("Weiterleitung von https auf http abgelehnt");
+            break;
+        default:
+            result.error = result.status >= 400 ? QStringLiteral("HTTP-Status %1").arg(result.status)
+                                                : m_reply->errorString();
+            break;
+        }
+        if (result.ok() && result.status >= 400)
+            result.error = QStringLiteral("HTTP-Status %1").arg(result.status);
+        if (m_file && result.ok() && !m_file->commit())
+            result.error = m_file->errorString();
+        result.body = std::exchange(m_body, {});
+        complete(std::move(result));
+    }
+
+    void complete(HttpResult result) {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_client->m_transfers.remove(m_id);
+        cutOff();
+        deleteLater();
+        if (m_context && m_done)
+            m_done(result);
+    }
+
+    // The context is gone: nothing is reported.
+    void drop() {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_client->m_transfers.remove(m_id);
+        cutOff();
+        deleteLater();
+    }
+
+    void cutOff() {
+        if (QNetworkReply* reply = m_reply.data()) {
+            m_reply = nullptr;
+            reply->disconnect(this);
+            // An error status has already ended the reply in Qt's eyes; aborting again only makes
+            // it complain. Deleting it closes the connection all the same.
+            if (reply->isRunning() && reply->error() == QNetworkReply::NoError && httpStatus(reply) < 400)
+                reply->abort();
+            reply->deleteLater();
+        }
+        // Uncommitted, the temporary file goes and the target stays as it was.
+        if (m_file) {
+            m_file->cancelWriting();
+            m_file.reset();
+        }
+    }
+
+    HttpClient* m_client;
+    const Id m_id;
+    const HttpRequest m_request;
+    QPointer<QObject> m_context;
+    Progress m_progress;
+    Callback m_done;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_body;
+    qint64 m_received = 0;
+    bool m_ended = false;
+};
+
+HttpClient::HttpClient(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+
+HttpClient::~HttpClient() {
+    // Nothing waits at exit: running transfers are cut off without reporting back.
+    const QList<Transfer*> transfers = m_transfers.values();
+    m_transfers.clear();
+    for (Transfer* transfer : transfers)
+        delete transfer;
+}
+
+QNetworkRequest HttpClient::networkRequest(const HttpRequest& request) {
+    QNetworkRequest out(request.url);
+    for (const auto& [name, value] : REQUEST_HEADERS)
+        out.setRawHeader(name, value);
+    for (const auto& [name, value] : request.headers)
+        out.setRawHeader(name, value);
+    // Followed, but never from https down to http.
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    out.setMaximumRedirectsAllowed(std::max(0, request.maxRedirects));
+    out.setTransferTimeout(std::max(1, request.timeoutMs));
+    return out;
+}
+
+HttpClient::Id HttpClient::get(const HttpRequest& request, QObject* context, Callback done) {
+    return start(request, QString(), context, {}, std::move(done));
+}
+
+HttpClient::Id HttpClient::download(const HttpRequest& request, const QString& targetPath, QObject* context,
+                                    Progress progress, Callback done) {
+    return start(request, targetPath, context, std::move(progress), std::move(done));
+}
+
+HttpClient::Id HttpClient::start(const HttpRequest& request, const QString& targetPath, QObject* context,
+                                 Progress progress, Callback done) {
+    const Id id = m_nextId++;
+    auto* transfer =
+        new Transfer(this, id, request, context ? context : this, std::move(progress), std::move(done));
+    if (!isWebAddress(request.url)) {
+        transfer->failLater(
+            QStringLiteral("Keine gültige http- oder https-Adresse: %1").arg(request.url.toDisplayString()));
+        return id;
+    }
+    if (!targetPath.isEmpty() && !transfer->openFile(targetPath)) {
+        transfer->failLater(transfer->fileError());
+        return id;
+    }
+    transfer->begin(m_network->get(networkRequest(request)));
+    return id;
+}
+
+void HttpClient::cancel(Id id) {
+    if (Transfer* transfer = m_transfers.value(id))
+        transfer->cancel();
+}
+
+int HttpClient::running() const {
+    return static_cast<int>(m_transfers.size());
+}

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// What one outside request asks for. Every request also carries REQUEST_HEADERS.
+struct HttpRequest {
+    QUrl url;
+    // Given up when nothing arrives for this long.
+    int timeoutMs = 10000;
+    // The whole request, however steadily it trickles: 0 means twice timeoutMs, below 0 no limit
+    // (downloads of large files).
+    int deadlineMs = 0;
+    // More body than this fails the request, or with truncateAtCap ends it with what arrived.
+    qint64 maxBodyBytes = 4 * 1024 * 1024;
+    bool truncateAtCap = false;
+    // An error status (400 and above) fails the request at once; with this the body is read too.
+    bool readErrorBodies = false;
+    // Redirects are followed up to this many hops, never from https to http.
+    int maxRedirects = 5;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+// The one answer to a request, delivered on the UI thread.
+struct HttpResult {
+    int status = 0;  // HTTP status of the last answer; 0 when none came
+    QByteArray body; // empty for downloads, which go to their file
+    QUrl finalUrl;   // where the answer came from after redirects
+    QString error;   // empty on success
+    QByteArray contentType;
+    bool truncated = false; // the body stopped at maxBodyBytes (truncateAtCap)
+    bool cancelled = false;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The one way out to the network: one shared QNetworkAccessManager, the common headers, a time-out
+// and a body cap per request, and the redirect rule. Each answer goes to a callback bound to a
+// context object; when the context is destroyed first, the transfer is cut off and nothing is
+// called. Callbacks never run inside get() or download(), always later from the event loop.
+class HttpClient : public QObject {
+    Q_OBJECT
+
+public:
+    using Callback = std::function<void(const HttpResult&)>;
+    using Progress = std::function<void(qint64 received, qint64 total)>; // total -1 when unknown
+    using Id = quint64;
+
+    explicit HttpClient(QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    Id get(const HttpRequest& request, QObject* context, Callback done);
+
+    // Streams the body into targetPath through a QSaveFile: the file appears under its name only
+    // when the whole body arrived; a failed or cancelled download leaves the target as it was.
+    Id download(const HttpRequest& request, const QString& targetPath, QObject* context, Progress progress,
+                Callback done);
+
+    // Ends a running request; its callback gets a result with cancelled set. Unknown ids are ignored.
+    void cancel(Id id);
+
+    int running() const;
+
+    // The request exactly as it goes out (headers, time-out, redirect policy).
+    static QNetworkRequest networkRequest(const HttpRequest& request);
+
+private:
+    class Transfer;
+    friend class Transfer;
+
+    Id start(const HttpRequest& request, const QString& targetPath, QObject* context, Progress progress,
+             Callback done);
+
+    QNetworkAccessManager* m_network;
+    QHash<Id, Transfer*> m_transfers; // running ones only
+    Id m_nextId = 1;
+};
