@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The load path: whatever the file holds, loading gives a document that saves without error, the
-// file then holds no NOTAM key, and loading it again gives a document that is saved the same way.
+// file then holds no NOTAM key, and loading it again gives the same document.
 #include "core/config_store.h"
 #include "core/credential_store.h"
 #include "fuzz_check.h"
@@ -35,13 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(onDisk.has_value());
     FUZZ_CHECK(onDisk->at("settings").value("notam_api_key", Json()) == "");
 
-    // What the file keeps: the second load writes exactly the text the first one wrote.
     ConfigStore again(path, credentials);
     const Json reloaded = again.load_config();
     FUZZ_CHECK(again.brokenFile().isEmpty());
     const QByteArray first = serialize_config(loaded);
     const QByteArray second = serialize_config(reloaded);
-    FUZZ_CHECK_WITH(second == first,
+    FUZZ_CHECK_WITH(reloaded == loaded && second == first,
                     QStringLiteral("first load:\n%1\nsecond load:\n%2")
                         .arg(QString::fromUtf8(first.left(2000)), QString::fromUtf8(second.left(2000))));
     return 0;

@@ -47,8 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QByteArray text = serialize_config(normalized);
         const std::optional<Json> reread = parseConfigText(text);
         FUZZ_CHECK_WITH(reread.has_value(), QString::fromUtf8(text.left(2000)));
-        const QByteArray again = serialize_config(normalize_config(*reread, windowsRules));
-        FUZZ_CHECK_WITH(again == text,
+        const Json renormalized = normalize_config(*reread, windowsRules);
+        const QByteArray again = serialize_config(renormalized);
+        // The file never holds the NOTAM key; everything else comes back as it was.
+        Json withoutKey = normalized;
+        withoutKey["settings"]["notam_api_key"] = "";
+        FUZZ_CHECK_WITH(renormalized == withoutKey && again == text,
                         QStringLiteral("written:\n%1\nafter reading it again:\n%2")
                             .arg(QString::fromUtf8(text.left(2000)), QString::fromUtf8(again.left(2000))));
     }
