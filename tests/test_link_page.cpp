@@ -112,7 +112,90 @@ private slots:
         }
         QVERIFY(tiles[columns]->y() > tiles[0]->y());
         QCOMPARE(tiles[columns]->x(), tiles[0]->x());
+        // 8 px around every tile: above the first row too, and 8 + 8 between rows.
+        QCOMPARE(tiles[0]->y(), 8);
+        QCOMPARE(tiles[columns]->y(), 8 + tile.height() + 16);
         QCOMPARE(app.linkPage("Start")->view_mode_combo->currentText(), mode);
+    }
+
+    // Names of tiles: wrapped at word boundaries, inside a word only when it alone is too wide;
+    // the lines that fit whole, the last one ending in "…" when text is left over.
+    void tileNamesWrap_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("expected"); // empty: only the rules below
+        QTest::addColumn<bool>("leftOver");
+        const QString large = QString::fromUtf8("Große Symbole");
+        const QString word = QString::fromUtf8("Donaudampfschifffahrtsgesellschaftskapitänsmütze");
+        QTest::newRow("short") << large << "Bank" << QStringList({"Bank"}) << false;
+        QTest::newRow("two words on one line")
+            << large << "Mein Konto" << QStringList({"Mein Konto"}) << false;
+        QTest::newRow("wraps between words") << large << "Stadtwerke Energieberatung"
+                                             << QStringList({"Stadtwerke", "Energieberatung"}) << false;
+        QTest::newRow("long word, large icons") << large << word << QStringList() << true;
+        QTest::newRow("long word, small icons") << "Kleine Symbole" << word << QStringList() << true;
+        QTest::newRow("third line of words")
+            << large << "Verwaltung der Kundenkonten und Rechnungen im Jahresabschluss" << QStringList()
+            << true;
+        QTest::newRow("word behind a long word")
+            << large << (QStringLiteral("Info ") + word) << QStringList() << true;
+    }
+    void tileNamesWrap() {
+        QFETCH(QString, mode);
+        QFETCH(QString, name);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, leftOver);
+        AppFixture fixture;
+        fixture.writeConfig(
+            tabWith(QStringLiteral(R"({"type": "website", "name": "%1", "path": "a.de"})").arg(name), mode));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        EntryItem* tile = items(app)[0];
+        const QStringList lines = tile->nameLines();
+        if (!expected.isEmpty())
+            QCOMPARE(lines, expected);
+        const QFont font(QStringLiteral("Segoe UI"), mode == "Kleine Symbole" ? 9 : 10);
+        const int wrap = mode == "Kleine Symbole" ? 110 : 135;
+        const QFontMetrics metrics(font);
+        QVERIFY(!lines.isEmpty());
+        // Every line fits the wrap width, and all lines fit the tile below the icon.
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= wrap, qPrintable(line));
+        const int iconBottom = 5 + (mode == "Kleine Symbole" ? 32 : 52) + 3;
+        QVERIFY(iconBottom + lines.size() * metrics.height() <= tile->height() - 1);
+        // The lines are the name from its start; only the last may end in the ellipsis.
+        const QString ellipsis = QString::fromUtf8("…");
+        QCOMPARE(lines.last().endsWith(ellipsis), leftOver);
+        QString shown = lines.join(QString());
+        if (leftOver)
+            shown.chop(1);
+        QString plain = name;
+        plain.remove(' ');
+        QVERIFY2(plain.startsWith(shown.remove(' ')), qPrintable(lines.join('|')));
+        if (!leftOver)
+            QCOMPARE(shown, plain);
+        else
+            QVERIFY(shown.size() < plain.size());
+        // What is drawn stays inside the wrap width and stops below the last whole line: no ink at
+        // the tile's sides and none of a cut-through line at its bottom.
+        const QImage image = tile->grab().toImage();
+        const int side = (tile->width() - wrap) / 2;
+        const int inkBottom = iconBottom + static_cast<int>(lines.size()) * metrics.height();
+        const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 160; };
+        int bands = 0;
+        bool inBand = false;
+        for (int y = iconBottom; y < tile->height() - 1; ++y) {
+            bool inked = false;
+            for (int x = 1; x < tile->width() - 1; ++x) {
+                const bool outside = x < side || x >= tile->width() - side || y >= inkBottom;
+                QVERIFY2(!(outside && dark(x, y)), qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+                inked = inked || dark(x, y);
+            }
+            bands += inked && !inBand;
+            inBand = inked;
+        }
+        // One band of ink per line: a word too wide for the tile is not drawn as one clipped line.
+        QCOMPARE(bands, static_cast<int>(lines.size()));
     }
 
     void listRowsCarryTheirButtons() {

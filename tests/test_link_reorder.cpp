@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: MIT
 // Reordering entries with the mouse on real rows and tiles, and wheel scrolling of the active tab.
 #include "app/entry_item.h"
+#include "app/favicon_loader.h"
 #include "app/header_bar.h"
 #include "app/link_page.h"
 #include "core/link_reorder_rules.h"
 #include "support/app_fixture.h"
+#include "support/capture_stdout.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -172,6 +180,44 @@ private slots:
                  QStringLiteral("E%1").arg(from));
     }
 
+    // Pressed, moved and released as a real mouse does it, through the window: the widget that got
+    // the press receives the rest of the gesture as long as it exists.
+    void dragSurvivesAnIconArriving_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("list") << "Liste";
+        QTest::newRow("small icons") << "Kleine Symbole";
+        QTest::newRow("large icons") << QString::fromUtf8("Große Symbole");
+    }
+    void dragSurvivesAnIconArriving() {
+        QFETCH(QString, mode);
+        AppFixture fixture;
+        fixture.writeConfig(config(sites(5), mode));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        QWindow* window = app.root->windowHandle();
+        QList<QPoint> at;
+        for (EntryItem* item : items(app))
+            at << item->mapTo(app.root, grip(item));
+        QTest::mouseMove(window, at[1]);
+        QTest::mousePress(window, Qt::LeftButton, {}, at[1]);
+        QTest::mouseMove(window, at[2]);
+        QVERIFY(app._link_drag_state);
+        // A favicon of this tab arrives mid-drag, reported as the loader reports it; its re-draw
+        // is due 50 ms later.
+        emit app.favicons().iconReady(QStringLiteral("https://e0.de"), 24, QStringLiteral("Start"));
+        QTest::qWait(120);
+        QTest::mouseMove(window, at[4]);
+        const QByteArray console =
+            captureStdout([&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at[4]); });
+        QCOMPARE(namesOnDisk(fixture), QStringList({"E0", "E2", "E3", "E1", "E4"}));
+        QVERIFY2(console.contains("Maus-Umsortierung: 1 -> 3"), console.constData());
+        QVERIFY(!app._link_drag_state && !app._link_drag_pending);
+        // The held-back re-draw follows the release: fresh entries, no ring left.
+        QTRY_VERIFY(items(app).size() == 5 && items(app)[3]->name() == QStringLiteral("E1"));
+        for (EntryItem* item : items(app))
+            QCOMPARE(item->dragRing(), 0);
+    }
+
     void dragShowsRingAndMoveCursor() {
         AppFixture fixture;
         fixture.writeConfig(config(sites(4), "Liste"));
@@ -265,6 +311,70 @@ private slots:
         wheel(app.header().clock_label(), -120);
         wheel(app.tabbar_frame, -120);
         QCOMPARE(bar->value(), 3 * unit);
+    }
+
+    // The wheel over another window, or anywhere while a modal window is open, leaves the tab alone.
+    void wheelStaysWithOtherWindows_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("note editor") << "note editor";
+        QTest::newRow("page behind the note editor") << "behind modal";
+        QTest::newRow("dialog") << "dialog";
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("combo box popup") << "combo popup";
+    }
+    void wheelStaysWithOtherWindows() {
+        QFETCH(QString, window);
+        AppFixture fixture;
+        fixture.writeConfig(config(sites(80), "Liste"));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        LinkTabPage* page = app.linkPage("Start");
+        QScrollBar* bar = page->canvas->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        // Always at a point inside the page, as when the other window lies over it.
+        const QPoint inside = page->mapToGlobal(page->rect().center());
+        const auto wheelAt = [&](QWidget* over) {
+            const QPoint local = over->mapFromGlobal(inside);
+            QWheelEvent event(local, inside, {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &event);
+        };
+        if (window == "note editor" || window == "behind modal") {
+            bool reached = false;
+            QTimer::singleShot(0, [&] {
+                auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(editor);
+                reached = true;
+                // Behind the modal window: the toolbar, which the routing alone would scroll.
+                wheelAt(window == "behind modal"
+                            ? static_cast<QWidget*>(page->add_link_button)
+                            : editor->findChild<QPlainTextEdit*>("note_text")->viewport());
+                editor->reject();
+            });
+            app.open_note_editor("Start");
+            QVERIFY(reached);
+        } else if (window == "dialog") {
+            QDialog dialog(app.root);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            wheelAt(&dialog);
+        } else if (window == "menu") {
+            QMenu menu(app.root);
+            menu.addAction(QStringLiteral("Eins"));
+            menu.popup(inside);
+            QTRY_VERIFY(menu.isVisible());
+            wheelAt(&menu);
+            menu.close();
+        } else {
+            page->view_mode_combo->showPopup();
+            QAbstractItemView* list = page->view_mode_combo->view();
+            QTRY_VERIFY(list->isVisible());
+            wheelAt(list->viewport());
+            page->view_mode_combo->hidePopup();
+        }
+        QCOMPARE(bar->value(), 0);
+        // Afterwards the page scrolls as before.
+        wheelAt(page->canvas->viewport());
+        QVERIFY(bar->value() > 0);
     }
 
     void wheelDoesNothingOnTheWebcamTab() {

@@ -5,8 +5,11 @@
 #include "support/app_fixture.h"
 
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
@@ -54,6 +57,28 @@ private slots:
         // The bar spans the main area's width inside its 12 px padding.
         QCOMPARE(app.tabbar_frame->width(), app.root->width() - 24);
         QVERIFY(app.tab_content_container->height() > 400);
+    }
+
+    // Qt's own texts are German from the start, whatever the system language.
+    void qtOwnButtonsAreGerman_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("yes") << int(QDialogButtonBox::Yes) << "&Ja";
+        QTest::newRow("no") << int(QDialogButtonBox::No) << "&Nein";
+        QTest::newRow("cancel") << int(QDialogButtonBox::Cancel) << "Abbrechen";
+        QTest::newRow("save") << int(QDialogButtonBox::Save) << "Speichern";
+        QTest::newRow("close") << int(QDialogButtonBox::Close) << QString::fromUtf8("Schließen");
+    }
+    void qtOwnButtonsAreGerman() {
+        QFETCH(int, button);
+        QFETCH(QString, text);
+        AppFixture fixture;
+        fixture.start();
+        QDialogButtonBox box{QDialogButtonBox::StandardButtons(button)};
+        QCOMPARE(box.button(QDialogButtonBox::StandardButton(button))->text(), text);
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Frage"), QStringLiteral("Text"),
+                             QMessageBox::StandardButtons(button));
+        QCOMPARE(question.button(QMessageBox::StandardButton(button))->text(), text);
     }
 
     void clockShowsDateAndTime() {

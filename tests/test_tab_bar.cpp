@@ -2,16 +2,21 @@
 // The tab bar on the real main window: start-up choice, selection, rename, recolour, delete, add.
 #include "app/clickable_label.h"
 #include "app/link_page.h"
+#include "app/tab_row_scroller.h"
 #include "support/app_fixture.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -50,6 +55,42 @@ QStringList buttonTexts(DashboardApp& app) {
             texts << label->text();
     }
     return texts;
+}
+
+class LeaveDropper : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Leave; }
+};
+
+QByteArray manyTabs(int count) {
+    QStringList tabs;
+    for (int i = 0; i < count; ++i)
+        tabs << QStringLiteral("\"Reiter %1\": []").arg(i, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("{\"tabs\": {%1}, \"settings\": {\"dashboard_name_v21_migrated\": true}}")
+        .arg(tabs.join(", "))
+        .toUtf8();
+}
+
+// Whether the widget is wholly visible within the tab bar's row area, on screen.
+bool wholeInView(DashboardApp& app, QWidget* widget) {
+    QWidget* view = app.tab_row->parentWidget();
+    const QRect shown(view->mapToGlobal(QPoint(0, 0)), view->size());
+    const QRect bar(app.tabbar_frame->mapToGlobal(QPoint(0, 0)), app.tabbar_frame->size());
+    const QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    return widget->isVisible() && shown.contains(rect) && bar.contains(rect);
+}
+
+// A wheel notch as Qt delivers one from the mouse: to the widget under the pointer, then up its
+// parents while it is ignored (Qt does not pass on wheel events a program sends itself).
+void wheel(QWidget* over, int delta) {
+    const QPoint spot = over->mapToGlobal(over->rect().center());
+    for (QWidget* target = over; target; target = target->isWindow() ? nullptr : target->parentWidget()) {
+        QWheelEvent event(target->mapFromGlobal(spot), spot, {}, QPoint(0, delta), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+        if (event.isAccepted())
+            return;
+    }
 }
 
 // Opens the context menu of a tab button, notes its items ("-" for a separator) and chooses the
@@ -186,6 +227,125 @@ private slots:
         QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("border: 0px"));
         app.tab_hover("Start", true);
         QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 3px"));
+    }
+
+    // The pointer rests on a tab, its menu is opened with a right click near the tab's lower edge and
+    // an item is clicked below the tab; nothing is rebuilt. The hover border must not stay behind.
+    void hoverEndsAfterTheContextMenu_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QVariant>("answer");
+        QTest::newRow("recolour") << QString::fromUtf8("Farbe ändern") << QVariant("#ABCDEF");
+        QTest::newRow("refused rename") << "Umbenennen" << QVariant("Privat");
+        QTest::newRow("cancelled rename") << "Umbenennen" << QVariant();
+        QTest::newRow("refused delete") << QString::fromUtf8("Löschen") << QVariant(false);
+    }
+    void hoverEndsAfterTheContextMenu() {
+        QFETCH(QString, item);
+        QFETCH(QVariant, answer);
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QApplication::processEvents();
+        QWindow* window = app.root->windowHandle();
+        ClickableLabel* tab = app.tab_buttons["Projekte"];
+        const QPoint over = tab->mapTo(app.root, QPoint(tab->width() / 2, tab->height() - 3));
+        // The pointer itself moves (the offscreen platform sends the events of the move).
+        QCursor::setPos(app.root->mapToGlobal(QPoint(5, 5)));
+        QCursor::setPos(app.root->mapToGlobal(over));
+        QTRY_VERIFY(tab->styleSheet().contains("border: 1px"));
+        // While a popup holds the pointer grab, X11 tells the window below nothing of the pointer
+        // leaving it; this filter drops the leave the same way.
+        LeaveDropper dropper;
+        tab->installEventFilter(&dropper);
+        fixture.prompts.answers = {answer};
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            // The pointer goes onto the menu, away from the tab, and the item is chosen there.
+            QCursor::setPos(menu->mapToGlobal(QPoint(menu->width() - 3, menu->height() - 3)));
+            QApplication::processEvents();
+            for (QAction* action : menu->actions()) {
+                if (action->text() == item) {
+                    menu->setActiveAction(action);
+                    clicked = true;
+                }
+            }
+            if (clicked)
+                QTest::keyClick(menu, Qt::Key_Return);
+            else
+                menu->close();
+        });
+        QTest::mouseClick(window, Qt::RightButton, {}, over);
+        QTRY_VERIFY(clicked && !QApplication::activePopupWidget());
+        QApplication::processEvents();
+        QCOMPARE(app.tab_buttons["Projekte"], tab);
+        QVERIFY2(tab->styleSheet().contains("border: 0px"), qPrintable(tab->styleSheet()));
+    }
+
+    // Thirty tabs do not fit 1350 px: the row scrolls, and every tab, the webcam tab and "＋" can be
+    // reached; the bar keeps its height.
+    void tooManyTabsScroll() {
+        AppFixture fixture;
+        fixture.writeConfig(manyTabs(30));
+        DashboardApp& app = fixture.start();
+        QApplication::processEvents();
+        QCOMPARE(app.tabbar_frame->height(), 45);
+        auto* left = app.tabbar_frame->findChild<QToolButton*>("tab_scroll_left");
+        auto* right = app.tabbar_frame->findChild<QToolButton*>("tab_scroll_right");
+        QVERIFY(left && right);
+        QVERIFY(left->isVisible() && right->isVisible());
+        QVERIFY(!left->isEnabled() && right->isEnabled());
+        QVERIFY(wholeInView(app, app.tab_buttons["Reiter 00"]));
+        QVERIFY(!wholeInView(app, app.plus_button));
+        // Selecting a tab scrolls it into view, in both directions.
+        for (const QString& key : {QStringLiteral("Reiter 29"), kWebcams, QStringLiteral("Reiter 03"),
+                                   QStringLiteral("Reiter 17")}) {
+            app.select_tab(key);
+            QApplication::processEvents();
+            QVERIFY2(wholeInView(app, app.tab_buttons[key]), qPrintable(key));
+        }
+        // The wheel over the row scrolls it: down towards the end, up towards the start.
+        const int before = app.tabRowScroller()->offset();
+        wheel(app.tab_buttons["Reiter 17"], -120);
+        QVERIFY(app.tabRowScroller()->offset() > before);
+        wheel(app.tab_buttons["Reiter 17"], 120);
+        QCOMPARE(app.tabRowScroller()->offset(), before);
+        // The right arrow reaches the end with "＋", which still works.
+        for (int i = 0; i < 100 && right->isEnabled(); ++i)
+            QTest::mouseClick(right, Qt::LeftButton);
+        QVERIFY(!right->isEnabled() && left->isEnabled());
+        QVERIFY(wholeInView(app, app.plus_button));
+        QVERIFY(wholeInView(app, app.tab_buttons[kWebcams]));
+        QTest::mouseClick(app.tab_buttons[kWebcams], Qt::LeftButton);
+        QCOMPARE(app.active_tab.value_or(QString()), kWebcams);
+        // The left arrow goes back to the first tab.
+        for (int i = 0; i < 100 && left->isEnabled(); ++i)
+            QTest::mouseClick(left, Qt::LeftButton);
+        QVERIFY(wholeInView(app, app.tab_buttons["Reiter 00"]));
+        QCOMPARE(app.tabbar_frame->height(), 45);
+        // The row survives a rebuild scrolled to the selected tab.
+        fixture.prompts.answers = {QStringLiteral("Neu 28")};
+        app.rename_tab_from_context("Reiter 28");
+        app.select_tab("Neu 28");
+        QApplication::processEvents();
+        QTRY_VERIFY(wholeInView(app, app.tab_buttons["Neu 28"]));
+    }
+
+    // While the buttons fit, nothing of the scrolling shows and the row stands at the bar's left edge.
+    void fewTabsDoNotScroll() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QApplication::processEvents();
+        QVERIFY(!app.tabbar_frame->findChild<QToolButton*>("tab_scroll_left")->isVisible());
+        QVERIFY(!app.tabbar_frame->findChild<QToolButton*>("tab_scroll_right")->isVisible());
+        QCOMPARE(app.tab_buttons["Start"]->mapTo(app.tabbar_frame, QPoint(0, 0)).x(), 0);
+        wheel(app.tab_buttons["Privat"], -120);
+        QCOMPARE(app.tab_buttons["Start"]->mapTo(app.tabbar_frame, QPoint(0, 0)).x(), 0);
+        QVERIFY(wholeInView(app, app.plus_button));
+        QCOMPARE(app.tabbar_frame->height(), 45);
     }
 
     void renameKeepsPlaceColourModeAndSettings() {

@@ -9,6 +9,10 @@ class ClickableLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // Room for emoji, which are drawn in the wider colour emoji font.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void clicked();
     void rightClicked(const QPoint& globalPos);

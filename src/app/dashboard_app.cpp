@@ -2,20 +2,25 @@
 #include "app/dashboard_app.h"
 #include "core/console_log.h"
 
+#include "app/backup_manager.h"
+#include "app/clickable_label.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
 #include "app/live_info.h"
 #include "app/operation_gate.h"
 #include "app/status_lights.h"
+#include "app/tab_row_scroller.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
 #include "app/window_icon.h"
 #include "core/child_placement.h"
+#include "core/constants.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "ui/prompts.h"
+#include "ui/qt_translations.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -52,10 +57,11 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     config_data = m_configStore.load_config();
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
-    m_liveInfo = new LiveInfo(this);
-    m_statusLights = new StatusLights(this);
-    m_vpn = new VpnController(this);
-    m_updates = new UpdateCheck(this);
+    m_liveInfo = new LiveInfo(*this);
+    m_statusLights = new StatusLights(*this);
+    m_vpn = new VpnController(*this);
+    m_updates = new UpdateCheck(*this);
+    m_backup = new BackupManager(*this);
     m_header = new HeaderBar(root, config_data, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
         new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
@@ -67,6 +73,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     connect(m_favicons, &FaviconLoader::iconReady, this,
             [this](const QString&, int, const QString& tab) { schedule_icon_redraw(tab); });
 
+    // Qt's own buttons and dialogs speak German like the rest of the program.
+    install_qt_german_translations();
     setup_theme();
     create_styles();
     apply_window_icon(root, platform());
@@ -77,25 +85,57 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_header->create_header(!get_notam_api_url(config_data, m_notamEnv).isEmpty());
     create_main_area();
     m_footer->create_footer();
+    m_statusLights->load_service_status_logos();
 
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();
 
+    m_updates->check_latest_version();
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
     m_header->update_clock();
     m_header->load_logo_async();
+    m_liveInfo->load_live_data();
+    QTimer::singleShot(1200, m_vpn, &VpnController::sync_vpn_profiles_and_status);
+    QTimer::singleShot(700, m_statusLights, &StatusLights::refresh_service_statuses);
+    QTimer::singleShot(LIVE_REFRESH_MS, m_liveInfo, &LiveInfo::auto_refresh_live_data);
+    connectSubjects();
+}
+
+void DashboardApp::connectSubjects() {
+    connect(m_header, &HeaderBar::refreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
+    connect(m_header->weather_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_weather_website);
+    connect(m_header->kp_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_kp_website);
+    connect(m_header->notam_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_notam_website);
+    // A new header colour is the Kp text's new background and may change what reads on it.
+    connect(m_header, &HeaderBar::recoloured, m_liveInfo, [this] {
+        if (m_liveInfo->lastKpValue())
+            m_liveInfo->apply_kp_color(*m_liveInfo->lastKpValue());
+        m_liveInfo->applyNotamColor();
+    });
+    connect(m_header->latest_version_label(), &ClickableLabel::clicked, m_updates,
+            &UpdateCheck::download_latest_version);
+    connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::load_live_data);
+    connect(m_footer, &FooterBar::vpnWindowRequested, m_vpn, &VpnController::open_vpn_window);
+    connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
+        QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);
+    });
 }
 
 DashboardApp::~DashboardApp() = default;
 
-void DashboardApp::save_config() {
+bool DashboardApp::save_config(QString* error) {
     ++m_saveCount;
-    const QString error = m_configStore.save_config(config_data);
-    if (!error.isEmpty()) {
+    const QString failure = m_configStore.save_config(config_data);
+    if (failure.isEmpty())
+        return true;
+    if (error) {
+        *error = failure;
+    } else {
         // The box runs an event loop of its own; nothing may change the document meanwhile.
         const OperationGate::Scope busy(*m_operations);
-        prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), error);
+        prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), failure);
     }
+    return false;
 }
 
 void DashboardApp::create_main_area() {
@@ -116,13 +156,9 @@ void DashboardApp::create_main_area() {
     bar.setColor(QPalette::Window, QColor("#DDE3EA"));
     tabbar_frame->setPalette(bar);
     tabbar_frame->setFixedHeight(45);
-    // The button row lives unmanaged inside the bar: it never wraps and never widens the window;
-    // buttons that do not fit are cut off at the right.
-    tab_row = new QWidget(tabbar_frame);
-    tab_row->setObjectName(QStringLiteral("tab_row"));
-    auto* rowLayout = new QHBoxLayout(tab_row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(0);
+    // The button row never wraps and never widens the window; when it is wider than the bar it scrolls.
+    m_tabRowScroller = new TabRowScroller(tabbar_frame);
+    tab_row = m_tabRowScroller->row();
     column->addWidget(tabbar_frame);
 
     tab_content_container = new QStackedWidget(container);

@@ -15,6 +15,7 @@
 #include <QString>
 #include <optional>
 
+class BackupManager;
 class ClickableLabel;
 class EntryItem;
 class LinkTabPage;
@@ -27,6 +28,7 @@ class StatusLights;
 class UpdateCheck;
 class VpnController;
 class WebcamTabPage;
+class TabRowScroller;
 class QFrame;
 class QMimeData;
 class QLabel;
@@ -41,8 +43,9 @@ public:
     DashboardApp(QWidget* root, AppServices services);
     ~DashboardApp() override;
 
-    // Writes config_data; a failure is shown as "Speichern fehlgeschlagen".
-    void save_config();
+    // Writes config_data; a failure is shown as "Speichern fehlgeschlagen", or handed to the caller
+    // in *error instead when it asks for it. True when the file was written.
+    bool save_config(QString* error = nullptr);
     // How often the configuration was written in this run (benchmarks check one save per gesture).
     int saveCount() const { return m_saveCount; }
 
@@ -188,6 +191,8 @@ public:
     // never lands in the middle of a copy or a save.
     OperationGate& operations() const { return *m_operations; }
 
+    TabRowScroller* tabRowScroller() const { return m_tabRowScroller; }
+
     // The helper objects, one per subject.
     HeaderBar& header() const { return *m_header; }
     FooterBar& footer() const { return *m_footer; }
@@ -195,9 +200,12 @@ public:
     StatusLights& statusLights() const { return *m_statusLights; }
     VpnController& vpn() const { return *m_vpn; }
     UpdateCheck& updates() const { return *m_updates; }
+    BackupManager& backup() const { return *m_backup; }
 
 private:
     void create_main_area();
+    // The clicks and signals between the helper objects.
+    void connectSubjects();
     void restyle_tab_button(const QString& key, bool hovered);
     void schedule_tab_styles(int delayMs);
 
@@ -207,12 +215,16 @@ private:
     int m_saveCount = 0;
     FaviconLoader* m_favicons = nullptr;
     OperationGate* m_operations = nullptr;
+    TabRowScroller* m_tabRowScroller = nullptr; // scrolls the tab buttons when they do not fit
     LiveInfo* m_liveInfo = nullptr;
     StatusLights* m_statusLights = nullptr;
     VpnController* m_vpn = nullptr;
     UpdateCheck* m_updates = nullptr;
+    BackupManager* m_backup = nullptr;
     HeaderBar* m_header = nullptr;
     FooterBar* m_footer = nullptr;
     QSet<QString> m_tabsAwaitingIcons;
+    QSet<QString> m_redrawAfterDrag; // icon re-draws held back by a mouse drag on the tab
+    bool linkDragHolds(const QString& tab_name) const;
     QHash<QString, QPixmap> m_drawnIcons; // "kind/size" -> drawn file-type icon
 };

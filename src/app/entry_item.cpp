@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "app/entry_item.h"
 
+#include "ui/emoji_text.h"
+
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 namespace {
 
@@ -154,18 +158,17 @@ void EntryItem::paintRow(QPainter& painter) {
     }
     const int textRight = m_buttons.isEmpty() ? width() - kRowPadX : m_buttons.first().rect.left() - 8;
     x += icon.width() + kIconGap;
-    painter.setFont(m_look.nameFont);
     painter.setPen(QColor("#111827"));
     const QFontMetrics nameMetrics(m_look.nameFont);
-    painter.drawText(QRect(x, top, std::max(0, textRight - x), header), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(m_name, Qt::ElideRight, std::max(0, textRight - x)));
-    painter.setFont(pathFont());
+    drawEmojiText(
+        painter, QRect(x, top, std::max(0, textRight - x), header), Qt::AlignLeft | Qt::AlignVCenter,
+        nameMetrics.elidedText(m_name, Qt::ElideRight, std::max(0, textRight - x)), m_look.nameFont);
     painter.setPen(QColor("#64748B"));
     const QFontMetrics pathMetrics(pathFont());
     const int pathWidth = std::max(0, textRight - kRowPadX);
-    painter.drawText(QRect(kRowPadX, top + header + kLineGap, pathWidth, pathMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     pathMetrics.elidedText(m_path, Qt::ElideRight, pathWidth));
+    drawEmojiText(painter, QRect(kRowPadX, top + header + kLineGap, pathWidth, pathMetrics.height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, pathMetrics.elidedText(m_path, Qt::ElideRight, pathWidth),
+                  pathFont());
 
     painter.setFont(buttonFont());
     for (int i = 0; i < m_buttons.size(); ++i) {
@@ -194,17 +197,80 @@ void EntryItem::paintTile(QPainter& painter) {
     } else {
         painter.drawPixmap((width() - icon.width()) / 2, iconTop, m_icon);
     }
-    // The name wraps at the mode's width; what does not fit into the tile is cut off.
-    const int nameTop = iconTop + icon.height() + 3;
-    const int wrap = std::min(m_look.wrapWidth, width() - 4);
-    painter.setFont(m_look.nameFont);
+    const int wrap = nameWrapWidth();
+    const int lineHeight = QFontMetrics(m_look.nameFont).height();
     painter.setPen(QColor("#111827"));
     painter.setClipRect(QRect(1, 1, width() - 2, height() - 2));
-    painter.drawText(QRect((width() - wrap) / 2, nameTop, wrap, height() - nameTop),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_name);
+    int y = nameTop();
+    for (const QString& line : nameLines()) {
+        drawEmojiText(painter, QRect((width() - wrap) / 2, y, wrap, lineHeight),
+                      Qt::AlignHCenter | Qt::AlignTop, line, m_look.nameFont);
+        y += lineHeight;
+    }
     painter.setClipping(false);
     painter.setPen(m_ring);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+int EntryItem::nameTop() const {
+    return 5 + iconBox(m_icon, true).height() + 3;
+}
+
+int EntryItem::nameWrapWidth() const {
+    return std::min(m_look.wrapWidth, m_look.tileSize.width() - 4);
+}
+
+QStringList EntryItem::nameLines() const {
+    if (!isTile())
+        return {m_name};
+    if (!m_nameLines) {
+        // Inside the 1 px ring.
+        const int room = m_look.tileSize.height() - 1 - nameTop();
+        m_nameLines = wrapName(m_name, m_look.nameFont, nameWrapWidth(), room);
+    }
+    return *m_nameLines;
+}
+
+QStringList EntryItem::wrapName(const QString& name, const QFont& font, int width, int height) {
+    QTextLayout layout(name, font);
+    layout.setFormats(emojiFormats(name));
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    // Lines are drawn one font height apart.
+    const int lineHeight = QFontMetrics(font).height();
+    QStringList lines;
+    bool leftOver = false;
+    int y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (y + lineHeight > height) {
+            leftOver = true;
+            break;
+        }
+        line.setPosition(QPointF(0, y));
+        y += lineHeight;
+        QString text = name.mid(line.textStart(), line.textLength());
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        lines << text;
+    }
+    layout.endLayout();
+    if (!leftOver || lines.isEmpty())
+        return lines;
+    // The last whole line says that more follows; whole characters give way to the ellipsis.
+    const QString ellipsis = QString::fromUtf8("…");
+    QString last = lines.last();
+    while (!last.isEmpty() && emojiTextWidth(last + ellipsis, font) > width) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, last);
+        graphemes.toEnd();
+        last.truncate(std::max<qsizetype>(0, graphemes.toPreviousBoundary()));
+        while (!last.isEmpty() && last.back().isSpace())
+            last.chop(1);
+    }
+    lines.last() = last + ellipsis;
+    return lines;
 }
 
 void EntryItem::setDragMarks(const QString& tabName) {

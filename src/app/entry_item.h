@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QWidget>
+#include <optional>
 
 // One drawn entry: a list row (icon, name, path and its row buttons) or an icon tile (icon and
 // wrapped name). Everything is painted by this one widget, buttons included, so that a tab with a
@@ -36,6 +37,11 @@ public:
     QRect buttonRect(const QString& text) const;
 
     QColor ringColor() const { return m_ring; }
+
+    // A tile's name as drawn: wrapped at word boundaries (inside a word only where the word alone
+    // is too wide), as many whole lines as fit; when text is left over, the last line ends in "…".
+    QStringList nameLines() const;
+    static QStringList wrapName(const QString& name, const QFont& font, int width, int height);
 
     // Makes the entry draggable for reordering: its marks name the tab and index.
     void setDragMarks(const QString& tabName);
@@ -81,6 +87,8 @@ private:
     void paintRow(QPainter& painter);
     void paintTile(QPainter& painter);
     int headerHeight() const;
+    int nameTop() const;
+    int nameWrapWidth() const;
 
     int m_index;
     QPixmap m_icon;
@@ -94,4 +102,5 @@ private:
     bool m_draggable = false;
     bool m_leftHeld = false;
     int m_dragRing = 0;
+    mutable std::optional<QStringList> m_nameLines;
 };

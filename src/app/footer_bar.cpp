@@ -97,6 +97,8 @@ void FooterBar::create_footer() {
     m_vpnLabel->setFont(uiFont(9, true));
     setWidgetColors(m_vpnLabel, QColor(), QColor("#64748B"));
     m_vpn.vpn_status_var().bind(m_vpnLabel);
+    connect(&m_vpn, &VpnController::vpnStatusColourChanged, m_vpnLabel,
+            [label = m_vpnLabel](const QColor& colour) { setWidgetColors(label, QColor(), colour); });
     row->addWidget(m_vpnLabel);
     row->addStretch(1);
 

@@ -184,6 +184,11 @@ void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
         operations().whenIdle([this] {
             const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
             for (const QString& name : tabs) {
+                // A re-draw would destroy the entries a mouse drag holds on to: it waits for the release.
+                if (linkDragHolds(name)) {
+                    m_redrawAfterDrag.insert(name);
+                    continue;
+                }
                 // The tab may have been deleted or renamed meanwhile.
                 if (linkPage(name))
                     refresh_link_tab(name);
@@ -213,8 +218,10 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     QVBoxLayout* list = nullptr;
     if (look.columns > 0) {
         grid = new QGridLayout(content);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(0);
+        // Every tile keeps 8 px on each side: 8 px above the first row, 16 px between rows.
+        grid->setContentsMargins(0, 8, 0, 8);
+        grid->setHorizontalSpacing(0);
+        grid->setVerticalSpacing(16);
         for (int c = 0; c < look.columns; ++c)
             grid->setColumnStretch(c, 1);
     } else {
@@ -243,7 +250,7 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
             bind_mouse_reorder(item, tab_name, i);
         if (grid) {
             grid->addWidget(item, i / look.columns, i % look.columns, Qt::AlignTop | Qt::AlignHCenter);
-            grid->setRowMinimumHeight(i / look.columns, look.tile.height() + 16);
+            grid->setRowMinimumHeight(i / look.columns, look.tile.height());
             continue;
         }
 

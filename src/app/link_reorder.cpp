@@ -24,6 +24,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Wheel || !watched->isWidgetType())
             return false;
+        // Only wheel events of the main window itself: a dialog, a menu or a combo box popup over
+        // the page scrolls itself, and nothing behind a modal window moves.
+        if (static_cast<QWidget*>(watched)->window() != m_app->root || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget())
+            return false;
         // Consumed here, the event does not travel on to the parents of the widget under the pointer.
         auto* wheel = static_cast<QWheelEvent*>(event);
         return m_app->scroll_active_link_tab(wheel->globalPosition().toPoint(), wheel->angleDelta().y());
@@ -47,7 +52,7 @@ void DashboardApp::bind_mouse_reorder(EntryItem* owner_widget, const QString& ta
         if (_link_drag_state)
             end_link_mouse_drag(pos);
         else
-            _link_drag_pending.reset();
+            clear_link_drag();
     });
 }
 
@@ -121,6 +126,16 @@ void DashboardApp::clear_link_drag() {
     }
     _link_drag_state.reset();
     _link_drag_pending.reset();
+    // Icons that arrived during the drag are drawn now.
+    for (const QString& tab : std::exchange(m_redrawAfterDrag, {}))
+        schedule_icon_redraw(tab);
+}
+
+bool DashboardApp::linkDragHolds(const QString& tab_name) const {
+    // A drag whose entry is gone already (its tab was rebuilt) holds nothing back.
+    return (_link_drag_state && _link_drag_state->tab_name == tab_name && _link_drag_state->owner_widget) ||
+           (_link_drag_pending && _link_drag_pending->tab_name == tab_name &&
+            _link_drag_pending->owner_widget);
 }
 
 void DashboardApp::end_link_mouse_drag(const QPoint& globalPos) {

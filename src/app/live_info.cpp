@@ -1,10 +1,250 @@
 // SPDX-License-Identifier: MIT
 #include "app/live_info.h"
 
-LiveInfo::LiveInfo(QObject* parent) : QObject(parent) {}
+#include "app/clickable_label.h"
+#include "app/dashboard_app.h"
+#include "app/header_bar.h"
+#include "core/branding.h"
+#include "core/config_store.h"
+#include "core/console_log.h"
+#include "core/constants.h"
+#include "core/helpers.h"
+#include "core/http_client.h"
+#include "core/json_values.h"
+#include "core/kp_rules.h"
+#include "core/location_rules.h"
+#include "core/notam_rules.h"
+#include "core/platform/platform.h"
+#include "core/service_addresses.h"
+#include "core/weather_rules.h"
+#include "dialogs/location_dialog.h"
+#include "ui/prompts.h"
+#include "ui/theme.h"
+
+#include <QTimer>
+
+namespace {
+
+const Json& manualLocationSetting(const Json& config) {
+    static const Json none;
+    const Json* manual = settingValue(config, "manual_location");
+    return manual ? *manual : none;
+}
+
+} // namespace
+
+LiveInfo::LiveInfo(DashboardApp& app) : QObject(&app), m_app(app) {}
 
 void LiveInfo::setCurrentLocation(const QString& city, std::optional<double> lat, std::optional<double> lon) {
     m_currentCity = city;
     m_currentLat = lat;
     m_currentLon = lon;
+}
+
+void LiveInfo::refresh_live_data() {
+    m_locationVar.set(QStringLiteral("Standort wird aktualisiert ..."));
+    m_weatherVar.set(QStringLiteral("Wetter wird aktualisiert ..."));
+    m_kpVar.set(QStringLiteral("KP-Index wird aktualisiert ..."));
+    set_notam_status(QStringLiteral("checking"), NOTAM_CHECKING_TEXT);
+    load_live_data();
+}
+
+void LiveInfo::auto_refresh_live_data() {
+    refresh_live_data();
+    QTimer::singleShot(LIVE_REFRESH_MS, this, &LiveInfo::auto_refresh_live_data);
+}
+
+void LiveInfo::load_live_data() {
+    // Each step starts the next when its answer is in, so the NOTAM check sees this run's place.
+    load_location_and_weather([this] { load_kp_index([this] { load_notam_status([] {}); }); });
+}
+
+void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) {
+    const Json& manual = manualLocationSetting(m_app.config_data);
+    if (isManualLocation(manual)) {
+        done(manual);
+        return;
+    }
+    const AppServices& services = m_app.services();
+    HttpRequest ipapi = httpRequest(services.addresses.url(Service::Ipapi, QStringLiteral("/json/")), 8000);
+    ipapi.readErrorBodies = true; // a rate-limit answer is read like any other
+    services.http.get(ipapi, this, [this, done](const HttpResult& first) {
+        if (first.ok()) {
+            if (std::optional<Json> record = locationFromIpapi(first.body)) {
+                done(record);
+                return;
+            }
+        }
+        const AppServices& services = m_app.services();
+        HttpRequest ipApi =
+            httpRequest(services.addresses.url(Service::IpApi, QStringLiteral("/json/")), 8000);
+        ipApi.readErrorBodies = true;
+        services.http.get(ipApi, this, [done](const HttpResult& second) {
+            done(second.ok() ? locationFromIpApi(second.body) : std::nullopt);
+        });
+    });
+}
+
+void LiveInfo::load_location_and_weather(Step next) {
+    get_location_data([this, next](std::optional<Json> record) {
+        const std::optional<Place> place = record ? placeFromLocationRecord(*record) : std::nullopt;
+        if (!place) {
+            m_locationVar.set(LOCATION_NOT_FOUND_TEXT);
+            next();
+            return;
+        }
+        setCurrentLocation(place->city, place->lat, place->lon);
+        m_locationVar.set(locationText(place->city, place->region, place->country));
+        load_weather(next);
+    });
+}
+
+void LiveInfo::load_weather(Step next) {
+    const AppServices& services = m_app.services();
+    HttpRequest forecast =
+        httpRequest(forecastUrl(services.addresses.base(Service::OpenMeteoForecast).toString(),
+                                m_currentLat.value_or(0), m_currentLon.value_or(0)),
+                    10000);
+    forecast.readErrorBodies = true; // the status is not looked at, only the body
+    services.http.get(forecast, this, [this, next](const HttpResult& result) {
+        const std::optional<QString> text = result.ok() ? weatherText(result.body) : std::nullopt;
+        m_weatherVar.set(text.value_or(WEATHER_UNAVAILABLE_TEXT));
+        next();
+    });
+}
+
+void LiveInfo::load_kp_index(Step next) {
+    const AppServices& services = m_app.services();
+    HttpRequest request = httpRequest(
+        services.addresses.url(Service::SwpcData, QStringLiteral("/json/planetary_k_index_1m.json")), 12000);
+    services.http.get(request, this, [this, next](const HttpResult& result) {
+        KpOutcome outcome;
+        if (result.ok())
+            outcome = readKpAnswer(result.body);
+        else
+            outcome.failure = result.error;
+        if (outcome.reading) {
+            m_lastKpValue = outcome.reading->raw_value;
+            m_kpVar.set(outcome.reading->display_text);
+            apply_kp_color(outcome.reading->raw_value);
+        } else {
+            consoleLine(QStringLiteral("KP-Index NOAA"), outcome.failure);
+            m_kpVar.set(KP_UNAVAILABLE_TEXT);
+            colourKpLabel(KP_UNAVAILABLE_COLOR);
+        }
+        next();
+    });
+}
+
+void LiveInfo::apply_kp_color(const Json& value) {
+    colourKpLabel(kpColor(value));
+}
+
+void LiveInfo::colourKpLabel(const QString& color) {
+    ClickableLabel* label = m_app.header().kp_label();
+    if (!label)
+        return;
+    // The label has no background of its own: it takes its row's, which follows the header colour.
+    const QWidget* row = label->parentWidget();
+    const QColor background = row ? row->palette().color(QPalette::Window) : QColor();
+    setWidgetColors(label, background, QColor(color));
+}
+
+void LiveInfo::load_notam_status(Step next) {
+    const Json& config = m_app.config_data;
+    const NotamEnvironment& env = m_app.notamEnvironment();
+    const QString urlTemplate = get_notam_api_url(config, env);
+    if (const std::optional<NotamStatus> early =
+            notamPrecheck(m_currentLat, m_currentLon, true, urlTemplate)) {
+        set_notam_status(early->state, early->text);
+        next();
+        return;
+    }
+    const NotamUrlResult url = fillNotamUrlTemplate(urlTemplate, *m_currentLat, *m_currentLon);
+    const NotamKeyHeaderResult key =
+        notamKeyHeader(get_notam_api_key_header(config, env), get_notam_api_key(config, env));
+    const QString problem = !url.error.isEmpty() ? url.error : key.error;
+    if (!problem.isEmpty()) {
+        const NotamStatus failed = notamQueryFailure(problem);
+        consoleLine(QStringLiteral("NOTAM-Abfrage Fehler"), failed.failure);
+        set_notam_status(failed.state, failed.text);
+        next();
+        return;
+    }
+    HttpRequest request = httpRequest(url.url, 15000);
+    if (key.header)
+        request.headers.append({key.header->name, key.header->value});
+    const double lat = *m_currentLat;
+    const double lon = *m_currentLon;
+    m_app.services().http.get(request, this, [this, next, lat, lon](const HttpResult& result) {
+        const NotamStatus status =
+            result.ok() ? notamStatusFromAnswer(result.body, lat, lon) : notamQueryFailure(result.error);
+        if (!status.failure.isEmpty())
+            consoleLine(QStringLiteral("NOTAM-Abfrage Fehler"), status.failure);
+        set_notam_status(status.state, status.text);
+        next();
+    });
+}
+
+void LiveInfo::set_notam_status(const QString& state, const QString& text) {
+    // Read at the moment of display: a source removed while a query ran hides its result.
+    if (get_notam_api_url(m_app.config_data, m_app.notamEnvironment()).isEmpty()) {
+        m_notamVar.set(QString());
+        m_app.header().setNotamLabelShown(false);
+        return;
+    }
+    m_notamVar.set(text);
+    m_app.header().setNotamLabelShown(true);
+    m_notamState = state;
+    applyNotamColor();
+}
+
+void LiveInfo::applyNotamColor() {
+    if (ClickableLabel* label = m_app.header().notam_label())
+        setWidgetColors(
+            label, QColor(),
+            QColor(readableOnHeader(get_header_color(m_app.config_data), notamStateColor(m_notamState))));
+}
+
+void LiveInfo::update_notam_visibility() {
+    const bool configured = !get_notam_api_url(m_app.config_data, m_app.notamEnvironment()).isEmpty();
+    if (!configured)
+        m_notamVar.set(QString());
+    m_app.header().setNotamLabelShown(configured);
+}
+
+void LiveInfo::openInBrowser(const QUrl& url) {
+    if (!m_app.platform().openUrl(url.toString(QUrl::FullyEncoded)))
+        m_app.prompts().error(m_app.root, QStringLiteral("Browser konnte nicht geöffnet werden"),
+                              QStringLiteral("Der Browser konnte nicht gestartet werden: ") +
+                                  url.toString(QUrl::FullyEncoded));
+}
+
+void LiveInfo::open_weather_website() {
+    const Json& manual = manualLocationSetting(m_app.config_data);
+    const Json* city = jsonMember(manual, "city");
+    const QString manualCity = city ? safe_string(*city) : QString();
+    const QString place = weatherSearchPlace(m_currentCity, manualCity);
+    openInBrowser(
+        QUrl(weatherSearchUrl(m_app.services().addresses.base(Service::WebSearch).toString(), place)));
+}
+
+void LiveInfo::open_kp_website() {
+    openInBrowser(
+        m_app.services().addresses.url(Service::SwpcProducts, QStringLiteral("/products/planetary-k-index")));
+}
+
+void LiveInfo::open_notam_website() {
+    openInBrowser(m_app.services().addresses.notamPortalStartPage());
+}
+
+void LiveInfo::open_location_dialog() {
+    LocationDialog dialog(m_app.root, m_app.services());
+    const LocationDialog::Result result = dialog.run();
+    if (result.kind == LocationDialog::Result::Cancelled)
+        return;
+    m_app.config_data["settings"]["manual_location"] =
+        result.kind == LocationDialog::Result::Automatic ? Json() : result.record;
+    m_app.save_config();
+    refresh_live_data();
 }

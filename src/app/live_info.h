@@ -2,22 +2,50 @@
 #pragma once
 
 #include "app/text_var.h"
+#include "core/json.h"
 
 #include <QObject>
 #include <QString>
 #include <optional>
 
+class DashboardApp;
+class HeaderBar;
+struct HttpResult;
+
 // The live information of the header: the current place, its weather, the Kp index and the NOTAM
-// count. Owns the texts the header labels show.
+// count, loaded in one run at start, every ten minutes and on demand. Owns the texts the header
+// labels show.
 class LiveInfo : public QObject {
     Q_OBJECT
 public:
-    explicit LiveInfo(QObject* parent = nullptr);
+    explicit LiveInfo(DashboardApp& app);
+
+    // Shows the texts of an update in progress and starts one run.
+    void refresh_live_data();
+    // A refresh now and every LIVE_REFRESH_MS from then on.
+    void auto_refresh_live_data();
+    // One run: place and weather, then the Kp index, then the NOTAM count.
+    void load_live_data();
+
+    void open_weather_website();
+    void open_kp_website();
+    void open_notam_website();
+    // Shows the location dialog and applies its choice.
+    void open_location_dialog();
+
+    // Colours the Kp text by a raw Kp value on the background of its row.
+    void apply_kp_color(const Json& value);
+    // Shows a NOTAM state and text, or hides the label while no source is configured.
+    void set_notam_status(const QString& state, const QString& text);
+    void update_notam_visibility();
+    // The NOTAM text's state colour, readable on the header's colour; again after a recolouring.
+    void applyNotamColor();
 
     const QString& current_city() const { return m_currentCity; }
     std::optional<double> current_lat() const { return m_currentLat; }
     std::optional<double> current_lon() const { return m_currentLon; }
     void setCurrentLocation(const QString& city, std::optional<double> lat, std::optional<double> lon);
+    const std::optional<Json>& lastKpValue() const { return m_lastKpValue; }
 
     TextVar& location_var() { return m_locationVar; }
     TextVar& weather_var() { return m_weatherVar; }
@@ -25,9 +53,23 @@ public:
     TextVar& notam_var() { return m_notamVar; }
 
 private:
+    using Step = std::function<void()>;
+    // Place and weather, then next.
+    void load_location_and_weather(Step next);
+    // The place: the manual one, else ipapi, else IP-API; nullopt when none answered.
+    void get_location_data(std::function<void(std::optional<Json>)> done);
+    void load_weather(Step next);
+    void load_kp_index(Step next);
+    void load_notam_status(Step next);
+    void openInBrowser(const QUrl& url);
+    void colourKpLabel(const QString& color);
+
+    DashboardApp& m_app;
     QString m_currentCity;
     std::optional<double> m_currentLat;
     std::optional<double> m_currentLon;
+    std::optional<Json> m_lastKpValue;
+    QString m_notamState;
     TextVar m_locationVar{QStringLiteral("Standort wird ermittelt ...")};
     TextVar m_weatherVar{QStringLiteral("Wetter wird geladen ...")};
     TextVar m_kpVar{QStringLiteral("KP-Index wird geladen ...")};

@@ -2,6 +2,7 @@
 #include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
+#include "app/tab_row_scroller.h"
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/tab_rules.h"
@@ -9,6 +10,7 @@
 #include "ui/prompts.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
@@ -31,9 +33,13 @@ QString plusSheet(const QString& background) {
     return QStringLiteral("QLabel { background: %1; color: #334155; padding: 6px 13px; }").arg(background);
 }
 
-void placeTabRow(QWidget* row, QWidget* bar) {
-    row->adjustSize();
-    row->move(0, std::max(0, (bar->height() - row->height()) / 2));
+// Asked of the pointer's real position: enter and leave events may be lost while a popup holds
+// the pointer or a modal window is open, and a hover look built on them would stay behind.
+bool pointerRestsOn(QWidget* widget) {
+    if (!widget || !widget->isVisible() || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget())
+        return false;
+    return QApplication::widgetAt(QCursor::pos()) == widget;
 }
 
 } // namespace
@@ -52,7 +58,7 @@ void DashboardApp::build_dashboard_tabs() {
         const QString startup = chooseStartupTab(config_data["settings"], tab_order);
         select_tab(startup, false);
     }
-    placeTabRow(tab_row, tabbar_frame);
+    m_tabRowScroller->ensureVisible(active_tab ? tab_buttons.value(*active_tab) : nullptr);
     update_tab_button_styles();
     schedule_tab_styles(50);
     schedule_tab_styles(250);
@@ -129,10 +135,10 @@ void DashboardApp::tab_hover(const QString& key, bool entering) {
 
 void DashboardApp::update_tab_button_styles() {
     for (auto it = tab_buttons.constBegin(); it != tab_buttons.constEnd(); ++it) {
-        restyle_tab_button(it.key(), it.value()->underMouse() && !(active_tab && *active_tab == it.key()));
+        restyle_tab_button(it.key(), pointerRestsOn(it.value()));
         colour_page(it.key());
     }
-    placeTabRow(tab_row, tabbar_frame);
+    m_tabRowScroller->relayout();
 }
 
 void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
@@ -150,6 +156,7 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     if (LinkTabPage* linkTab = linkPage(tab_key); linkTab && linkTab->needs_render)
         refresh_link_tab(tab_key);
     update_tab_button_styles();
+    m_tabRowScroller->ensureVisible(tab_buttons.value(tab_key));
     QTimer::singleShot(0, this, [this] { update_tab_button_styles(); });
 }
 
@@ -164,6 +171,8 @@ void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString&
     menu.addSeparator();
     menu.addAction(QString::fromUtf8("Löschen"), this, [this, tab_key] { delete_tab_from_context(tab_key); });
     menu.exec(globalPos);
+    // Whatever the chosen item did, the hover look follows where the pointer is now.
+    update_tab_button_styles();
 }
 
 void DashboardApp::rename_tab_from_context(const QString& old_name) {

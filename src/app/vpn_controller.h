@@ -2,17 +2,138 @@
 #pragma once
 
 #include "app/text_var.h"
+#include "core/vpn_profiles.h"
 
+#include <QColor>
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
 
-// The state of the VPN connections and the footer text that sums them up.
+class DashboardApp;
+class QProcess;
+class QWidget;
+
+// The VPN subsystem: the profile list in the configuration, the two OpenVPN programs, direct
+// OpenVPN connections (outside Windows), OpenVPN GUI connections with their status detection
+// (Windows), and the footer text that sums up which profiles are up. All state lives here and is
+// read and written on the user-interface thread only.
 class VpnController : public QObject {
     Q_OBJECT
 public:
-    explicit VpnController(QObject* parent = nullptr) : QObject(parent) {}
+    using ProfileCallback = std::function<void(const VpnProfile&)>;
+    using FailureCallback = std::function<void(const QString&)>;
+    using DoneCallback = std::function<void()>;
+
+    explicit VpnController(DashboardApp& app);
+    // A credentials file still on disk is removed; a direct connection still running is asked to
+    // end rather than left behind without an owner.
+    ~VpnController() override;
 
     TextVar& vpn_status_var() { return m_vpnStatusVar; }
+    QColor vpnStatusColour() const { return m_statusColour; }
+
+    // The profile list (configuration section vpn_profiles), addressed by index.
+    QList<VpnProfile> profiles() const;
+    std::optional<VpnProfile> profileAt(int index) const;
+    void import_vpn_profiles();
+    void delete_vpn_profile(int index);
+    bool rename_vpn_profile(int index, const QString& new_name);
+
+    // OpenVPN GUI's profile folders and the profiles found there.
+    QString get_gui_profile_id(const VpnProfile& profile) const;
+    QStringList get_openvpn_gui_config_dirs() const;
+    QList<VpnProfile> discover_openvpn_gui_profiles() const;
+    int sync_openvpn_gui_profiles();
+    bool is_profile_in_gui_config(const VpnProfile& profile) const;
+
+    // The two programs: searched, chosen by hand, or searched afresh. nullopt: none.
+    std::optional<QString> find_openvpn();
+    std::optional<QString> select_openvpn_path();
+    std::optional<QString> reset_openvpn_path();
+    std::optional<QString> find_openvpn_gui();
+    std::optional<QString> select_openvpn_gui_path();
+
+    QList<MissingProfileFile> check_vpn_profile_files(const QString& profilePath) const;
+
+    // Runtime state.
+    bool is_vpn_profile_active(const VpnProfile& profile) const;
+    bool is_vpn_profile_connecting(const VpnProfile& profile) const;
+    // The active profiles in the order they came up.
+    QList<VpnProfile> activeProfiles() const;
+    // The profile most recently recorded as up (or being started directly).
+    std::optional<VpnProfile> activeProfile() const { return m_activeProfile; }
+    bool anyConnecting() const { return !m_connecting.isEmpty(); }
+    // A direct connection's process is held (from its start until it has ended).
+    bool directConnectionHeld() const { return m_held == Held::Direct; }
+    // GUI connections are up ("OPENVPN_GUI").
+    bool guiConnectionsUp() const { return m_held == Held::Gui; }
+    // The credentials file now on disk, empty when there is none.
+    QString authFilePath() const { return m_authFile; }
+    void set_dashboard_vpn_status(const std::optional<VpnProfile>& profile, bool active = false);
+    void update_dashboard_vpn_status();
+
+    // Direct OpenVPN connections.
+    bool vpn_profile_needs_credentials(const QString& profilePath) const;
+    // The new credentials file's path; nullopt with a console line when it could not be written.
+    std::optional<QString> create_vpn_auth_file(const QString& user_name, const QString& password);
+    void cleanup_vpn_auth_file();
+    // The program and its arguments; nullopt when OpenVPN is not found.
+    std::optional<QStringList> build_vpn_command(const QString& profilePath,
+                                                 const std::optional<QString>& authFile);
+    void start_vpn(const VpnProfile& profile, ProfileCallback on_success, FailureCallback on_failure,
+                   const std::optional<QString>& user_name = std::nullopt,
+                   const std::optional<QString>& password = std::nullopt);
+    void stop_vpn(DoneCallback on_done = {});
+
+    // OpenVPN GUI connections and the status detection.
+    QString get_openvpn_gui_log_dir() const;
+    QString get_openvpn_gui_log_path(const VpnProfile& profile) const;
+    QString read_openvpn_gui_log_tail(const VpnProfile& profile, qint64 max_bytes = 65536) const;
+    void start_vpn_via_gui(const VpnProfile& profile, ProfileCallback on_success, FailureCallback on_failure);
+    // startTime: wall-clock seconds since the epoch when the connect was asked for.
+    void watch_openvpn_gui_connection(const VpnProfile& profile, double startTime, ProfileCallback on_success,
+                                      FailureCallback on_failure, int timeout_seconds = 90);
+    void stop_vpn_via_gui(const std::optional<VpnProfile>& profile, DoneCallback on_done = {});
+    bool openvpn_log_indicates_active(const VpnProfile& profile) const;
+    void refresh_vpn_status_from_system(DoneCallback on_done = {});
+    void sync_vpn_profiles_and_status();
+
+    // A new VPN window each time (the footer's VPN label).
+    void open_vpn_window();
+
+signals:
+    void vpnStatusColourChanged(const QColor& colour);
 
 private:
+    enum class Held { Nothing, Gui, Direct };
+    struct DirectRun;
+
+    bool windows() const;
+    QString key(const VpnProfile& profile) const;
+    Json& profileList();
+    QString setting(const char* name) const;
+    void storeSetting(const char* name, const QString& value);
+    void putActive(const QString& profileKey, const VpnProfile& profile);
+    void removeActive(const QString& profileKey);
+    void setActiveProfileToLast();
+    void dropDirectProcess();
+    void readDirectOutput(const std::shared_ptr<DirectRun>& run, bool toTheEnd);
+    void directProcessEnded(const std::shared_ptr<DirectRun>& run, int exitCode);
+
+    DashboardApp& m_app;
     TextVar m_vpnStatusVar{QStringLiteral("VPN: getrennt")};
+    QColor m_statusColour{QStringLiteral("#64748B")};
+
+    QList<QPair<QString, VpnProfile>> m_active;     // vpn_active_profiles, in order
+    QList<QPair<QString, VpnProfile>> m_connecting; // vpn_connecting_profiles
+    std::optional<VpnProfile> m_activeProfile;
+    Held m_held = Held::Nothing;   // vpn_process
+    QProcess* m_process = nullptr; // the direct connection's process while Held::Direct
+    std::shared_ptr<DirectRun> m_run;
+    QString m_authFile;
 };

@@ -32,6 +32,14 @@ struct HttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
+// A request for url with the common rules and its own time-out.
+inline HttpRequest httpRequest(const QUrl& url, int timeoutMs) {
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = timeoutMs;
+    return request;
+}
+
 // The one answer to a request, delivered on the UI thread.
 struct HttpResult {
     int status = 0;  // HTTP status of the last answer; 0 when none came

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "core/process_launcher.h"
 
+#include <memory>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
 #endif
 
 QProcess* SystemProcessLauncher::newProcess(QObject* parent) {
@@ -15,3 +20,64 @@ QProcess* SystemProcessLauncher::newProcess(QObject* parent) {
 #endif
     return process;
 }
+
+bool ProcessLauncher::startDetached(const QString& program, const QStringList& arguments,
+                                    const QString& workingFolder, QString* error) {
+    std::unique_ptr<QProcess> process(newProcess(program, arguments, nullptr));
+    process->setWorkingDirectory(workingFolder);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    if (process->startDetached())
+        return true;
+    if (error)
+        *error = process->errorString();
+    return false;
+}
+
+namespace process_group {
+
+void startInOwnGroup(QProcess& process) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(process);
+#else
+    // Runs in the child between fork and exec: only async-signal-safe calls. A session of its own
+    // also leaves it without a controlling terminal, so sudo never waits for a password typed there.
+    process.setChildProcessModifier([] { ::setsid(); });
+#endif
+}
+
+namespace {
+void signalGroup(QProcess& process, [[maybe_unused]] int signal) {
+#ifdef Q_OS_WIN
+    if (signal == 0)
+        process.terminate();
+    else
+        process.kill();
+#else
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return;
+    // The group of a process that already ended may be gone; the leader is signalled then anyway.
+    if (::kill(static_cast<pid_t>(-pid), signal) != 0)
+        ::kill(static_cast<pid_t>(pid), signal);
+#endif
+}
+} // namespace
+
+void terminate(QProcess& process) {
+#ifdef Q_OS_WIN
+    signalGroup(process, 0);
+#else
+    signalGroup(process, SIGTERM);
+#endif
+}
+
+void kill(QProcess& process) {
+#ifdef Q_OS_WIN
+    signalGroup(process, 1);
+#else
+    signalGroup(process, SIGKILL);
+#endif
+}
+
+} // namespace process_group

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/prompts.h"
 
+#include "ui/credentials_dialog.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -53,4 +55,11 @@ QStringList QtPrompts::openFileNames(QWidget* parent, const QString& title, cons
 QString QtPrompts::saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
                                 const QString& filter) {
     return QFileDialog::getSaveFileName(parent, title, suggestedPath, filter);
+}
+std::optional<Prompts::Credentials> QtPrompts::askCredentials(QWidget* parent, const QString& title,
+                                                              const QString& heading) {
+    CredentialsDialog dialog(parent, title, heading, *this);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.credentials();
 }

@@ -13,6 +13,11 @@ class QWidget;
 class Prompts {
 public:
     enum class Answer { Yes, No, Cancel };
+    // A user name (trimmed, never empty) and a password exactly as typed (may be empty).
+    struct Credentials {
+        QString userName;
+        QString password;
+    };
 
     virtual ~Prompts() = default;
 
@@ -33,6 +38,9 @@ public:
                                       const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
                                  const QString& filter) = 0;
+    // Modal prompt for a user name and a masked password; nullopt when the user cancelled.
+    virtual std::optional<Credentials> askCredentials(QWidget* parent, const QString& title,
+                                                      const QString& heading) = 0;
 };
 
 // The real dialogs of the toolkit.
@@ -52,4 +60,6 @@ public:
                               const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
                          const QString& filter) override;
+    std::optional<Credentials> askCredentials(QWidget* parent, const QString& title,
+                                              const QString& heading) override;
 };

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "ui/theme.h"
 
+#include "ui/emoji_text.h"
+
 #include <QApplication>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -33,6 +36,30 @@ public:
                 return {contents.width() + 2 * 7 + 4, contents.height() + 2 * 4 + 4};
         }
         return QProxyStyle::sizeFromContents(type, option, contents, widget);
+    }
+
+    // Labels, buttons and combo boxes draw their texts here: emoji in colour. Texts of several
+    // lines or with wrapping, and texts without emoji, are drawn as the base style does.
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole) const override {
+        if ((flags & Qt::TextWordWrap) || text.contains(QLatin1Char('\n')) || emojiFormats(text).isEmpty()) {
+            QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+            return;
+        }
+        QString shown = text;
+        if (flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic)) {
+            shown.clear();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+                    ++i; // "&&" is a literal ampersand, "&x" marks the shortcut x
+                shown.append(text.at(i));
+            }
+        }
+        painter->save();
+        if (textRole != QPalette::NoRole)
+            painter->setPen(QPen(palette.brush(textRole), painter->pen().widthF()));
+        drawEmojiText(*painter, rect, flags, shown, painter->font());
+        painter->restore();
     }
 };
 

@@ -4,11 +4,11 @@
 #include "app/dashboard_app.h"
 #include "core/credential_store.h"
 #include "core/http_client.h"
-#include "core/process_launcher.h"
 #include "core/service_addresses.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/scripted_prompts.h"
+#include "support/stand_in_launcher.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -38,7 +38,7 @@ public:
     // Set before start() to run on another store (a slow keychain) instead of credentials.
     CredentialStore* credentialStore = nullptr;
     FakeClock clock;
-    SystemProcessLauncher processes;
+    StandInLauncher processes;
     UserFolders folders;
     QString legacyDir;
     HttpClient http;

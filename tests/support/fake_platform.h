@@ -4,6 +4,10 @@
 #include "core/platform/platform.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <memory>
 
 // A platform whose rules, environment and home folder a test sets; records what was opened.
 class FakePlatform final : public Platform {
@@ -17,6 +21,9 @@ public:
     QStringList openedMails;
     QStringList nativeIconFiles; // icon files handed to the native window icon step
     bool launchSucceeds = true;
+    // What PowerShell answers (set before the code under test runs; it may ask from a worker thread).
+    PowerShellRun powerShell{false, QStringLiteral("powershell.exe nicht gefunden"), {}, {}};
+    int powerShellDelayMs = 0;
 
     bool isWindows() const override { return windows; }
     std::optional<QString> environment(const QString& name) const override {
@@ -41,10 +48,37 @@ public:
         nativeIconFiles << iconPath;
         return true;
     }
+    PowerShellRun runPowerShell(const QStringList& arguments, int timeoutMs) const override {
+        {
+            QMutexLocker lock(&m_log->mutex);
+            m_log->calls << arguments;
+            m_log->timeouts << timeoutMs;
+        }
+        if (powerShellDelayMs > 0)
+            QThread::msleep(powerShellDelayMs);
+        return powerShell;
+    }
+    QList<QStringList> powerShellCalls() const {
+        QMutexLocker lock(&m_log->mutex);
+        return m_log->calls;
+    }
+    QList<int> powerShellTimeouts() const {
+        QMutexLocker lock(&m_log->mutex);
+        return m_log->timeouts;
+    }
     std::optional<QString> readRegistryString(const QString& key, const QString& valueName) const override {
         const QString id = key + "|" + valueName;
         if (!registry.contains(id))
             return std::nullopt;
         return registry.value(id);
     }
+
+private:
+    // Asked from worker threads; a copy of the fake shares the record.
+    struct PowerShellLog {
+        QMutex mutex;
+        QList<QStringList> calls;
+        QList<int> timeouts;
+    };
+    std::shared_ptr<PowerShellLog> m_log = std::make_shared<PowerShellLog>();
 };

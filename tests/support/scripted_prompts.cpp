@@ -40,8 +40,9 @@ std::optional<QColor> ScriptedPrompts::chooseColor(QWidget*, const QColor&, cons
         return std::nullopt;
     return QColor(answer.toString());
 }
-QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QString&, const QString& filter) {
-    asked.append({"open", title, filter});
+QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QString& folder,
+                                      const QString& filter) {
+    asked.append({"open", title, filter, folder});
     return next().toString();
 }
 QStringList ScriptedPrompts::openFileNames(QWidget*, const QString& title, const QString&,
@@ -49,9 +50,19 @@ QStringList ScriptedPrompts::openFileNames(QWidget*, const QString& title, const
     asked.append({"openmany", title, filter});
     return next().toStringList();
 }
-QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString&, const QString& filter) {
-    asked.append({"save", title, filter});
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString& suggestedPath,
+                                      const QString& filter) {
+    asked.append({"save", title, filter, suggestedPath});
     return next().toString();
+}
+std::optional<Prompts::Credentials> ScriptedPrompts::askCredentials(QWidget*, const QString& title,
+                                                                    const QString& heading) {
+    // The answer (a password) is not recorded.
+    asked.append({"credentials", title, heading});
+    const QStringList answer = next().toStringList();
+    if (answer.size() != 2)
+        return std::nullopt;
+    return Credentials{answer.at(0), answer.at(1)};
 }
 QStringList ScriptedPrompts::titles() const {
     QStringList result;

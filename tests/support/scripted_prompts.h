@@ -11,12 +11,14 @@ class ScriptedPrompts final : public Prompts {
 public:
     struct Asked {
         QString kind; // "information", "warning", "error", "yesno", "yesnocancel", "text", "color", "open",
-                      // "openmany", "save"
+                      // "openmany", "save", "credentials"
         QString title;
         QString text;
+        QString where = {}; // the folder or proposed path of a file dialog
     };
 
     // Answers are taken in order; a prompt without a scripted answer gets "No"/cancel/empty.
+    // Credentials are answered by a QStringList {user name, password}.
     QList<QVariant> answers;
     QList<Asked> asked;
 
@@ -34,6 +36,8 @@ public:
                               const QString& filter) override;
     QString saveFileName(QWidget*, const QString& title, const QString& suggestedPath,
                          const QString& filter) override;
+    std::optional<Credentials> askCredentials(QWidget*, const QString& title,
+                                              const QString& heading) override;
 
     // Titles of all prompts shown so far, for compact assertions.
     QStringList titles() const;

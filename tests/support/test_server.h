@@ -43,6 +43,7 @@ public:
                               ++m_hits[request.path];
                               m_agents[request.path] = request.get_header_value("User-Agent");
                               m_requests[request.path] = request.headers;
+                              m_targets[request.path] = request.target;
                           }
                           const int running = ++m_running;
                           int peak = m_peak;
@@ -122,6 +123,12 @@ public:
         const auto found = m_requests.find(path);
         return found == m_requests.end() ? httplib::Headers() : found->second;
     }
+    // Path and query of the last request for path, as sent.
+    std::string target(const std::string& path) const {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_targets.find(path);
+        return found == m_targets.end() ? std::string() : found->second;
+    }
     size_t sent(const std::string& path) const {
         std::lock_guard lock(m_mutex);
         return m_sent.at(path)->load();
@@ -137,6 +144,7 @@ private:
     std::map<std::string, int> m_hits;
     std::map<std::string, std::string> m_agents;
     std::map<std::string, httplib::Headers> m_requests;
+    std::map<std::string, std::string> m_targets;
     std::map<std::string, std::shared_ptr<std::atomic<size_t>>> m_sent;
     std::atomic<int> m_running{0};
     std::atomic<int> m_peak{0};

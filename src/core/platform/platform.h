@@ -1,10 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+// One run of PowerShell: ok when it ran to its end within the time limit.
+struct PowerShellRun {
+    bool ok = false;
+    QString error; // why it did not run or did not end in time
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
 
 // Operating-system rules and services. The program talks to the OS only through this seam, so that
 // tests can run the Windows rules on any machine through a fake.
@@ -47,6 +56,13 @@ public:
     }
     // Groups the taskbar button under the program's identity (Windows only).
     virtual void setAppUserModelId(const QString& id) { Q_UNUSED(id); }
+    // Runs "powershell.exe" with the arguments and waits for its end, at most timeoutMs (Windows
+    // only; never on the user-interface thread). May be called from any thread.
+    virtual PowerShellRun runPowerShell(const QStringList& arguments, int timeoutMs) const {
+        Q_UNUSED(arguments);
+        Q_UNUSED(timeoutMs);
+        return {false, QStringLiteral("PowerShell gibt es nur unter Windows"), {}, {}};
+    }
 };
 
 // The implementation for the machine the program was built for.

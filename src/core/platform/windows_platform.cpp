@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "core/platform/desktop_launch.h"
 #include "core/platform/platform.h"
+#include "core/process_launcher.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 
@@ -14,6 +17,9 @@
 
 #include <shellapi.h>
 #include <shobjidl.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -80,6 +86,25 @@ public:
     }
     void setAppUserModelId(const QString& id) override {
         SetCurrentProcessExplicitAppUserModelID(reinterpret_cast<PCWSTR>(id.utf16()));
+    }
+    PowerShellRun runPowerShell(const QStringList& arguments, int timeoutMs) const override {
+        // Runs on a worker thread of its own; the process lives and ends there.
+        std::unique_ptr<QProcess> process(SystemProcessLauncher().newProcess(nullptr));
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->setProgram(QStringLiteral("powershell.exe"));
+        process->setArguments(arguments);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        process->start(QIODevice::ReadOnly);
+        if (!process->waitForStarted(timeoutMs))
+            return {false, process->errorString(), {}, {}};
+        const int left = std::max(0, timeoutMs - static_cast<int>(elapsed.elapsed()));
+        if (!process->waitForFinished(left)) {
+            process->kill();
+            process->waitForFinished(1000);
+            return {false, QStringLiteral("Zeitüberschreitung nach %1 ms").arg(timeoutMs), {}, {}};
+        }
+        return {true, {}, process->readAllStandardOutput(), process->readAllStandardError()};
     }
 
 private:

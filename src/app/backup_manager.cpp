@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+#include "app/backup_manager.h"
+
+#include "app/dashboard_app.h"
+#include "app/header_bar.h"
+#include "core/backup_rules.h"
+#include "core/clock.h"
+#include "core/config_store.h"
+#include "core/constants.h"
+#include "core/credential_store.h"
+#include "core/home_folders.h"
+#include "core/platform/platform.h"
+#include "ui/prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPalette>
+#include <QProgressDialog>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+BackupManager::BackupManager(DashboardApp& app) : QObject(&app), m_app(app) {}
+
+QString BackupManager::backup_folder() const {
+    const QString folder = backupFolder(m_app.platform().homeFolder());
+    QDir().mkpath(folder); // the dialogs still open when it cannot be created; writing then fails
+    return folder;
+}
+
+template <typename Result>
+Result BackupManager::withProgress(const QString& label,
+                                   const std::function<Result(const ArchiveProgress&)>& work) {
+    QProgressDialog dialog(label, QStringLiteral("Abbrechen"), 0, 1000, m_app.root);
+    dialog.setWindowTitle(QStringLiteral("Backup"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(progressDelayMs);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
+    const ArchiveProgress progress = [&dialog](double fraction) {
+        dialog.setValue(std::clamp(int(fraction * 1000.0), 0, 999));
+        return !dialog.wasCanceled();
+    };
+    Result result = work(progress);
+    dialog.close();
+    return result;
+}
+
+void BackupManager::export_config() {
+    const QString folder = backup_folder();
+    const QString proposed = QDir(folder).filePath(exportBackupFileName(m_app.services().clock.now()));
+    const QString chosen = m_app.prompts().saveFileName(
+        m_app.root, QStringLiteral("Dashboard-Konfiguration exportieren"), proposed, BACKUP_FILE_FILTER);
+    if (chosen.isEmpty())
+        return;
+    const QString target = withBackupExtension(chosen);
+    const Json config = m_app.config_data;
+    const QString documents = m_app.folders().documentsDir;
+    const QDateTime now = m_app.services().clock.now();
+    const ArchiveWriteResult result = withProgress<ArchiveWriteResult>(
+        QStringLiteral("Backup wird erstellt ..."), [&](const ArchiveProgress& progress) {
+            return writeBackupArchive(target, config, documents, now, progress);
+        });
+    if (result.cancelled)
+        return; // nothing was written
+    if (!result.error.isEmpty()) {
+        m_app.prompts().error(m_app.root, QStringLiteral("Backup-Fehler"), result.error);
+        return;
+    }
+    m_app.prompts().information(m_app.root, QStringLiteral("Backup"),
+                                QStringLiteral("Dashboard-Backup wurde erstellt."));
+}
+
+void BackupManager::import_config() {
+    const QString folder = backup_folder();
+    const QString path = m_app.prompts().openFileName(
+        m_app.root, QStringLiteral("Dashboard-Konfiguration importieren"), folder, BACKUP_FILE_FILTER);
+    if (path.isEmpty())
+        return;
+    const auto fail = [this](const QString& why) {
+        m_app.prompts().error(m_app.root, QStringLiteral("Import-Fehler"), why);
+    };
+    const bool windows = m_app.platform().isWindows();
+    const UserFolders& folders = m_app.folders();
+
+    // Documents are unpacked beside the documents folder first and moved into place only when the
+    // whole backup has been read and its configuration accepted: nothing is half-restored.
+    QDir().mkpath(folders.userDataDir);
+    QTemporaryDir staging(QDir(folders.userDataDir).filePath(QStringLiteral(".import-XXXXXX")));
+    if (!staging.isValid()) {
+        fail(QStringLiteral("Zwischenordner in %1 kann nicht angelegt werden: %2")
+                 .arg(shown(folders.userDataDir), staging.errorString()));
+        return;
+    }
+    ImportSource source = withProgress<ImportSource>(
+        QStringLiteral("Backup wird importiert ..."), [&](const ArchiveProgress& progress) {
+            return readImportFile(path, staging.path(), windows, progress);
+        });
+    if (source.cancelled)
+        return;
+    if (!source.document) {
+        fail(source.error);
+        return;
+    }
+    ImportedConfig normalized = normalize_imported_config(std::move(*source.document), windows);
+    if (!normalized.document) {
+        fail(normalized.error);
+        return;
+    }
+    // The running program relies on the shape the load gives every document; the imported one
+    // gets it now rather than at the next start.
+    Json document = normalize_config(std::move(*normalized.document), windows);
+    applyImportedNotamKey(document, m_app.services().credentials.read(NOTAM_KEY_CREDENTIAL));
+
+    const QDir documents(folders.documentsDir);
+    QSet<QString> incoming;
+    for (const StagedDocument& staged : std::as_const(source.documents))
+        incoming.insert(QDir::cleanPath(documents.filePath(staged.relativePath)));
+    remap_document_paths_after_import(document, folders.documentsDir, [&incoming](const QString& candidate) {
+        return QFileInfo::exists(candidate) ||
+               incoming.contains(QDir::cleanPath(QDir::fromNativeSeparators(candidate)));
+    });
+
+    // Saved before the documents move in: a configuration that cannot be written leaves
+    // everything, in memory and on disk, as it was.
+    Json previous = std::move(m_app.config_data);
+    m_app.config_data = std::move(document);
+    QString saveError;
+    if (!m_app.save_config(&saveError)) {
+        m_app.config_data = std::move(previous);
+        fail(saveError);
+        return;
+    }
+    QDir().mkpath(folders.documentsDir);
+    const QString installError = installStagedDocuments(source.documents, folders.documentsDir);
+
+    m_app.rebuild_all_tabs();
+    m_app.header().apply_header_color();
+    m_app.header().load_logo_async();
+    if (!installError.isEmpty()) {
+        fail(installError);
+        return;
+    }
+    m_app.prompts().information(m_app.root, QStringLiteral("Import"),
+                                QStringLiteral("Dashboard-Backup wurde importiert."));
+}
+
+QString BackupManager::create_factory_reset_backup(QString* error) {
+    const QString folder = backup_folder();
+    const QDateTime now = m_app.services().clock.now();
+    const QString target = QDir(folder).filePath(resetBackupFileName(now));
+    const ArchiveWriteResult result =
+        writeBackupArchive(target, m_app.config_data, m_app.folders().documentsDir, now);
+    if (!result.ok()) {
+        if (error)
+            *error = result.error;
+        return {};
+    }
+    return target;
+}
+
+bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
+    QWidget* owner = parent ? parent : m_app.root;
+    Prompts& prompts = m_app.prompts();
+    const Prompts::Answer backupFirst = prompts.askYesNoCancel(
+        owner, QStringLiteral("Werkseinstellungen"),
+        QString::fromUtf8(
+            "Das Dashboard wird vollständig auf Werkseinstellungen zurückgesetzt.\n\nDabei werden "
+            "alle Karteireiter, Verknüpfungen, Notizen, Webcams und gespeicherten "
+            "Dashboard-Einstellungen entfernt.\n\nSoll vorher ein vollständiges Backup erstellt "
+            "werden?"));
+    if (backupFirst == Prompts::Answer::Cancel)
+        return false;
+    if (backupFirst == Prompts::Answer::Yes) {
+        QString error;
+        const QString path = create_factory_reset_backup(&error);
+        if (!path.isEmpty()) {
+            prompts.information(owner, QStringLiteral("Backup erstellt"),
+                                QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") + shown(path));
+        } else if (!prompts.askYesNo(
+                       owner, QStringLiteral("Backup fehlgeschlagen"),
+                       QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n") + error +
+                           QString::fromUtf8("\n\nTrotzdem auf Werkseinstellungen zurücksetzen?"))) {
+            return false;
+        }
+    }
+    if (!prompts.askYesNo(owner, QString::fromUtf8("Werkseinstellungen bestätigen"),
+                          QString::fromUtf8("Wirklich jetzt zurücksetzen?\n\nDieser Vorgang kann ohne Backup "
+                                            "nicht rückgängig gemacht werden.")))
+        return false;
+
+    // The fresh configuration is written before any document is deleted: when it cannot be
+    // written, nothing has been lost.
+    Json previous = std::move(m_app.config_data);
+    m_app.config_data = freshConfigDocument();
+    QString saveError;
+    if (!m_app.save_config(&saveError)) {
+        m_app.config_data = std::move(previous);
+        prompts.error(m_app.root, QStringLiteral("Werkseinstellungen"),
+                      QStringLiteral("Zurücksetzen fehlgeschlagen:\n\n") + saveError);
+        return false;
+    }
+    clearDocumentsFolder(m_app.folders().documentsDir);
+
+    m_app.active_tab = QStringLiteral("Start");
+    m_app.header().update_dashboard_name_display();
+    QPalette palette = m_app.root->palette();
+    palette.setColor(QPalette::Window, QColor(DEFAULT_HEADER_COLOR));
+    m_app.root->setPalette(palette);
+    m_app.header().apply_header_color();
+    m_app.rebuild_all_tabs(QStringLiteral("Start"));
+    m_app.header().load_logo_async();
+    emit liveRefreshRequested();
+    emit vpnSyncRequested(200);
+
+    prompts.information(m_app.root, QStringLiteral("Werkseinstellungen"),
+                        QStringLiteral("Das Dashboard wurde auf Werkseinstellungen zurückgesetzt."));
+    return true;
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/backup_archive.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class DashboardApp;
+class QWidget;
+
+// Backup export and import and the factory reset, with their dialogs and messages. The archive
+// and the rules behind it live in the core (backup_archive, backup_rules).
+class BackupManager : public QObject {
+    Q_OBJECT
+public:
+    explicit BackupManager(DashboardApp& app);
+
+    // Asks for a target file and writes a backup of the configuration and all documents.
+    void export_config();
+    // Asks for a backup or configuration file and restores it.
+    void import_config();
+    // Writes "dashboard_<time>_vor_werkseinstellung.dash" to the backup folder without asking;
+    // returns its path, or empty with the failure in *error.
+    QString create_factory_reset_backup(QString* error = nullptr);
+    // Asks, optionally backs up, and resets everything to the delivery state. parent owns the
+    // questions (the main window when null). True when the reset was carried out.
+    bool reset_to_factory_defaults(QWidget* parent = nullptr);
+
+    // home/Documents/backup/dashboard, created when missing.
+    QString backup_folder() const;
+
+    // How long an export or import runs before its progress dialog shows.
+    int progressDelayMs = 500;
+
+signals:
+    // After a factory reset: load place, weather, Kp and NOTAM again.
+    void liveRefreshRequested();
+    // After a factory reset: synchronise the VPN profiles after delayMs.
+    void vpnSyncRequested(int delayMs);
+
+private:
+    // Runs work with a cancellable progress dialog over the main window.
+    template <typename Result>
+    Result withProgress(const QString& label, const std::function<Result(const ArchiveProgress&)>& work);
+
+    DashboardApp& m_app;
+};

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#include "app/update_check.h"
+
+#include "app/dashboard_app.h"
+#include "app/header_bar.h"
+#include "core/console_log.h"
+#include "core/constants.h"
+#include "core/home_folders.h"
+#include "core/http_client.h"
+#include "core/platform/platform.h"
+#include "core/service_addresses.h"
+#include "core/version_rules.h"
+#include "ui/prompts.h"
+
+#include <QDir>
+
+namespace {
+const QString UPDATE_PATH = QStringLiteral("/2018/wp-json/orvantis/v1/dashboard-update");
+const QString DIALOG_TITLE = QStringLiteral("Version aktualisieren");
+// Far above any package; only a runaway answer reaches it.
+constexpr qint64 MAX_PACKAGE_BYTES = qint64(2) * 1024 * 1024 * 1024;
+} // namespace
+
+UpdateCheck::UpdateCheck(DashboardApp& app) : QObject(&app), m_app(app) {}
+
+QUrl UpdateCheck::updateEndpoint() const {
+    return m_app.services().addresses.url(Service::Update, UPDATE_PATH);
+}
+
+void UpdateCheck::check_latest_version(std::function<void()> done) {
+    const QString endpoint = updateEndpoint().toString(QUrl::FullyEncoded);
+    m_app.services().http.get(
+        httpRequest(QUrl(endpoint), 10000), this, [this, endpoint, done](const HttpResult& result) {
+            QString failure = result.error;
+            if (result.ok()) {
+                const UpdateListingResult found =
+                    latestVersionFromListing(QString::fromUtf8(result.body), endpoint);
+                if (found.listing) {
+                    m_latestAvailable = Available{found.listing->version, found.listing->downloadUrl};
+                    const bool newer = isNewerVersion(found.listing->version, APP_VERSION);
+                    showNotice(newer ? QStringLiteral("Neueste Version: ") + found.listing->version
+                                     : QString());
+                } else {
+                    failure = found.error;
+                }
+            }
+            if (!failure.isEmpty()) {
+                consoleLine(QStringLiteral("Versionsprüfung"), failure);
+                showNotice(QString());
+            }
+            if (done)
+                done();
+        });
+}
+
+void UpdateCheck::showNotice(const QString& text) {
+    m_latestVersionVar.set(text);
+    m_app.header().setLatestVersionShown(!text.isEmpty());
+}
+
+void UpdateCheck::download_latest_version() {
+    check_latest_version([this] {
+        if (!m_latestAvailable || m_latestAvailable->version.isEmpty() || m_latestAvailable->url.isEmpty()) {
+            m_app.prompts().error(m_app.root, DIALOG_TITLE,
+                                  QStringLiteral("Keine Version zum Herunterladen gefunden."));
+            return;
+        }
+        const Available wanted = *m_latestAvailable;
+        const QString folder = downloadsFolder(m_app.platform().homeFolder());
+        if (!QDir().mkpath(folder)) {
+            m_app.prompts().error(
+                m_app.root, DIALOG_TITLE,
+                QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(folder));
+            return;
+        }
+        const QString target =
+            QDir(folder).filePath(UPDATE_FILE_PREFIX + wanted.version + UPDATE_FILE_SUFFIX);
+        HttpRequest request = httpRequest(QUrl(wanted.url), 60000);
+        request.deadlineMs = -1; // a large package on a slow line may take long; stalls still end it
+        request.maxBodyBytes = MAX_PACKAGE_BYTES;
+        m_app.services().http.download(request, target, this, {}, [this, target](const HttpResult& result) {
+            if (result.ok())
+                m_app.prompts().information(m_app.root, DIALOG_TITLE,
+                                            QStringLiteral("Download abgeschlossen:\n\n") +
+                                                QDir::toNativeSeparators(target));
+            else
+                m_app.prompts().error(m_app.root, DIALOG_TITLE, result.error);
+        });
+    });
+}

@@ -1,0 +1,778 @@
+// SPDX-License-Identifier: MIT
+#include "app/vpn_controller.h"
+
+#include "app/dashboard_app.h"
+#include "core/clock.h"
+#include "core/console_log.h"
+#include "core/helpers.h"
+#include "core/json_values.h"
+#include "core/openvpn_search.h"
+#include "core/platform/platform.h"
+#include "core/process_launcher.h"
+#include "core/vpn_auth_file.h"
+#include "core/vpn_detection.h"
+#include "dialogs/vpn_window.h"
+#include "ui/prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QProcess>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+using ProfileMap = QList<QPair<QString, VpnProfile>>;
+
+// A key recorded again keeps its place; a new key goes to the end.
+void putInto(ProfileMap& map, const QString& key, const VpnProfile& profile) {
+    for (auto& entry : map) {
+        if (entry.first == key) {
+            entry.second = profile;
+            return;
+        }
+    }
+    map.append({key, profile});
+}
+
+void removeFrom(ProfileMap& map, const QString& key) {
+    map.removeIf([&](const QPair<QString, VpnProfile>& entry) { return entry.first == key; });
+}
+
+bool containsKey(const ProfileMap& map, const QString& key) {
+    for (const auto& entry : map) {
+        if (entry.first == key)
+            return true;
+    }
+    return false;
+}
+
+double wallSeconds(const Clock& clock) {
+    return clock.now().toMSecsSinceEpoch() / 1000.0;
+}
+
+// Output of a program that never ends a line is cut into pieces of this size.
+constexpr qsizetype MaxLineBytes = 64 * 1024;
+constexpr int KeptLines = 30;
+constexpr int ShownLines = 8;
+
+} // namespace
+
+struct VpnController::DirectRun {
+    QPointer<QProcess> process;
+    VpnProfile profile;
+    ProfileCallback on_success;
+    FailureCallback on_failure;
+    QStringList lines;  // the last 30 output lines
+    QByteArray partial; // output after the last line break
+    bool up = false;
+    bool ended = false;
+    bool stopRequested = false;
+    QList<DoneCallback> onStopped;
+};
+
+VpnController::VpnController(DashboardApp& app) : QObject(&app), m_app(app) {}
+
+VpnController::~VpnController() {
+    cleanup_vpn_auth_file();
+    if (m_held == Held::Direct && m_process && m_process->state() != QProcess::NotRunning)
+        process_group::terminate(*m_process);
+}
+
+bool VpnController::windows() const {
+    return m_app.platform().isWindows();
+}
+
+QString VpnController::key(const VpnProfile& profile) const {
+    return vpnProfileKey(profile.path.trimmed(), windows());
+}
+
+Json& VpnController::profileList() {
+    if (!m_app.config_data.is_object())
+        m_app.config_data = Json::object();
+    Json& list = m_app.config_data["vpn_profiles"];
+    if (!list.is_array())
+        list = Json::array();
+    return list;
+}
+
+QString VpnController::setting(const char* name) const {
+    const Json* value = settingValue(m_app.config_data, name);
+    return value ? safe_string(*value) : QString();
+}
+
+void VpnController::storeSetting(const char* name, const QString& value) {
+    if (!m_app.config_data.is_object())
+        m_app.config_data = Json::object();
+    Json& settings = m_app.config_data["settings"];
+    if (!settings.is_object())
+        settings = Json::object();
+    settings[name] = value.toStdString();
+    m_app.save_config();
+}
+
+// Profile list
+
+QList<VpnProfile> VpnController::profiles() const {
+    QList<VpnProfile> result;
+    const Json& config = m_app.config_data;
+    if (!config.is_object() || !config.contains("vpn_profiles") || !config["vpn_profiles"].is_array())
+        return result;
+    for (const Json& record : config["vpn_profiles"])
+        result << profileFromJson(record);
+    return result;
+}
+
+std::optional<VpnProfile> VpnController::profileAt(int index) const {
+    const QList<VpnProfile> list = profiles();
+    if (index < 0 || index >= list.size())
+        return std::nullopt;
+    return list.at(index);
+}
+
+void VpnController::import_vpn_profiles() {
+    const QStringList chosen = m_app.prompts().openFileNames(
+        m_app.root, QStringLiteral("OpenVPN-Konfiguration auswählen"), QString(),
+        QStringLiteral("OpenVPN-Dateien (*.ovpn);;Alle Dateien (*.*)"));
+    if (chosen.isEmpty())
+        return;
+    Json& list = profileList();
+    for (const QString& path : chosen)
+        list.push_back(
+            {{"name", get_file_name(path, windows()).toStdString()}, {"path", path.toStdString()}});
+    m_app.save_config();
+}
+
+void VpnController::delete_vpn_profile(int index) {
+    Json& list = profileList();
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        return;
+    list.erase(list.begin() + index);
+    m_app.save_config();
+}
+
+bool VpnController::rename_vpn_profile(int index, const QString& new_name) {
+    Json& list = profileList();
+    const QString name = safe_string(new_name);
+    if (index < 0 || index >= static_cast<int>(list.size()) || name.isEmpty())
+        return false;
+    Json& record = list[static_cast<std::size_t>(index)];
+    if (!record.is_object())
+        record = Json::object();
+    const QString path = profileFromJson(record).path;
+    record["name"] = name.toStdString();
+    // The state holds the profile itself: the new name shows at the next redraw.
+    if (m_activeProfile && m_activeProfile->path == path)
+        m_activeProfile->name = name;
+    for (ProfileMap* map : {&m_active, &m_connecting}) {
+        for (auto& entry : *map) {
+            if (entry.second.path == path)
+                entry.second.name = name;
+        }
+    }
+    m_app.save_config();
+    return true;
+}
+
+// OpenVPN GUI profile folders
+
+QString VpnController::get_gui_profile_id(const VpnProfile& profile) const {
+    return ::get_gui_profile_id(profile.path.trimmed(), windows());
+}
+
+QStringList VpnController::get_openvpn_gui_config_dirs() const {
+    return ::get_openvpn_gui_config_dirs(m_app.platform());
+}
+
+QList<VpnProfile> VpnController::discover_openvpn_gui_profiles() const {
+    return ::discover_openvpn_gui_profiles(get_openvpn_gui_config_dirs(), windows());
+}
+
+int VpnController::sync_openvpn_gui_profiles() {
+    const int added = mergeDiscoveredProfiles(profileList(), discover_openvpn_gui_profiles(), windows());
+    if (added > 0)
+        m_app.save_config();
+    return added;
+}
+
+bool VpnController::is_profile_in_gui_config(const VpnProfile& profile) const {
+    return ::is_profile_in_gui_config(profile.path.trimmed(), get_openvpn_gui_config_dirs(), windows());
+}
+
+// The programs
+
+std::optional<QString> VpnController::find_openvpn() {
+    const ProgramSearch found = searchOpenVpn(setting("openvpn_path"), m_app.platform());
+    if (found.path.isEmpty())
+        return std::nullopt;
+    if (found.store) {
+        storeSetting("openvpn_path", found.path);
+        consoleLine(QStringLiteral("OpenVPN automatisch gefunden"), found.path);
+    }
+    return found.path;
+}
+
+std::optional<QString> VpnController::select_openvpn_path() {
+    const QString saved = setting("openvpn_path");
+    const QString folder =
+        !saved.isEmpty() && QFileInfo::exists(saved) ? folderFor(saved, windows()) : QString();
+    const QString chosen = m_app.prompts().openFileName(
+        m_app.root, QStringLiteral("OpenVPN-Programmdatei auswählen"), folder,
+        QStringLiteral("OpenVPN (openvpn.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    if (windows() && !isOpenVpnExe(chosen, true)) {
+        m_app.prompts().warning(
+            m_app.root, QStringLiteral("Falsche Datei"),
+            QStringLiteral("Bitte die Datei openvpn.exe auswählen.\n\nNicht openvpn-gui.exe."));
+        return std::nullopt;
+    }
+    const QString absolute = absolutePathFor(chosen, windows());
+    storeSetting("openvpn_path", windows() ? QDir::toNativeSeparators(absolute) : absolute);
+    consoleLine(QStringLiteral("OpenVPN-Pfad gespeichert"), chosen);
+    return chosen;
+}
+
+std::optional<QString> VpnController::reset_openvpn_path() {
+    storeSetting("openvpn_path", QString());
+    return find_openvpn();
+}
+
+std::optional<QString> VpnController::find_openvpn_gui() {
+    const ProgramSearch found = searchOpenVpnGui(setting("openvpn_gui_path"), m_app.platform());
+    if (found.path.isEmpty())
+        return std::nullopt;
+    if (found.store) {
+        storeSetting("openvpn_gui_path", found.path);
+        consoleLine(QStringLiteral("OpenVPN GUI automatisch gefunden"), found.path);
+    }
+    return found.path;
+}
+
+std::optional<QString> VpnController::select_openvpn_gui_path() {
+    const QString saved = setting("openvpn_gui_path");
+    const QString folder =
+        !saved.isEmpty() && QFileInfo::exists(saved) ? folderFor(saved, windows()) : QString();
+    const QString chosen = m_app.prompts().openFileName(
+        m_app.root, QStringLiteral("OpenVPN GUI auswählen"), folder,
+        QStringLiteral("OpenVPN GUI (openvpn-gui.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    if (!isOpenVpnGuiExe(chosen, windows())) {
+        m_app.prompts().warning(m_app.root, QStringLiteral("OpenVPN GUI"),
+                                QStringLiteral("Bitte openvpn-gui.exe auswählen."));
+        return std::nullopt;
+    }
+    QString absolute = absolutePathFor(chosen, windows());
+    if (windows())
+        absolute = QDir::toNativeSeparators(absolute);
+    storeSetting("openvpn_gui_path", absolute);
+    return absolute;
+}
+
+QList<MissingProfileFile> VpnController::check_vpn_profile_files(const QString& profilePath) const {
+    return ::check_vpn_profile_files(profilePath, m_app.platform());
+}
+
+// Runtime state and the footer
+
+bool VpnController::is_vpn_profile_active(const VpnProfile& profile) const {
+    const QString k = key(profile);
+    return !k.isEmpty() && containsKey(m_active, k);
+}
+
+bool VpnController::is_vpn_profile_connecting(const VpnProfile& profile) const {
+    const QString k = key(profile);
+    return !k.isEmpty() && containsKey(m_connecting, k);
+}
+
+QList<VpnProfile> VpnController::activeProfiles() const {
+    QList<VpnProfile> result;
+    for (const auto& entry : m_active)
+        result << entry.second;
+    return result;
+}
+
+void VpnController::putActive(const QString& profileKey, const VpnProfile& profile) {
+    putInto(m_active, profileKey, profile);
+}
+
+void VpnController::removeActive(const QString& profileKey) {
+    removeFrom(m_active, profileKey);
+}
+
+void VpnController::setActiveProfileToLast() {
+    if (m_active.isEmpty())
+        m_activeProfile.reset();
+    else
+        m_activeProfile = m_active.last().second;
+}
+
+void VpnController::set_dashboard_vpn_status(const std::optional<VpnProfile>& profile, bool active) {
+    if (profile && !profile->path.trimmed().isEmpty()) {
+        if (active)
+            putActive(key(*profile), *profile);
+        else
+            removeActive(key(*profile));
+    }
+    setActiveProfileToLast();
+    update_dashboard_vpn_status();
+}
+
+void VpnController::update_dashboard_vpn_status() {
+    QStringList names;
+    for (const auto& entry : m_active)
+        names << entry.second.name;
+    m_vpnStatusVar.set(vpnFooterText(names));
+    const QColor colour(names.isEmpty() ? QStringLiteral("#64748B") : QStringLiteral("#16A34A"));
+    if (colour != m_statusColour) {
+        m_statusColour = colour;
+        emit vpnStatusColourChanged(colour);
+    }
+}
+
+// Direct connections
+
+bool VpnController::vpn_profile_needs_credentials(const QString& profilePath) const {
+    return ::vpn_profile_needs_credentials(profilePath);
+}
+
+std::optional<QString> VpnController::create_vpn_auth_file(const QString& user_name,
+                                                           const QString& password) {
+    cleanup_vpn_auth_file();
+    QString error;
+    const QString path = vpn_auth_file::create(QDir::tempPath(), user_name, password, &error);
+    if (path.isEmpty()) {
+        consoleLine(QStringLiteral("VPN Auth-Datei anlegen"), error);
+        return std::nullopt;
+    }
+    m_authFile = path;
+    return path;
+}
+
+void VpnController::cleanup_vpn_auth_file() {
+    const QString path = std::exchange(m_authFile, QString());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!vpn_auth_file::remove(path, &error))
+        consoleLine(QStringLiteral("VPN Auth-Datei löschen"), error);
+}
+
+std::optional<QStringList> VpnController::build_vpn_command(const QString& profilePath,
+                                                            const std::optional<QString>& authFile) {
+    const std::optional<QString> program = find_openvpn();
+    if (!program)
+        return std::nullopt;
+    consoleLine(QStringLiteral("OpenVPN verwendet"), *program);
+    QStringList command{*program, QStringLiteral("--config"), profilePath};
+    if (authFile)
+        command << QStringLiteral("--auth-user-pass") << *authFile;
+    if (!windows())
+        command.prepend(QStringLiteral("sudo"));
+    return command;
+}
+
+void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_success,
+                              FailureCallback on_failure, const std::optional<QString>& user_name,
+                              const std::optional<QString>& password) {
+    auto fail = [&](const QString& text) {
+        if (on_failure)
+            on_failure(text);
+    };
+    const QString path = profile.path.trimmed();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        fail(QStringLiteral("Die OpenVPN-Konfigurationsdatei wurde nicht gefunden."));
+        return;
+    }
+    const QList<MissingProfileFile> missing = check_vpn_profile_files(path);
+    if (!missing.isEmpty()) {
+        QStringList lines;
+        for (const MissingProfileFile& entry : missing)
+            lines << entry.directive + QStringLiteral(": ") + entry.parameter;
+        fail(QStringLiteral("Zum VPN-Profil fehlen benötigte Dateien:\n\n") + lines.join(QLatin1Char('\n')) +
+             QStringLiteral(
+                 "\n\nDie Dateien müssen im gleichen Ordner wie die .ovpn-Datei liegen oder der Pfad in "
+                 "der .ovpn-Datei muss angepasst werden."));
+        return;
+    }
+    if (m_held != Held::Nothing) {
+        fail(QStringLiteral("Es ist bereits eine VPN-Verbindung aktiv."));
+        return;
+    }
+    std::optional<QString> authFile;
+    if (vpn_profile_needs_credentials(path)) {
+        if (!user_name || !password) {
+            fail(QStringLiteral("Dieses VPN-Profil benötigt Benutzername und Passwort."));
+            return;
+        }
+        authFile = create_vpn_auth_file(*user_name, *password);
+        if (!authFile) {
+            fail(QStringLiteral("Die Anmeldedaten konnten nicht für OpenVPN abgelegt werden."));
+            return;
+        }
+    }
+    const std::optional<QStringList> command = build_vpn_command(path, authFile);
+    if (!command) {
+        cleanup_vpn_auth_file();
+        fail(QStringLiteral("OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
+                            "openvpn.exe erreichbar ist."));
+        return;
+    }
+    const QString folder = folderFor(absolutePathFor(path, windows()), windows());
+    consoleLine(QStringLiteral("OpenVPN Arbeitsordner"), folder);
+
+    QProcess* process = m_app.services().processes.newProcess(command->first(), command->mid(1), this);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setWorkingDirectory(folder);
+    // sudo and the OpenVPN it runs form one group, so that a stop reaches both.
+    process_group::startInOwnGroup(*process);
+    process->start(QIODevice::ReadOnly);
+    if (!process->waitForStarted()) {
+        const QString error = process->errorString();
+        delete process;
+        cleanup_vpn_auth_file();
+        fail(error);
+        return;
+    }
+
+    auto run = std::make_shared<DirectRun>();
+    run->process = process;
+    run->profile = profile;
+    run->on_success = std::move(on_success);
+    run->on_failure = std::move(on_failure);
+    m_held = Held::Direct;
+    m_process = process;
+    m_run = run;
+    m_activeProfile = profile;
+
+    connect(process, &QProcess::readyRead, this, [this, run] { readDirectOutput(run, false); });
+    connect(process, &QProcess::finished, this, [this, run](int exitCode, QProcess::ExitStatus status) {
+        // A process ended by signal N reports -N.
+        directProcessEnded(run, status == QProcess::CrashExit ? -exitCode : exitCode);
+    });
+    QTimer::singleShot(30000, this, [this, run] {
+        if (m_run == run && m_process && m_process->state() == QProcess::Running && m_activeProfile &&
+            *m_activeProfile == run->profile)
+            consoleLine(QStringLiteral("OpenVPN: Verbindung läuft länger als 30 Sekunden."));
+    });
+}
+
+void VpnController::readDirectOutput(const std::shared_ptr<DirectRun>& run, bool toTheEnd) {
+    if (run->process)
+        run->partial += run->process->readAll();
+    QList<QByteArray> complete;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype lineEnd = run->partial.indexOf('\n', start);
+        if (lineEnd < 0)
+            break;
+        complete << run->partial.mid(start, lineEnd - start);
+        start = lineEnd + 1;
+    }
+    run->partial.remove(0, start);
+    if ((toTheEnd && !run->partial.isEmpty()) || run->partial.size() > MaxLineBytes)
+        complete << std::exchange(run->partial, QByteArray());
+
+    for (const QByteArray& bytes : complete) {
+        QString line = QString::fromLocal8Bit(bytes);
+        qsizetype end = line.size();
+        while (end > 0 && line.at(end - 1).isSpace())
+            --end;
+        line.truncate(end);
+        consoleLine(QStringLiteral("[OpenVPN] ") + line);
+        run->lines << line;
+        if (run->lines.size() > KeptLines)
+            run->lines.removeFirst();
+        if (line.contains(VPN_UP_MARKER)) {
+            // OpenVPN says it again after an internal restart: recorded once, reported each time.
+            run->up = true;
+            set_dashboard_vpn_status(run->profile, true);
+            if (run->on_success)
+                run->on_success(run->profile);
+        }
+    }
+}
+
+void VpnController::dropDirectProcess() {
+    if (m_held == Held::Direct)
+        m_held = Held::Nothing;
+    if (m_process)
+        m_process->deleteLater();
+    m_process = nullptr;
+    m_run.reset();
+}
+
+void VpnController::directProcessEnded(const std::shared_ptr<DirectRun>& run, int exitCode) {
+    readDirectOutput(run, true);
+    run->ended = true;
+    const bool current = m_run == run;
+    if (!run->up) {
+        if (current)
+            dropDirectProcess();
+        m_activeProfile.reset();
+        cleanup_vpn_auth_file();
+        const QStringList last = run->lines.mid(std::max<qsizetype>(0, run->lines.size() - ShownLines));
+        if (run->on_failure)
+            run->on_failure(
+                QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: %1\n\nLetzte "
+                               "OpenVPN-Meldungen:\n")
+                    .arg(exitCode) +
+                last.join(QLatin1Char('\n')));
+    } else if (exitCode != 0) {
+        if (current)
+            dropDirectProcess();
+        set_dashboard_vpn_status(run->profile, false);
+        cleanup_vpn_auth_file();
+    } else {
+        // Up and ended cleanly: recorded until the stop or the next status detection.
+        cleanup_vpn_auth_file();
+    }
+    if (run->stopRequested) {
+        if (m_run == run)
+            dropDirectProcess();
+        set_dashboard_vpn_status(run->profile, false);
+        cleanup_vpn_auth_file();
+        for (const DoneCallback& done : std::exchange(run->onStopped, {})) {
+            if (done)
+                done();
+        }
+    }
+}
+
+void VpnController::stop_vpn(DoneCallback on_done) {
+    if (m_held != Held::Direct || !m_run) {
+        cleanup_vpn_auth_file();
+        if (on_done)
+            on_done();
+        return;
+    }
+    const std::shared_ptr<DirectRun> run = m_run;
+    run->onStopped << std::move(on_done);
+    if (run->stopRequested)
+        return;
+    run->stopRequested = true;
+    if (run->ended || !run->process || run->process->state() == QProcess::NotRunning) {
+        // Ended already (up, exit code 0): nothing to wait for.
+        QTimer::singleShot(0, this, [this, run] {
+            if (m_run == run)
+                dropDirectProcess();
+            set_dashboard_vpn_status(run->profile, false);
+            cleanup_vpn_auth_file();
+            for (const DoneCallback& done : std::exchange(run->onStopped, {})) {
+                if (done)
+                    done();
+            }
+        });
+        return;
+    }
+    process_group::terminate(*run->process);
+    // One that ignores the request is killed, with everything it started. A precise timer: a
+    // coarse one may fire half a second early.
+    QTimer::singleShot(10000, Qt::PreciseTimer, run->process.data(), [run] {
+        if (run->process && run->process->state() != QProcess::NotRunning)
+            process_group::kill(*run->process);
+    });
+}
+
+// OpenVPN GUI
+
+QString VpnController::get_openvpn_gui_log_dir() const {
+    return ::get_openvpn_gui_log_dir(m_app.platform());
+}
+
+QString VpnController::get_openvpn_gui_log_path(const VpnProfile& profile) const {
+    return ::get_openvpn_gui_log_path(profile.path.trimmed(), m_app.platform());
+}
+
+QString VpnController::read_openvpn_gui_log_tail(const VpnProfile& profile, qint64 max_bytes) const {
+    return ::read_openvpn_gui_log_tail(get_openvpn_gui_log_path(profile), max_bytes);
+}
+
+void VpnController::start_vpn_via_gui(const VpnProfile& profile, ProfileCallback on_success,
+                                      FailureCallback on_failure) {
+    auto fail = [&](const QString& text) {
+        if (on_failure)
+            on_failure(text);
+    };
+    const std::optional<QString> gui = find_openvpn_gui();
+    if (!gui) {
+        fail(QStringLiteral("OpenVPN GUI (openvpn-gui.exe) wurde nicht gefunden."));
+        return;
+    }
+    const QString path = profile.path.trimmed();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        fail(QStringLiteral("Die .ovpn-Datei wurde nicht gefunden."));
+        return;
+    }
+    const QString id = get_gui_profile_id(profile);
+    consoleLine(QStringLiteral("OpenVPN GUI verwendet"), *gui);
+    consoleLine(QStringLiteral("OpenVPN GUI Profil"), path);
+    consoleLine(QStringLiteral("OpenVPN GUI Profil-ID"), id);
+    const double started = wallSeconds(m_app.services().clock);
+
+    QString error;
+    bool launched = false;
+    if (is_profile_in_gui_config(profile)) {
+        launched = m_app.services().processes.startDetached(
+            *gui, {QStringLiteral("--command"), QStringLiteral("connect"), id}, QString(), &error);
+    } else {
+        const QString absolute = absolutePathFor(path, windows());
+        QString folder = folderFor(absolute, windows());
+        if (windows())
+            folder = QDir::toNativeSeparators(folder);
+        launched = m_app.services().processes.startDetached(*gui,
+                                                            {QStringLiteral("--config_dir"), folder,
+                                                             QStringLiteral("--connect"),
+                                                             fileNameFor(absolute, windows())},
+                                                            folder, &error);
+    }
+    if (!launched) {
+        fail(QStringLiteral("OpenVPN GUI konnte nicht gestartet werden:\n\n") + error);
+        return;
+    }
+    watch_openvpn_gui_connection(profile, started, std::move(on_success), std::move(on_failure));
+}
+
+void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, double startTime,
+                                                 ProfileCallback on_success, FailureCallback on_failure,
+                                                 int timeout_seconds) {
+    const QString profileKey = key(profile);
+    putInto(m_connecting, profileKey, profile);
+
+    struct Watch {
+        VpnProfile profile;
+        QString profileKey;
+        QString logPath;
+        double startTime;
+        qint64 deadline;
+        int timeoutSeconds;
+        QString lastText;
+        ProfileCallback on_success;
+        FailureCallback on_failure;
+        bool done = false;
+    };
+    const Clock& clock = m_app.services().clock;
+    auto watch =
+        std::make_shared<Watch>(Watch{profile, profileKey, get_openvpn_gui_log_path(profile), startTime,
+                                      clock.monotonicMs() + qint64(timeout_seconds) * 1000, timeout_seconds,
+                                      QString(), std::move(on_success), std::move(on_failure)});
+    auto* timer = new QTimer(this);
+    timer->setInterval(1000);
+    auto poll = [this, watch, timer, &clock] {
+        if (watch->done)
+            return;
+        auto finish = [&] {
+            watch->done = true;
+            timer->stop();
+            timer->deleteLater();
+            removeFrom(m_connecting, watch->profileKey);
+        };
+        if (clock.monotonicMs() >= watch->deadline) {
+            finish();
+            if (watch->on_failure)
+                watch->on_failure(
+                    guiConnectTimeoutText(watch->timeoutSeconds, lastNonBlankLines(watch->lastText, 8)));
+            return;
+        }
+        const QString tail = ::read_openvpn_gui_log_tail(watch->logPath, 65536);
+        if (tail.isEmpty())
+            return;
+        watch->lastText = tail;
+        const GuiLogVerdict verdict =
+            judgeGuiConnectLog(tail, logModificationTime(watch->logPath), watch->startTime);
+        if (verdict.kind == GuiLogVerdict::Up) {
+            finish();
+            putActive(watch->profileKey, watch->profile);
+            m_activeProfile = watch->profile;
+            m_held = Held::Gui;
+            update_dashboard_vpn_status();
+            if (watch->on_success)
+                watch->on_success(watch->profile);
+        } else if (verdict.kind == GuiLogVerdict::Failed) {
+            finish();
+            if (watch->on_failure)
+                watch->on_failure(guiConnectFailureText(verdict.lines));
+        }
+    };
+    connect(timer, &QTimer::timeout, this, poll);
+    timer->start();
+    QTimer::singleShot(0, timer, poll);
+}
+
+void VpnController::stop_vpn_via_gui(const std::optional<VpnProfile>& profileArgument, DoneCallback on_done) {
+    const std::optional<VpnProfile> profile = profileArgument ? profileArgument : m_activeProfile;
+    const std::optional<QString> gui = profile ? find_openvpn_gui() : std::nullopt;
+    if (!profile || !gui) {
+        if (on_done)
+            on_done();
+        return;
+    }
+    const QString id = get_gui_profile_id(*profile);
+    QString error;
+    if (m_app.services().processes.startDetached(
+            *gui, {QStringLiteral("--command"), QStringLiteral("disconnect"), id}, QString(), &error))
+        consoleLine(QStringLiteral("OpenVPN GUI Disconnect"), id);
+    else
+        consoleLine(QStringLiteral("OpenVPN GUI trennen"), error);
+    const QString profileKey = key(*profile);
+    if (!profileKey.isEmpty()) {
+        removeFrom(m_active, profileKey);
+        removeFrom(m_connecting, profileKey);
+    }
+    setActiveProfileToLast();
+    m_held = m_active.isEmpty() ? Held::Nothing : Held::Gui;
+    update_dashboard_vpn_status();
+    if (on_done)
+        QTimer::singleShot(800, this, on_done);
+}
+
+bool VpnController::openvpn_log_indicates_active(const VpnProfile& profile) const {
+    return ::openvpn_log_indicates_active(profile.path.trimmed(), m_app.platform());
+}
+
+void VpnController::refresh_vpn_status_from_system(DoneCallback on_done) {
+    const QList<VpnProfile> snapshot = profiles();
+    const Platform& platform = m_app.platform();
+    auto* watcher = new QFutureWatcher<QList<int>>(this);
+    connect(watcher, &QFutureWatcher<QList<int>>::finished, this, [this, watcher, snapshot, on_done] {
+        const QList<int> up = watcher->result();
+        watcher->deleteLater();
+        ProfileMap fresh;
+        for (const int index : up)
+            putInto(fresh, key(snapshot.at(index)), snapshot.at(index));
+        // A running direct connection is not the detection's to judge.
+        const bool directRunning =
+            m_held == Held::Direct && m_process && m_process->state() != QProcess::NotRunning;
+        if (!directRunning) {
+            if (m_held == Held::Direct)
+                dropDirectProcess();
+            m_active = fresh;
+            setActiveProfileToLast();
+            m_held = m_active.isEmpty() ? Held::Nothing : Held::Gui;
+        }
+        update_dashboard_vpn_status();
+        consoleLine(QStringLiteral("VPN-Status synchronisiert"),
+                    QStringLiteral("%1 aktiv").arg(fresh.size()));
+        if (on_done)
+            on_done();
+    });
+    watcher->setFuture(
+        QtConcurrent::run([snapshot, &platform] { return detectActiveProfiles(snapshot, platform); }));
+}
+
+void VpnController::sync_vpn_profiles_and_status() {
+    try {
+        const int added = sync_openvpn_gui_profiles();
+        consoleLine(QStringLiteral("OpenVPN GUI Profile synchronisiert"),
+                    QStringLiteral("%1 neu").arg(added));
+    } catch (const std::exception& error) {
+        consoleLine(QStringLiteral("OpenVPN GUI Profilsynchronisierung"), QString::fromUtf8(error.what()));
+    }
+    refresh_vpn_status_from_system();
+}
+
+void VpnController::open_vpn_window() {
+    new VPNWindow(m_app);
+}

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// A ".dash" backup is a ZIP archive: "config.json" first, then one member per file below the
+// documents folder, named "Dokumente/<relative path>", every member deflated, names in UTF-8.
+
+inline const QString BACKUP_CONFIG_MEMBER = QStringLiteral("config.json");
+inline const QString BACKUP_DOCUMENTS_MEMBER = QStringLiteral("Dokumente");
+
+// Told how far a long archive operation is (0 to 1); returning false cancels it.
+using ArchiveProgress = std::function<bool(double fraction)>;
+
+// The text of the "config.json" member: UTF-8, indented by 2, non-ASCII as is, keys in the
+// document's order, the NOTAM key always empty.
+QByteArray backupConfigText(const Json& config);
+
+struct ArchiveWriteResult {
+    QString error; // empty on success
+    bool cancelled = false;
+    bool ok() const { return error.isEmpty() && !cancelled; }
+};
+
+// Writes a backup of config and every regular file below documentsDir to targetPath. The archive
+// is built beside the target and renamed over it when complete, so a failed or cancelled write
+// leaves an earlier file of that name as it was and no partial archive. now stamps "config.json".
+ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& config,
+                                      const QString& documentsDir, const QDateTime& now,
+                                      const ArchiveProgress& progress = {});
+
+// Whether the bytes are a ZIP archive (by its signatures, whatever the file is called): a local
+// file header at the start or an end-of-central-directory record near the end.
+bool looksLikeZip(const QByteArray& head, const QByteArray& tail);
+bool isZipFile(const QString& path);
+
+// Where an archive member lands below the documents folder: its path after the first component
+// "Dokumente" (exact case), with "/" separators; nullopt when the member is passed over (outside
+// "Dokumente", a folder, nothing after "Dokumente", a "..", root or drive component).
+// windowsRules: "\" separates too, and names Windows would alter or treat as devices are passed over.
+std::optional<QString> documentMemberTarget(const QString& memberName, bool windowsRules);
+
+// A document extracted to the staging folder, waiting to be moved into the documents folder.
+struct StagedDocument {
+    QString relativePath; // below the documents folder, "/" separated
+    QString stagedPath;
+};
+
+struct BackupContent {
+    QString error; // empty on success
+    bool cancelled = false;
+    QByteArray configText; // the bytes of "config.json"
+    QList<StagedDocument> documents;
+    bool ok() const { return error.isEmpty() && !cancelled; }
+};
+
+// Reads a backup archive whole before anything goes to the documents folder. Every member is
+// checked first (symbolic links and sizes absurd for the archive refuse the whole archive), then
+// "config.json" is read and the documents are extracted below stagingDir, keeping their
+// modification times. With an empty stagingDir only the checks run and "config.json" is read.
+// Never throws; any damage is a description in error.
+BackupContent readBackupArchive(const QString& archivePath, const QString& stagingDir, bool windowsRules,
+                                const ArchiveProgress& progress = {});
+BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
+                                const ArchiveProgress& progress = {});
+
+// Moves staged documents into documentsDir, replacing files of the same name. Folders are created
+// as needed. Every target is checked before the first move, so a clash (a folder where a file
+// goes, a file where a folder goes) refuses the whole set. Returns the failure, empty on success.
+QString installStagedDocuments(const QList<StagedDocument>& documents, const QString& documentsDir);

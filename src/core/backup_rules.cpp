@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+#include "core/backup_rules.h"
+
+#include "core/config_store.h"
+#include "core/constants.h"
+#include "core/fs_path.h"
+#include "core/helpers.h"
+#include "core/user_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kMaxPlainConfigSize = 256LL * 1024 * 1024;
+
+QString invalidConfig() {
+    return QStringLiteral("Ungültige Dashboard-Konfiguration.");
+}
+
+QString wrongType(const char* key) {
+    return QString::fromUtf8("Ungültige Dashboard-Konfiguration: „%1“ ist kein JSON-Objekt.")
+        .arg(QString::fromUtf8(key));
+}
+
+// What reads as "no path": nothing, an empty text, false, zero, an empty list or object.
+bool isEmptyValue(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return true;
+    case Json::value_t::string:
+        return value.get_ref<const std::string&>().empty();
+    case Json::value_t::boolean:
+        return !value.get<bool>();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return value.get<double>() == 0.0;
+    case Json::value_t::array:
+    case Json::value_t::object:
+        return value.empty();
+    default:
+        return false;
+    }
+}
+
+Json startTabs() {
+    Json tabs = Json::object();
+    tabs["Start"] = Json::array();
+    return tabs;
+}
+
+std::optional<Json> importedEntry(const Json& item, bool windowsRules) {
+    if (item.is_object()) {
+        const auto path = item.find("path");
+        if (path == item.end() || isEmptyValue(*path))
+            return std::nullopt;
+        Json entry = Json::object();
+        const auto type = item.find("type");
+        const auto name = item.find("name");
+        entry["type"] = type == item.end() ? Json("file") : *type;
+        entry["name"] = name == item.end() ? Json("Ohne Name") : *name;
+        entry["path"] = *path;
+        return entry;
+    }
+    if (!item.is_string())
+        return std::nullopt;
+    const QString text = QString::fromStdString(item.get<std::string>());
+    const QString trimmed = safe_string(text);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    Json entry = Json::object();
+    if (is_url(trimmed)) {
+        const QString host = clean_domain(trimmed);
+        entry["type"] = "website";
+        entry["name"] = (host.isEmpty() ? trimmed : host).toStdString();
+    } else {
+        const QString name = get_file_name(text, windowsRules);
+        entry["type"] = "file";
+        entry["name"] = (name.isEmpty() ? trimmed : name).toStdString();
+    }
+    entry["path"] = item;
+    return entry;
+}
+
+QString lastComponent(const QString& path) {
+    // Both separators: a backup made on Windows names its files with "\".
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+void clearFolderContents(const std::filesystem::path& folder) {
+    // Listed first, deleted afterwards: removing entries while the folder is being read may skip some.
+    std::vector<std::filesystem::directory_entry> items;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        items.push_back(*it);
+    for (const auto& item : items) {
+        std::error_code kind;
+        if (item.is_directory(kind) && !item.is_symlink(kind))
+            clearFolderContents(item.path());
+        std::error_code removeError;
+        std::filesystem::remove(item.path(), removeError); // a folder still holding a kept file stays
+    }
+}
+
+} // namespace
+
+QString exportBackupFileName(const QDateTime& now) {
+    return QStringLiteral("dashboard_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QStringLiteral(".dash");
+}
+
+QString resetBackupFileName(const QDateTime& now) {
+    return QStringLiteral("dashboard_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QStringLiteral("_vor_werkseinstellung.dash");
+}
+
+QString withBackupExtension(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QStringLiteral(".dash");
+}
+
+ImportedConfig normalize_imported_config(Json document, bool windowsRules) {
+    if (!document.is_object())
+        return {deep_copy_default(), QString()};
+
+    if (!document.contains("tabs"))
+        document["tabs"] = startTabs();
+    if (!document.contains("webcams"))
+        document["webcams"] = Json::array();
+    if (!document.contains("vpn_profiles"))
+        document["vpn_profiles"] = Json::array();
+    if (!document.contains("settings"))
+        document["settings"] = Json::object();
+
+    Json& settings = document["settings"];
+    if (!settings.is_object())
+        return {std::nullopt, wrongType("settings")};
+    if (!settings.contains("header_color"))
+        settings["header_color"] = DEFAULT_HEADER_COLOR.toStdString();
+    if (!settings.contains("logo_path"))
+        settings["logo_path"] = "";
+    if (!settings.contains("manual_location"))
+        settings["manual_location"] = nullptr;
+    if (!settings.contains("tab_colors"))
+        settings["tab_colors"] = Json::object();
+    if (!settings["tab_colors"].is_object())
+        return {std::nullopt, wrongType("tab_colors")};
+
+    Json& tabs = document["tabs"];
+    if (!tabs.is_object())
+        tabs = startTabs();
+    Json cleaned = Json::object();
+    const std::string webcamKey = WEBCAM_TAB_KEY.toStdString();
+    for (const auto& [name, value] : tabs.items()) {
+        if (name == webcamKey)
+            continue;
+        Json entries = Json::array();
+        if (value.is_array()) {
+            for (const Json& item : value) {
+                if (std::optional<Json> entry = importedEntry(item, windowsRules))
+                    entries.push_back(std::move(*entry));
+            }
+        }
+        cleaned[name] = std::move(entries);
+    }
+    if (cleaned.empty())
+        cleaned = startTabs();
+    tabs = std::move(cleaned);
+
+    Json& colors = settings["tab_colors"];
+    std::size_t position = 0;
+    for (const auto& [name, value] : tabs.items()) {
+        if (!colors.contains(name))
+            colors[name] = DEFAULT_TAB_COLORS.at(qsizetype(position % std::size_t(DEFAULT_TAB_COLORS.size())))
+                               .toStdString();
+        ++position;
+    }
+    return {std::move(document), QString()};
+}
+
+ImportedConfig parseImportedConfigText(const QByteArray& text) {
+    if (std::optional<Json> document = parseConfigText(text))
+        return {std::move(*document), QString()};
+    // Valid JSON of another kind (a list, a number) is a document of the wrong shape.
+    if (Json::accept(text.constData(), text.constData() + text.size()))
+        return {std::nullopt, invalidConfig()};
+    return {std::nullopt, QStringLiteral("Die Konfiguration ist kein gültiges JSON in UTF-8.")};
+}
+
+ImportSource readImportFile(const QString& path, const QString& stagingDir, bool windowsRules,
+                            const ArchiveProgress& progress) {
+    ImportSource source;
+    QByteArray text;
+    if (isZipFile(path)) {
+        BackupContent content = readBackupArchive(path, stagingDir, windowsRules, progress);
+        if (!content.ok()) {
+            source.error = content.error;
+            source.cancelled = content.cancelled;
+            return source;
+        }
+        text = std::move(content.configText);
+        source.documents = std::move(content.documents);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            source.error = QStringLiteral("%1 kann nicht gelesen werden: %2")
+                               .arg(QDir::toNativeSeparators(path), file.errorString());
+            return source;
+        }
+        if (file.size() > kMaxPlainConfigSize) {
+            source.error = QStringLiteral("Die Datei ist zu groß für eine Dashboard-Konfiguration.");
+            return source;
+        }
+        text = file.readAll();
+    }
+    ImportedConfig parsed = parseImportedConfigText(text);
+    if (!parsed.document) {
+        source.error = parsed.error;
+        source.documents.clear();
+        return source;
+    }
+    source.document = std::move(parsed.document);
+    return source;
+}
+
+void applyImportedNotamKey(Json& document, const std::optional<QString>& storedKey) {
+    if (!document.is_object())
+        return;
+    Json& settings = document["settings"];
+    if (!settings.is_object())
+        return;
+    const auto key = settings.find("notam_api_key");
+    if (key == settings.end() || safe_string(*key).isEmpty())
+        settings["notam_api_key"] = storedKey.value_or(QString()).toStdString();
+}
+
+void remap_document_paths_after_import(Json& config, const QString& documentsDir,
+                                       const std::function<bool(const QString&)>& exists) {
+    if (!config.is_object() || !config.contains("tabs") || !config["tabs"].is_object())
+        return;
+    const QDir documents(documentsDir);
+    for (auto& [tabName, entries] : config["tabs"].items()) {
+        if (!entries.is_array())
+            continue;
+        const QDir folder(documents.filePath(sanitize_folder_name(QString::fromStdString(tabName))));
+        for (Json& entry : entries) {
+            if (!entry.is_object() || !entry.contains("path"))
+                continue;
+            const QString path = safe_string(entry["path"]);
+            if (path.isEmpty() || exists(path))
+                continue;
+            const QString name = lastComponent(path);
+            if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+                continue;
+            const QString candidate = folder.filePath(name);
+            if (exists(candidate))
+                entry["path"] = QDir::toNativeSeparators(candidate).toStdString();
+        }
+    }
+}
+
+void clearDocumentsFolder(const QString& documentsDir) {
+    if (documentsDir.isEmpty())
+        return;
+    clearFolderContents(fsPath(documentsDir));
+}

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+#include "core/vpn_auth_file.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Paths of the files to delete on the way out, in a form a signal handler can use: fixed buffers,
+// published through an atomic flag per slot.
+constexpr int Slots = 4;
+constexpr std::size_t MaxPath = 4096;
+struct Slot {
+    std::atomic<bool> used{false};
+    char path[MaxPath];
+};
+std::array<Slot, Slots> pending;
+
+void removeAllPending() {
+    for (Slot& slot : pending) {
+        if (slot.used.exchange(false)) {
+#ifdef Q_OS_WIN
+            std::remove(slot.path);
+#else
+            ::unlink(slot.path);
+#endif
+        }
+    }
+}
+
+#ifndef Q_OS_WIN
+struct sigaction previousTerm;
+struct sigaction previousInt;
+
+void onTerminatingSignal(int signal) {
+    removeAllPending();
+    // Then end as the signal would have ended the program.
+    const struct sigaction& previous = signal == SIGTERM ? previousTerm : previousInt;
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
+        previous.sa_handler != onTerminatingSignal) {
+        previous.sa_handler(signal);
+        return;
+    }
+    if (previous.sa_handler == SIG_IGN)
+        return;
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+#endif
+
+void installExitHandlers() {
+    static const bool installed = [] {
+        std::atexit(removeAllPending);
+#ifndef Q_OS_WIN
+        struct sigaction action {};
+        action.sa_handler = onTerminatingSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(SIGTERM, &action, &previousTerm);
+        sigaction(SIGINT, &action, &previousInt);
+#endif
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void remember(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (static_cast<std::size_t>(native.size()) >= MaxPath)
+        return;
+    for (Slot& slot : pending) {
+        if (slot.used.load())
+            continue;
+        std::memcpy(slot.path, native.constData(), static_cast<std::size_t>(native.size()) + 1);
+        slot.used.store(true);
+        return;
+    }
+}
+
+void forget(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    for (Slot& slot : pending) {
+        if (slot.used.load() && std::strcmp(slot.path, native.constData()) == 0)
+            slot.used.store(false);
+    }
+}
+
+} // namespace
+
+namespace vpn_auth_file {
+
+QString create(const QString& folder, const QString& userName, const QString& password, QString* error) {
+    installExitHandlers();
+    QByteArray content = userName.trimmed().toUtf8() + '\n' + password.toUtf8() + '\n';
+    // The copy of the password made here does not outlive this call.
+    struct Wipe {
+        QByteArray& bytes;
+        ~Wipe() { bytes.fill('\0'); }
+    } wipe{content};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QString random = QString::number(QRandomGenerator::system()->generate64(), 36);
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("dashboard_openvpn_") + random + QStringLiteral(".txt"));
+        QFile file(path);
+        // NewOnly: created here or not at all (never an existing file or a planted link); the
+        // permissions apply from creation on.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (QFileInfo::exists(path))
+                continue;
+            *error = file.errorString();
+            return {};
+        }
+        remember(path);
+        if (file.write(content) != content.size() || !file.flush()) {
+            *error = file.errorString();
+            file.close();
+            QFile::remove(path);
+            forget(path);
+            return {};
+        }
+        file.close();
+        return path;
+    }
+    *error = QStringLiteral("Kein freier Dateiname im temporären Ordner");
+    return {};
+}
+
+bool remove(const QString& path, QString* error) {
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    if (!file.exists() || file.remove()) {
+        forget(path);
+        return true;
+    }
+    // Still on the list for the way out.
+    *error = file.errorString();
+    return false;
+}
+
+int pendingCount() {
+    int count = 0;
+    for (const Slot& slot : pending)
+        count += slot.used.load() ? 1 : 0;
+    return count;
+}
+
+} // namespace vpn_auth_file

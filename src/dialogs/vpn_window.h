@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/text_var.h"
+#include "core/vpn_profiles.h"
+
+#include <QWidget>
+#include <optional>
+
+class DashboardApp;
+class QLabel;
+class QTimer;
+class QTreeWidget;
+class VpnController;
+
+// Where the user manages and uses VPN profiles: the table with their state, import, rename and
+// delete, the two OpenVPN programs, connect and disconnect. Not modal; several may be open.
+class VPNWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit VPNWindow(DashboardApp& app);
+
+    TextVar& status() { return m_status; }
+    QTreeWidget* profile_tree() const { return m_tree; }
+
+    void import_profiles();
+    void check_openvpn();
+    void choose_openvpn();
+    void auto_find_openvpn();
+    void check_openvpn_gui();
+    void choose_openvpn_gui();
+    void rescan_gui_profiles();
+    void connect_selected();
+    void disconnect();
+    void rename_selected();
+    void delete_selected();
+    void close_window();
+    void render();
+    void update_status();
+
+    std::optional<int> get_selected_index() const;
+    std::optional<VpnProfile> get_selected_profile() const;
+    // The credentials prompt; nullopt when cancelled.
+    std::optional<QPair<QString, QString>> ask_vpn_credentials(const VpnProfile& profile);
+
+    void schedule_close_after_disconnect();
+    void cancel_disconnect_auto_close();
+    // The auto-close is pending.
+    bool autoClosePending() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connect_profile(const VpnProfile& profile);
+    void close_after_disconnect_if_idle();
+
+    DashboardApp& app;
+    VpnController& m_vpn;
+    TextVar m_status;
+    QTreeWidget* m_tree = nullptr;
+    QTimer* m_disconnectCloseAfter = nullptr; // _disconnect_close_after_id
+};

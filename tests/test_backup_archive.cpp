@@ -1,0 +1,480 @@
+// SPDX-License-Identifier: MIT
+#include "core/backup_archive.h"
+#include "core/backup_rules.h"
+#include "core/config_store.h"
+#include "support/files.h"
+#include "support/zip_bytes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    return readFile(path);
+}
+
+// The members of an archive written to disk, by raw name.
+QStringList memberNames(const QList<ZipMemberInfo>& members) {
+    QStringList names;
+    for (const ZipMemberInfo& m : members)
+        names << QString::fromUtf8(m.rawName);
+    return names;
+}
+
+QDateTime dosTime(const ZipMemberInfo& m) {
+    const QDate date(1980 + (m.dosDate >> 9), (m.dosDate >> 5) & 0x0f, m.dosDate & 0x1f);
+    const QTime time(m.dosTime >> 11, (m.dosTime >> 5) & 0x3f, (m.dosTime & 0x1f) * 2);
+    return QDateTime(date, time); // local time, as the DOS fields are
+}
+
+Json sampleConfig() {
+    return Json::parse(R"({
+        "tabs": {"Büro": [{"type": "file", "name": "Notiz", "path": "/alt/Dokumente/Büro/Notiz.txt"}],
+                 "Start": []},
+        "webcams": [],
+        "vpn_profiles": [],
+        "settings": {"header_color": "#123456", "notam_api_key": "geheim", "dashboard_name": "Zentrale"}
+    })");
+}
+
+} // namespace
+
+class TestBackupArchive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void archiveLayout();
+    void emptyDocumentsFolderGivesConfigOnly();
+    void failedWriteKeepsEarlierFile();
+    void cancelledWriteKeepsEarlierFile();
+    void memberFilter_data();
+    void memberFilter();
+    void readSkipsPassedOverMembers();
+    void hostileArchives_data();
+    void hostileArchives();
+    void lyingMemberSize();
+    void importFileKinds_data();
+    void importFileKinds();
+    void installReplacesAndChecksFirst();
+    void normalizeImported_data();
+    void normalizeImported();
+    void notamKeyRule();
+    void remapPaths();
+    void clearDocuments();
+    void fileNames();
+};
+
+void TestBackupArchive::archiveLayout() {
+    QTemporaryDir dir;
+    const QString documents = dir.filePath("Dokumente");
+    writeFile(documents + "/Büro/Notiz.txt", "Hallo Büro");
+    writeFile(documents + "/Büro/Unterordner/Plan.pdf", QByteArray(20000, 'x'));
+    writeFile(documents + "/Start/a.txt", "a");
+    QVERIFY(QDir().mkpath(documents + "/Leer"));
+    const QDateTime old(QDate(2021, 3, 4), QTime(5, 6, 8));
+    {
+        QFile f(documents + "/Start/a.txt");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QDateTime now(QDate(2024, 12, 24), QTime(18, 30, 0));
+    const QString target = dir.filePath("backup.dash");
+    const ArchiveWriteResult result = writeBackupArchive(target, sampleConfig(), documents, now);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+
+    const QByteArray bytes = readAll(target);
+    const QList<ZipMemberInfo> members = zipMembers(bytes);
+    // config.json first; files of a folder before its sub-folders; no folder members.
+    QCOMPARE(memberNames(members),
+             (QStringList{"config.json", "Dokumente/Büro/Notiz.txt", "Dokumente/Büro/Unterordner/Plan.pdf",
+                          "Dokumente/Start/a.txt"}));
+    for (const ZipMemberInfo& m : members) {
+        QCOMPARE(m.method, quint16(8)); // deflate, even for a one-byte file
+        const bool ascii = QString::fromUtf8(m.rawName).toLatin1() == m.rawName &&
+                           !QString::fromUtf8(m.rawName).contains(QChar(0xFC));
+        QCOMPARE(bool(m.flags & 0x0800), !ascii);
+        QCOMPARE(bool(m.localFlags & 0x0800), !ascii);
+    }
+    QVERIFY(members.at(2).compressedSize < 1000); // 20000 equal bytes really were compressed
+    QCOMPARE(dosTime(members.at(0)), now);
+    QCOMPARE(dosTime(members.at(3)), old);
+
+    BackupContent content = readBackupArchive(bytes, QString(), false);
+    QVERIFY2(content.ok(), qPrintable(content.error));
+    const QByteArray expected = QByteArray::fromStdString(R"({
+  "tabs": {
+    "Büro": [
+      {
+        "type": "file",
+        "name": "Notiz",
+        "path": "/alt/Dokumente/Büro/Notiz.txt"
+      }
+    ],
+    "Start": []
+  },
+  "webcams": [],
+  "vpn_profiles": [],
+  "settings": {
+    "header_color": "#123456",
+    "notam_api_key": "",
+    "dashboard_name": "Zentrale"
+  }
+})");
+    QCOMPARE(content.configText, expected);
+}
+
+void TestBackupArchive::emptyDocumentsFolderGivesConfigOnly() {
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("Dokumente/Leerer Reiter")));
+    const QString target = dir.filePath("b.dash");
+    QVERIFY(writeBackupArchive(target, deep_copy_default(), dir.filePath("Dokumente"),
+                               QDateTime::currentDateTime())
+                .ok());
+    QCOMPARE(memberNames(zipMembers(readAll(target))), QStringList{"config.json"});
+    // A missing documents folder too.
+    QVERIFY(
+        writeBackupArchive(target, deep_copy_default(), dir.filePath("fehlt"), QDateTime::currentDateTime())
+            .ok());
+    QCOMPARE(memberNames(zipMembers(readAll(target))), QStringList{"config.json"});
+}
+
+void TestBackupArchive::failedWriteKeepsEarlierFile() {
+    QTemporaryDir dir;
+    // A target in a folder that does not exist cannot be written.
+    const ArchiveWriteResult missing =
+        writeBackupArchive(dir.filePath("gibt/es/nicht/b.dash"), deep_copy_default(), QString(), QDateTime());
+    QVERIFY(!missing.ok());
+    QVERIFY(missing.error.contains("b.dash"));
+
+    if (QFileInfo(QStringLiteral("/")).isWritable())
+        QSKIP("running as root: folder permissions do not apply");
+    const QString folder = dir.filePath("nur-lesen");
+    writeFile(folder + "/b.dash", "earlier");
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const ArchiveWriteResult result =
+        writeBackupArchive(folder + "/b.dash", deep_copy_default(), QString(), QDateTime::currentDateTime());
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!result.ok());
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(readAll(folder + "/b.dash"), QByteArray("earlier"));
+}
+
+void TestBackupArchive::cancelledWriteKeepsEarlierFile() {
+    QTemporaryDir dir;
+    for (int i = 0; i < 5; ++i)
+        writeFile(dir.filePath(QString("Dokumente/T/%1.bin").arg(i)), QByteArray(100000, char('a' + i)));
+    const QString target = dir.filePath("b.dash");
+    writeFile(target, "earlier");
+    int calls = 0;
+    const ArchiveWriteResult result =
+        writeBackupArchive(target, deep_copy_default(), dir.filePath("Dokumente"),
+                           QDateTime::currentDateTime(), [&](double fraction) {
+                               ++calls;
+                               return fraction < 0.3;
+                           });
+    QVERIFY(result.cancelled);
+    QVERIFY(calls > 0);
+    QCOMPARE(readAll(target), QByteArray("earlier"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"b.dash"}); // no temporary file left
+}
+
+void TestBackupArchive::memberFilter_data() {
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("target"); // "-": passed over
+    QTest::newRow("tab note") << "Dokumente/Büro/Notiz.txt" << false << "Büro/Notiz.txt";
+    QTest::newRow("deep file") << "Dokumente/A/B/C/d.pdf" << false << "A/B/C/d.pdf";
+    QTest::newRow("file right below") << "Dokumente/x.txt" << false << "x.txt";
+    QTest::newRow("doubled slash and dot collapse") << "Dokumente//A/./b.txt" << false << "A/b.txt";
+    QTest::newRow("config is no document") << "config.json" << false << "-";
+    QTest::newRow("outside Dokumente") << "Bilder/a.png" << false << "-";
+    QTest::newRow("lower case dokumente") << "dokumente/A/a.txt" << false << "-";
+    QTest::newRow("Dokumente as prefix of a word") << "DokumenteX/a.txt" << false << "-";
+    QTest::newRow("nothing after Dokumente") << "Dokumente" << false << "-";
+    QTest::newRow("folder member") << "Dokumente/A/" << false << "-";
+    QTest::newRow("parent component") << "Dokumente/../../etc/passwd" << false << "-";
+    QTest::newRow("parent component later") << "Dokumente/A/../../x" << false << "-";
+    QTest::newRow("root") << "/Dokumente/A/x" << false << "-";
+    QTest::newRow("drive first") << "C:/Dokumente/A/x" << false << "-";
+    QTest::newRow("drive inside") << "Dokumente/C:/x" << false << "-";
+    QTest::newRow("backslash is a name character here") << "Dokumente/A\\..\\x" << false << "A\\..\\x";
+    QTest::newRow("windows: backslash separates") << "Dokumente\\A\\x.txt" << true << "A/x.txt";
+    QTest::newRow("windows: backslash parent") << "Dokumente\\..\\x" << true << "-";
+    QTest::newRow("windows: trailing blank becomes ..") << "Dokumente/.. /x" << true << "-";
+    QTest::newRow("windows: device name") << "Dokumente/A/CON.txt" << true << "-";
+    QTest::newRow("windows: stream") << "Dokumente/A/x.txt:zone" << true << "-";
+    QTest::newRow("windows: plain name")
+        << "Dokumente/Ä Ordner/Übersicht.docx" << true << "Ä Ordner/Übersicht.docx";
+    QTest::newRow("colon is a name character here") << "Dokumente/A/10:30.txt" << false << "A/10:30.txt";
+}
+
+void TestBackupArchive::memberFilter() {
+    QFETCH(QString, member);
+    QFETCH(bool, windows);
+    QFETCH(QString, target);
+    const std::optional<QString> result = documentMemberTarget(member, windows);
+    QCOMPARE(result.value_or(QStringLiteral("-")), target);
+}
+
+void TestBackupArchive::readSkipsPassedOverMembers() {
+    QTemporaryDir dir;
+    const QByteArray zip = makeZip({
+        {"config.json", "{\"tabs\": {}}"},
+        {"Dokumente/", ""},
+        {"Dokumente/Büro/", ""},
+        {"Dokumente/Büro/Notiz.txt", "neu"},
+        {"Dokumente/../böse.txt", "x"},
+        {"dokumente/klein.txt", "x"},
+        {"/abs/Dokumente/x.txt", "x"},
+        {"Anderes/y.txt", "y"},
+        {"Dokumente/Start/\x81"
+         "ber.txt",
+         "cp437", false, false}, // "über" in code page 437, no UTF-8 flag
+    });
+    const QString staging = dir.filePath("staging");
+    BackupContent content = readBackupArchive(zip, staging, false);
+    QVERIFY2(content.ok(), qPrintable(content.error));
+    QCOMPARE(content.configText, QByteArray("{\"tabs\": {}}"));
+    QStringList targets;
+    for (const StagedDocument& d : content.documents)
+        targets << d.relativePath;
+    QCOMPARE(targets, (QStringList{"Büro/Notiz.txt", "Start/über.txt"}));
+    QCOMPARE(readAll(staging + "/Büro/Notiz.txt"), QByteArray("neu"));
+    // Nothing of the passed-over members went anywhere.
+    QVERIFY(!QFileInfo::exists(dir.filePath("böse.txt")));
+    QCOMPARE(QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"Büro", "Start"}));
+}
+
+void TestBackupArchive::hostileArchives_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("errorStart");
+    const QByteArray good = makeZip({{"config.json", "{}"}, {"Dokumente/A/a.txt", QByteArray(5000, 'a')}});
+    QTest::newRow("not a zip") << QByteArray("das ist Text") << "Die Datei ist kein lesbares ZIP-Archiv";
+    QTest::newRow("empty") << QByteArray() << "Das Archiv enthält keine config.json.";
+    QTest::newRow("truncated") << good.left(good.size() / 2) << "Die Datei ist kein lesbares ZIP-Archiv";
+    QTest::newRow("without config.json")
+        << makeZip({{"Dokumente/A/a.txt", "a"}}) << "Das Archiv enthält keine config.json.";
+    QTest::newRow("symbolic link") << makeZip(
+                                          {{"config.json", "{}"}, {"Dokumente/A/link", "/etc/passwd", true}})
+                                   << "Das Archiv enthält eine symbolische Verknüpfung (Dokumente/A/link)";
+
+    // A member claiming to unpack to nearly 4 GiB from a few bytes: the sizes in both headers patched.
+    QByteArray bomb = makeZip({{"config.json", "{}"}, {"Dokumente/A/bomb.bin", QByteArray(1000, 'z')}});
+    const QList<ZipMemberInfo> members = zipMembers(bomb);
+    qToLittleEndian<quint32>(0xFFFFFF00u, bomb.data() + members.at(1).localOffset + 22);
+    qToLittleEndian<quint32>(0xFFFFFF00u, bomb.data() + members.at(1).centralOffset + 24);
+    QTest::newRow("zip bomb") << bomb << "Das Archiv gibt ausgepackt 4294967042 Bytes an";
+}
+
+void TestBackupArchive::hostileArchives() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, errorStart);
+    QTemporaryDir dir;
+    const QString staging = dir.filePath("staging");
+    QVERIFY(QDir().mkpath(staging));
+    const BackupContent content = readBackupArchive(bytes, staging, false);
+    QVERIFY(!content.ok());
+    QVERIFY2(content.error.startsWith(errorStart), qPrintable(content.error));
+    QVERIFY(content.documents.isEmpty());
+    // Checked before anything was extracted.
+    QCOMPARE(QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestBackupArchive::lyingMemberSize() {
+    // The headers say 10 bytes, the data inflates to 100000.
+    QByteArray zip = makeZip({{"config.json", "{}"}, {"Dokumente/A/big.bin", QByteArray(100000, 'q')}});
+    const QList<ZipMemberInfo> members = zipMembers(zip);
+    qToLittleEndian<quint32>(10u, zip.data() + members.at(1).localOffset + 22);
+    qToLittleEndian<quint32>(10u, zip.data() + members.at(1).centralOffset + 24);
+    QTemporaryDir dir;
+    const BackupContent content = readBackupArchive(zip, dir.filePath("s"), false);
+    QVERIFY(!content.ok());
+    QVERIFY2(content.error.contains("Dokumente/A/big.bin"), qPrintable(content.error));
+    QVERIFY(QFileInfo(dir.filePath("s/A/big.bin")).size() <= 10);
+}
+
+void TestBackupArchive::importFileKinds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // empty: accepted
+    QTest::addColumn<int>("documents");
+    QTest::newRow("backup archive named anything")
+        << makeZip({{"config.json", "{\"tabs\": {\"A\": []}}"}, {"Dokumente/A/x.txt", "x"}}) << "" << 1;
+    QTest::newRow("plain configuration") << QByteArray("{\"tabs\": {\"A\": []}}") << "" << 0;
+    QTest::newRow("configuration with byte order mark") << QByteArray("\xEF\xBB\xBF{}") << "" << 0;
+    QTest::newRow("JSON list") << QByteArray("[1, 2]") << "Ungültige Dashboard-Konfiguration." << 0;
+    QTest::newRow("JSON text") << QByteArray("\"x\"") << "Ungültige Dashboard-Konfiguration." << 0;
+    QTest::newRow("archive with JSON list") << makeZip({{"config.json", "[]"}, {"Dokumente/A/x.txt", "x"}})
+                                            << "Ungültige Dashboard-Konfiguration." << 0;
+    QTest::newRow("not JSON") << QByteArray("tabs = 1")
+                              << "Die Konfiguration ist kein gültiges JSON in UTF-8." << 0;
+    QTest::newRow("Latin-1 text") << QByteArray("{\"tabs\": {\"B\xfcro\": []}}")
+                                  << "Die Konfiguration ist kein gültiges JSON in UTF-8." << 0;
+    QTest::newRow("archive with broken JSON") << makeZip({{"config.json", "{\"tabs\": "}})
+                                              << "Die Konfiguration ist kein gültiges JSON in UTF-8." << 0;
+}
+
+void TestBackupArchive::importFileKinds() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QFETCH(int, documents);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("eingabe.json"); // the extension does not decide
+    writeFile(path, bytes);
+    const ImportSource source = readImportFile(path, dir.filePath("staging"), false);
+    QCOMPARE(source.error, error);
+    QCOMPARE(bool(source.document), error.isEmpty());
+    QCOMPARE(source.documents.size(), documents);
+}
+
+void TestBackupArchive::installReplacesAndChecksFirst() {
+    QTemporaryDir dir;
+    const QString documents = dir.filePath("Dokumente");
+    writeFile(documents + "/A/x.txt", "alt");
+    writeFile(documents + "/A/bleibt.txt", "bleibt");
+    writeFile(dir.filePath("s/A/x.txt"), "neu");
+    writeFile(dir.filePath("s/B/y.txt"), "y");
+    QCOMPARE(installStagedDocuments(
+                 {{"A/x.txt", dir.filePath("s/A/x.txt")}, {"B/y.txt", dir.filePath("s/B/y.txt")}}, documents),
+             QString());
+    QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
+    QCOMPARE(readAll(documents + "/A/bleibt.txt"), QByteArray("bleibt"));
+    QCOMPARE(readAll(documents + "/B/y.txt"), QByteArray("y"));
+
+    // A folder where a file should go: refused before anything moves.
+    QVERIFY(QDir().mkpath(documents + "/C/ordner"));
+    writeFile(dir.filePath("s2/A/x.txt"), "neuer");
+    writeFile(dir.filePath("s2/C/ordner"), "datei");
+    const QString error = installStagedDocuments(
+        {{"A/x.txt", dir.filePath("s2/A/x.txt")}, {"C/ordner", dir.filePath("s2/C/ordner")}}, documents);
+    QVERIFY(error.contains("ordner"));
+    QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
+}
+
+void TestBackupArchive::normalizeImported_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected"); // compact JSON, or the error text
+    QTest::newRow("empty object gets sections and settings")
+        << QByteArray("{}")
+        << QByteArray(
+               R"({"tabs":{"Start":[]},"webcams":[],"vpn_profiles":[],"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"Start":"#2563EB"}}})");
+    QTest::newRow("names as they stand, webcam tab dropped, colours by position")
+        << QByteArray(R"({"tabs":{" A ":[],"📷 Webcams":[],"B":{}},"settings":{"tab_colors":{"B":""}}})")
+        << QByteArray(
+               R"({"tabs":{" A ":[],"B":[]},"settings":{"tab_colors":{"B":""," A ":"#2563EB"},"header_color":"#DDE3EA","logo_path":"","manual_location":null},"webcams":[],"vpn_profiles":[]})");
+    QTest::newRow("entries")
+        << QByteArray(
+               R"({"tabs":{"T":[{"path":"/x/a.pdf"},{"type":5,"name":"","path":" p ","extra":1},{"path":""},{"name":"n"},"https://www.example.org/x"," /tmp/Bericht.final.pdf ","   ",3,null]},"settings":{}})")
+        << QByteArray(
+               R"({"tabs":{"T":[{"type":"file","name":"Ohne Name","path":"/x/a.pdf"},{"type":5,"name":"","path":" p "},{"type":"website","name":"example.org","path":"https://www.example.org/x"},{"type":"file","name":"Bericht.final","path":" /tmp/Bericht.final.pdf "}]},"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"T":"#2563EB"}},"webcams":[],"vpn_profiles":[]})");
+    QTest::newRow("tabs not an object")
+        << QByteArray(
+               R"({"tabs":[1],"webcams":"egal","vpn_profiles":[{"x":1}],"settings":{"header_color":""}})")
+        << QByteArray(
+               R"({"tabs":{"Start":[]},"webcams":"egal","vpn_profiles":[{"x":1}],"settings":{"header_color":"","logo_path":"","manual_location":null,"tab_colors":{"Start":"#2563EB"}}})");
+    QTest::newRow("only the webcam tab")
+        << QByteArray(R"({"tabs":{"📷 Webcams":[]},"settings":{}})")
+        << QByteArray(
+               R"({"tabs":{"Start":[]},"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"Start":"#2563EB"}},"webcams":[],"vpn_profiles":[]})");
+    QTest::newRow("settings a list")
+        << QByteArray(R"({"settings":[]})")
+        << QByteArray("Ungültige Dashboard-Konfiguration: „settings“ ist kein JSON-Objekt.");
+    QTest::newRow("settings null")
+        << QByteArray(R"({"settings":null})")
+        << QByteArray("Ungültige Dashboard-Konfiguration: „settings“ ist kein JSON-Objekt.");
+    QTest::newRow("tab_colors a text")
+        << QByteArray(R"({"settings":{"tab_colors":"rot"}})")
+        << QByteArray("Ungültige Dashboard-Konfiguration: „tab_colors“ ist kein JSON-Objekt.");
+}
+
+void TestBackupArchive::normalizeImported() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    const ImportedConfig result = normalize_imported_config(Json::parse(input.toStdString()));
+    if (expected.startsWith('{')) {
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QVERIFY(result.document);
+        QCOMPARE(QByteArray::fromStdString(result.document->dump()), expected);
+    } else {
+        QVERIFY(!result.document);
+        QCOMPARE(result.error, QString::fromUtf8(expected));
+    }
+}
+
+void TestBackupArchive::notamKeyRule() {
+    Json without = Json::parse(R"({"settings":{"notam_api_key":""}})");
+    applyImportedNotamKey(without, QStringLiteral("hier-gesetzt"));
+    QCOMPARE(without["settings"]["notam_api_key"].get<std::string>(), std::string("hier-gesetzt"));
+    Json missing = Json::parse(R"({"settings":{}})");
+    applyImportedNotamKey(missing, std::nullopt);
+    QCOMPARE(missing["settings"]["notam_api_key"].get<std::string>(), std::string(""));
+    Json older = Json::parse(R"({"settings":{"notam_api_key":"aus-backup"}})");
+    applyImportedNotamKey(older, QStringLiteral("hier-gesetzt"));
+    QCOMPARE(older["settings"]["notam_api_key"].get<std::string>(), std::string("aus-backup"));
+}
+
+void TestBackupArchive::remapPaths() {
+    QTemporaryDir dir;
+    const QString documents = dir.filePath("Dokumente");
+    writeFile(documents + "/Büro_Team/Plan.pdf", "p");
+    writeFile(documents + "/Start/hier.txt", "h");
+    writeFile(dir.filePath("bleibt.txt"), "b");
+    const QString kept = dir.filePath("bleibt.txt");
+    Json config = Json::object();
+    config["tabs"] = Json::object();
+    config["tabs"]["Büro/Team"] = Json::parse(R"([
+        {"type": "file", "name": "Plan", "path": "/home/alt/Dokumente/Büro_Team/Plan.pdf"},
+        {"type": "website", "name": "W", "path": "C:\\Users\\alt\\Dokumente\\Büro_Team\\Plan.pdf"},
+        {"type": "file", "name": "fehlt", "path": "/home/alt/Dokumente/Büro_Team/fehlt.pdf"},
+        {"type": "file", "name": "leer", "path": "   "},
+        {"type": "file", "name": "oben", "path": "/home/alt/.."}
+    ])");
+    config["tabs"]["Start"] = Json::array();
+    config["tabs"]["Start"].push_back({{"type", "file"}, {"name", "b"}, {"path", kept.toStdString()}});
+    config["tabs"]["Start"].push_back({{"type", "file"}, {"name", "neu"}, {"path", "/alt/Start/neu.txt"}});
+    config["tabs"]["Kaputt"] = "kein Reiter";
+    const QString incoming = QDir::cleanPath(documents + "/Start/neu.txt");
+    remap_document_paths_after_import(config, documents, [&](const QString& path) {
+        return QFileInfo::exists(path) || QDir::cleanPath(path) == incoming;
+    });
+    const Json& office = config["tabs"]["Büro/Team"];
+    const std::string plan = QDir::toNativeSeparators(documents + "/Büro_Team/Plan.pdf").toStdString();
+    QCOMPARE(office[0]["path"].get<std::string>(), plan);
+    QCOMPARE(office[1]["path"].get<std::string>(), plan); // the type does not matter; "\" separates
+    QCOMPARE(office[2]["path"].get<std::string>(), std::string("/home/alt/Dokumente/Büro_Team/fehlt.pdf"));
+    QCOMPARE(office[3]["path"].get<std::string>(), std::string("   "));
+    QCOMPARE(office[4]["path"].get<std::string>(), std::string("/home/alt/.."));
+    QCOMPARE(config["tabs"]["Start"][0]["path"].get<std::string>(), kept.toStdString());
+    QCOMPARE(config["tabs"]["Start"][1]["path"].get<std::string>(),
+             QDir::toNativeSeparators(documents + "/Start/neu.txt").toStdString());
+    QCOMPARE(config["tabs"]["Kaputt"].get<std::string>(), std::string("kein Reiter"));
+}
+
+void TestBackupArchive::clearDocuments() {
+    QTemporaryDir dir;
+    const QString documents = dir.filePath("Dokumente");
+    writeFile(documents + "/A/x.txt", "x");
+    writeFile(documents + "/A/B/y.txt", "y");
+    writeFile(documents + "/lose.txt", "l");
+    writeFile(dir.filePath("draussen/z.txt"), "z");
+    QVERIFY(QFile::link(dir.filePath("draussen"), documents + "/verweis"));
+    clearDocumentsFolder(documents);
+    QVERIFY(QFileInfo(documents).isDir());
+    QCOMPARE(QDir(documents).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
+    QCOMPARE(readAll(dir.filePath("draussen/z.txt")), QByteArray("z")); // a link's target is not emptied
+}
+
+void TestBackupArchive::fileNames() {
+    const QDateTime at(QDate(2025, 1, 2), QTime(3, 4, 5));
+    QCOMPARE(exportBackupFileName(at), QStringLiteral("dashboard_20250102_030405.dash"));
+    QCOMPARE(resetBackupFileName(at), QStringLiteral("dashboard_20250102_030405_vor_werkseinstellung.dash"));
+    QCOMPARE(withBackupExtension("/b/sicherung"), QStringLiteral("/b/sicherung.dash"));
+    QCOMPARE(withBackupExtension("/b/sicherung.zip"), QStringLiteral("/b/sicherung.zip"));
+}
+
+QTEST_GUILESS_MAIN(TestBackupArchive)
+#include "test_backup_archive.moc"

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+// The two service status boxes of the footer against a local server: states, colours, failures,
+// the logos and when the check runs.
+#include "app/footer_bar.h"
+#include "app/status_lights.h"
+#include "core/service_addresses.h"
+#include "support/app_fixture.h"
+#include "support/capture_stdout.h"
+#include "support/test_server.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+std::string fixture(const char* name) {
+    QFile file(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture %s missing", name);
+    return file.readAll().toStdString();
+}
+
+std::string pngOfSize(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+QColor textColor(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+class StatusLightsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void statesAndColours_data() {
+        QTest::addColumn<int>("nfonCode");
+        QTest::addColumn<QString>("nfonPage");
+        QTest::addColumn<int>("arubaCode");
+        QTest::addColumn<QString>("arubaPage");
+        QTest::addColumn<QString>("nfonText");
+        QTest::addColumn<QString>("nfonColor");
+        QTest::addColumn<QString>("arubaText");
+        QTest::addColumn<QString>("arubaColor");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("both operational")
+            << 200 << QString::fromStdString(fixture("nfon_status_operational.html")) << 200
+            << QString::fromStdString(fixture("aruba_status_eu2_operational.html")) << "Operational"
+            << "#16A34A"
+            << "EU2 Operational"
+            << "#16A34A" << QStringList();
+        QTest::newRow("NFON partial, Aruba degraded")
+            << 200 << QString::fromStdString(fixture("nfon_status_partial.html")) << 200
+            << "<p>EU-Central2</p><span>Degraded Performance</span>" << QString::fromUtf8("Eingeschränkt")
+            << "#D97706" << QString::fromUtf8("EU2 eingeschränkt") << "#D97706" << QStringList();
+        QTest::newRow("error statuses") << 500 << "" << 404 << ""
+                                        << "Verbindungsfehler"
+                                        << "#64748B"
+                                        << "EU2: Verbindungsfehler"
+                                        << "#64748B" << QStringList{"NFON Status: ", "Aruba EU2 Status: "};
+        QTest::newRow("pages without a known word")
+            << 200 << "<html>Wartung</html>" << 200 << "<p>EU-Central2</p>"
+            << QString::fromUtf8("Status prüfen") << "#D97706" << QString::fromUtf8("EU2: Status prüfen")
+            << "#D97706" << QStringList();
+    }
+    void statesAndColours() {
+        QFETCH(int, nfonCode);
+        QFETCH(QString, nfonPage);
+        QFETCH(int, arubaCode);
+        QFETCH(QString, arubaPage);
+        QFETCH(QString, nfonText);
+        QFETCH(QString, nfonColor);
+        QFETCH(QString, arubaText);
+        QFETCH(QString, arubaColor);
+        QFETCH(QStringList, printed);
+        TestServer nfon;
+        nfon.status("/", nfonCode, nfonPage.toStdString());
+        nfon.start();
+        TestServer aruba;
+        aruba.status("/", arubaCode, arubaPage.toStdString());
+        aruba.start();
+        AppFixture fixture;
+        fixture.addresses.setBase(Service::NfonStatus, QUrl(nfon.url("")));
+        fixture.addresses.setBase(Service::ArubaStatus, QUrl(aruba.url("")));
+        const QByteArray output = captureStdout([&] {
+            DashboardApp& app = fixture.start();
+            FooterBar& footer = app.footer();
+            QCOMPARE(footer.nfon_status_label()->text(), QString::fromUtf8("wird geprüft ..."));
+            QTRY_COMPARE(footer.aruba_status_label()->text(), arubaText);
+            QCOMPARE(footer.nfon_status_label()->text(), nfonText);
+            QCOMPARE(textColor(footer.nfon_status_label()), QColor(nfonColor));
+            QCOMPARE(textColor(footer.aruba_status_label()), QColor(arubaColor));
+        });
+        for (const QString& line : printed)
+            QVERIFY2(output.contains(line.toUtf8()), output.constData());
+        QCOMPARE(nfon.hits("/"), 1);
+        QCOMPARE(aruba.hits("/"), 1);
+    }
+
+    void checkRunsAfterStartNotOnRefresh() {
+        TestServer pages;
+        pages.serve("/", fixture("nfon_status_operational.html"), "text/html");
+        pages.start();
+        AppFixture fixture;
+        fixture.addresses.setBase(Service::NfonStatus, QUrl(pages.url("")));
+        DashboardApp& app = fixture.start();
+        QTest::qWait(400);
+        QCOMPARE(pages.hits("/"), 0); // not before 700 ms
+        QTRY_COMPARE(app.statusLights().nfon_status_var().get(), QStringLiteral("Operational"));
+        QCOMPARE(pages.hits("/"), 1);
+        app.root->findChild<QPushButton*>(QStringLiteral("refresh_button"))->click();
+        QTest::qWait(300);
+        QCOMPARE(pages.hits("/"), 1);
+        // An unknown box changes nothing.
+        app.statusLights().set_service_status(QStringLiteral("other"), QStringLiteral("x"),
+                                              QStringLiteral("ok"));
+        QCOMPARE(app.statusLights().nfon_status_var().get(), QStringLiteral("Operational"));
+    }
+
+    void logosFitTheirBoxes_data() {
+        QTest::addColumn<int>("faviconWidth");
+        QTest::addColumn<int>("faviconStatus");
+        QTest::addColumn<QSize>("nfonShown");
+        QTest::addColumn<QString>("nfonText");
+        QTest::newRow("large favicon shrunk") << 64 << 200 << QSize(18, 18) << QString();
+        QTest::newRow("small favicon kept") << 16 << 200 << QSize(16, 16) << QString();
+        QTest::newRow("no favicon: the letter stays") << 16 << 404 << QSize(0, 0) << "N";
+    }
+    void logosFitTheirBoxes() {
+        QFETCH(int, faviconWidth);
+        QFETCH(int, faviconStatus);
+        QFETCH(QSize, nfonShown);
+        QFETCH(QString, nfonText);
+        TestServer website;
+        const std::string png = pngOfSize(faviconWidth, faviconWidth);
+        website.on("/favicon.ico", [=](const httplib::Request&, httplib::Response& response) {
+            response.status = faviconStatus;
+            response.set_content(png, "image/png");
+        });
+        website.start();
+        AppFixture fixture;
+        fixture.addresses.setBase(Service::NfonWebsite, QUrl(website.url("")));
+        DashboardApp& app = fixture.start();
+        FooterBar& footer = app.footer();
+        // The built-in Aruba picture of 225 x 139 fits 62 x 24 at 38 x 24 (sizes round down).
+        QTRY_COMPARE(footer.aruba_logo_label()->pixmap().size(), QSize(38, 24));
+        QCOMPARE(website.hits("/favicon.ico"), 1);
+        QCOMPARE(footer.nfon_logo_label()->pixmap().size(), nfonShown);
+        QCOMPARE(footer.nfon_logo_label()->text(), nfonText);
+        QCOMPARE(footer.nfon_status_frame()->size(), QSize(110, 46));
+        QCOMPARE(footer.aruba_status_frame()->size(), QSize(150, 46));
+    }
+};
+
+QTEST_MAIN(StatusLightsTest)
+#include "test_status_lights.moc"

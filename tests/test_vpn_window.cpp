@@ -1,0 +1,527 @@
+// SPDX-License-Identifier: MIT
+// The VPN window and the VPN state behind it, on the real main window offscreen: OpenVPN GUI
+// connections through the fake Windows platform, direct connections through stand-in programs,
+// and every message the window shows.
+#include "app/footer_bar.h"
+#include "app/vpn_controller.h"
+#include "core/vpn_auth_file.h"
+#include "dialogs/vpn_window.h"
+#include "support/app_fixture.h"
+#include "support/capture_stdout.h"
+#include "support/dialog_driver.h"
+#include "support/files.h"
+#include "ui/credentials_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+QByteArray profilesConfig(const QList<QPair<QString, QString>>& profiles, const QByteArray& settings = {}) {
+    QByteArray text = "{\"vpn_profiles\": [";
+    for (int i = 0; i < profiles.size(); ++i) {
+        if (i)
+            text += ", ";
+        text += "{\"name\": \"" + profiles[i].first.toUtf8() + "\", \"path\": \"" +
+                profiles[i].second.toUtf8() + "\"}";
+    }
+    text += "], \"settings\": {" + settings + (settings.isEmpty() ? "" : ", ") +
+            "\"dashboard_name_v21_migrated\": true}}";
+    return text;
+}
+
+VPNWindow* openWindow(DashboardApp& app) {
+    const auto before = app.root->findChildren<VPNWindow*>();
+    QTest::mouseClick(app.footer().vpn_footer_label(), Qt::LeftButton);
+    for (VPNWindow* window : app.root->findChildren<VPNWindow*>()) {
+        if (!before.contains(window))
+            return window;
+    }
+    return nullptr;
+}
+
+void click(QWidget* window, const char* name) {
+    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    button->click();
+}
+
+void selectRow(VPNWindow* window, int row) {
+    window->profile_tree()->setCurrentItem(window->profile_tree()->topLevelItem(row));
+}
+
+QString rowState(VPNWindow* window, int row) {
+    return window->profile_tree()->topLevelItem(row)->text(0);
+}
+
+} // namespace
+
+class VpnWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString p(const QString& relative) const { return m_dir->filePath(relative); }
+
+    // A Windows set-up: OpenVPN GUI installed, one profile in its folder and one elsewhere.
+    void windowsSetUp(AppFixture& fixture) {
+        fixture.platform.windows = true;
+        fixture.platform.env.insert("USERPROFILE", p("user"));
+        writeFile(p("gui/openvpn-gui.exe"), "x");
+        writeFile(p("user/OpenVPN/config/buero.ovpn"), "client\n");
+        writeFile(p("elsewhere/Lager.ovpn"), "client\n");
+        QDir().mkpath(p("user/OpenVPN/log"));
+        fixture.writeConfig(profilesConfig(
+            {{"Büro", p("user/OpenVPN/config/buero.ovpn")}, {"Lager", p("elsewhere/Lager.ovpn")}},
+            "\"openvpn_gui_path\": \"" + p("gui/openvpn-gui.exe").toUtf8() + "\""));
+    }
+
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void footerListsActiveProfilesInOrder() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        QLabel* label = app.footer().vpn_footer_label();
+        vpn.set_dashboard_vpn_status(VpnProfile{"A", "/vpn/a.ovpn", {}}, true);
+        vpn.set_dashboard_vpn_status(VpnProfile{" B ", "/vpn/b.ovpn", {}}, true);
+        vpn.set_dashboard_vpn_status(VpnProfile{"A again", "/vpn/a.ovpn", {}}, true); // keeps its place
+        QCOMPARE(label->text(), QStringLiteral("● VPN: A again, B"));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor("#16A34A"));
+        QCOMPARE(vpn.activeProfile()->name, QStringLiteral(" B "));
+        vpn.set_dashboard_vpn_status(VpnProfile{"", "/vpn/a.ovpn", {}}, false);
+        vpn.set_dashboard_vpn_status(VpnProfile{"", "/vpn/b.ovpn", {}}, false);
+        QCOMPARE(label->text(), QStringLiteral("VPN: getrennt"));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor("#64748B"));
+        QVERIFY(!vpn.activeProfile());
+    }
+
+    void guiConnectBothFormsAndSuccess() {
+        AppFixture fixture;
+        windowsSetUp(fixture);
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QVERIFY(window);
+        QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
+
+        // Inside the GUI folder: the connect command by profile id.
+        selectRow(window, 0);
+        const QByteArray console = captureStdout([&] { click(window, "vpn_connect"); });
+        QVERIFY(console.contains("OpenVPN GUI verwendet: " + p("gui/openvpn-gui.exe").toUtf8()));
+        QVERIFY(console.contains("OpenVPN GUI Profil-ID: buero\n"));
+        QCOMPARE(fixture.processes.started.size(), 1);
+        QCOMPARE(fixture.processes.started[0].program, p("gui/openvpn-gui.exe"));
+        QCOMPARE(fixture.processes.started[0].arguments, (QStringList{"--command", "connect", "buero"}));
+        QVERIFY(fixture.processes.started[0].detached);
+        QCOMPARE(rowState(window, 0), QStringLiteral("VERBINDET"));
+        QCOMPARE(window->status().get(), QStringLiteral("⏳ Verbinde mit Büro ..."));
+        selectRow(window, 0);
+        click(window, "vpn_connect");
+        QVERIFY(fixture.prompts.sawMessage("VPN", "Diese VPN-Verbindung wird bereits aufgebaut."));
+
+        // Elsewhere: the GUI gets the profile's folder and file name, and runs there.
+        selectRow(window, 1);
+        click(window, "vpn_connect");
+        QCOMPARE(fixture.processes.started.size(), 2);
+        QCOMPARE(fixture.processes.started[1].arguments,
+                 (QStringList{"--config_dir", p("elsewhere"), "--connect", "Lager.ovpn"}));
+        QCOMPARE(fixture.processes.started[1].workingFolder, p("elsewhere"));
+
+        writeFile(p("user/OpenVPN/log/buero.log"), "x\nInitialization Sequence Completed\n");
+        QTRY_COMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Büro"));
+        QVERIFY(app.vpn().guiConnectionsUp());
+        // Lager is still connecting, yet a successful connect closes the window.
+        QTRY_VERIFY(!window);
+        QVERIFY(app.vpn().anyConnecting());
+    }
+
+    void guiFailureTimeoutAndOldLog() {
+        AppFixture fixture;
+        windowsSetUp(fixture);
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        const VpnProfile buero{"Büro", p("user/OpenVPN/config/buero.ovpn"), {}};
+        const VpnProfile lager{"Lager", p("elsewhere/Lager.ovpn"), {}};
+
+        // A log from an earlier connect, older than two seconds: disregarded.
+        writeFile(p("user/OpenVPN/log/Lager.log"), "Initialization Sequence Completed\n");
+        QFile old(p("user/OpenVPN/log/Lager.log"));
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(
+            old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        old.close();
+
+        QStringList failures;
+        bool up = false;
+        vpn.start_vpn_via_gui(
+            buero, [&](const VpnProfile&) { up = true; }, [&](const QString& t) { failures << t; });
+        vpn.start_vpn_via_gui(
+            lager, [&](const VpnProfile&) { up = true; }, [&](const QString& t) { failures << t; });
+        QVERIFY(vpn.is_vpn_profile_connecting(buero) && vpn.is_vpn_profile_connecting(lager));
+        writeFile(p("user/OpenVPN/log/buero.log"), "a\nTLS Error: TLS handshake failed\n");
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures[0],
+                 QStringLiteral("OpenVPN-Verbindung fehlgeschlagen.\n\na\nTLS Error: TLS handshake failed"));
+        QVERIFY(!vpn.is_vpn_profile_connecting(buero));
+        QTest::qWait(1200);
+        QVERIFY(!up);
+        // Ninety seconds later on the watcher's clock: the time-out with the last log lines.
+        fixture.clock.monotonic += 90000;
+        QTRY_COMPARE(failures.size(), 2);
+        QCOMPARE(failures[1],
+                 QStringLiteral("Die OpenVPN-Verbindung wurde innerhalb von 90 Sekunden nicht als aktiv "
+                                "erkannt.\n\nLetzte Logmeldungen:\nInitialization Sequence Completed"));
+        QVERIFY(!vpn.anyConnecting());
+        QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("VPN: getrennt"));
+        // Nothing told the GUI to disconnect.
+        QCOMPARE(fixture.processes.started.size(), 2);
+    }
+
+    void guiStartFailures() {
+        AppFixture fixture;
+        windowsSetUp(fixture);
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        QStringList failures;
+        auto failed = [&](const QString& t) { failures << t; };
+        vpn.start_vpn_via_gui({"X", p("nirgends.ovpn"), {}}, {}, failed);
+        fixture.processes.detachedSucceeds = false;
+        vpn.start_vpn_via_gui({"Büro", p("user/OpenVPN/config/buero.ovpn"), {}}, {}, failed);
+        QFile::remove(p("gui/openvpn-gui.exe"));
+        vpn.start_vpn_via_gui({"Büro", p("user/OpenVPN/config/buero.ovpn"), {}}, {}, failed);
+        QCOMPARE(failures,
+                 (QStringList{"Die .ovpn-Datei wurde nicht gefunden.",
+                              "OpenVPN GUI konnte nicht gestartet werden:\n\nDas System kann die angegebene "
+                              "Datei nicht finden.",
+                              "OpenVPN GUI (openvpn-gui.exe) wurde nicht gefunden."}));
+        QVERIFY(!vpn.anyConnecting());
+    }
+
+    void detectionMarksRunningProfilesAndDisconnectGoesThroughTheGui() {
+        AppFixture fixture;
+        windowsSetUp(fixture);
+        fixture.platform.powerShell = {
+            true, {}, "openvpn.exe --config buero.ovpn\r\nopenvpn.exe --config \"Lager.ovpn\"\r\n", {}};
+        writeFile(p("user/OpenVPN/log/buero.log"), "Initialization Sequence Completed\n");
+        writeFile(p("user/OpenVPN/log/Lager.log"), "Initialization Sequence Completed\n");
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QTRY_COMPARE(window->status().get(), QStringLiteral("✅ Aktiv: Büro, Lager"));
+        QCOMPARE(rowState(window, 0), QStringLiteral("AKTIV"));
+        QCOMPARE(rowState(window, 1), QStringLiteral("AKTIV"));
+        QCOMPARE(window->profile_tree()->topLevelItem(1)->background(0).color(), QColor("#64748B"));
+        QCOMPARE(window->profile_tree()->currentItem(),
+                 window->profile_tree()->topLevelItem(1)); // the last active row
+        QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Büro, Lager"));
+
+        // No selection and two active: the window asks which.
+        window->profile_tree()->clearSelection();
+        click(window, "vpn_disconnect");
+        QVERIFY(fixture.prompts.sawMessage("VPN", "Bitte die zu trennende VPN-Verbindung auswählen."));
+
+        selectRow(window, 1);
+        fixture.platform.powerShell = {true, {}, "openvpn.exe --config buero.ovpn\r\n", {}};
+        click(window, "vpn_disconnect");
+        QCOMPARE(fixture.processes.started.last().arguments,
+                 (QStringList{"--command", "disconnect", "Lager"}));
+        QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Büro"));
+        QTRY_COMPARE(window->status().get(), QStringLiteral("✅ Aktiv: Büro"));
+        QTRY_VERIFY(window->autoClosePending());
+
+        // Deleting an active profile disconnects it first, then removes the row it had.
+        selectRow(window, 0);
+        fixture.prompts.answers << true;
+        click(window, "vpn_delete");
+        QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("Aktive VPN-Verbindung löschen"));
+        QCOMPARE(fixture.prompts.asked.last().text,
+                 QStringLiteral("„Büro“ ist aktuell aktiv.\n\nVerbindung trennen und Profil löschen?"));
+        QCOMPARE(fixture.processes.started.last().arguments,
+                 (QStringList{"--command", "disconnect", "buero"}));
+        QTRY_COMPARE(fixture.configOnDisk()["vpn_profiles"].size(), 1u);
+        QCOMPARE(jtext(fixture.configOnDisk()["vpn_profiles"][0]["name"]), QStringLiteral("Lager"));
+        QCOMPARE(window->profile_tree()->topLevelItemCount(), 1);
+    }
+
+    void disconnectWithoutGuiLeavesProfileActive() {
+        AppFixture fixture;
+        windowsSetUp(fixture);
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        const VpnProfile buero{"Büro", p("user/OpenVPN/config/buero.ovpn"), {}};
+        vpn.set_dashboard_vpn_status(buero, true);
+        QFile::remove(p("gui/openvpn-gui.exe"));
+        bool done = false;
+        vpn.stop_vpn_via_gui(std::nullopt, [&] { done = true; });
+        QVERIFY(done); // at once
+        QVERIFY(vpn.is_vpn_profile_active(buero));
+    }
+
+    void windowMessages() {
+        AppFixture fixture;
+        writeFile(p("a.ovpn"), "client\n");
+        fixture.writeConfig(profilesConfig({{"Alpha", p("a.ovpn")}}));
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QCOMPARE(window->size(), QSize(920, 590));
+        QCOMPARE(window->minimumSize(), QSize(760, 480));
+        QVERIFY(!window->isModal());
+        // Another click opens another window.
+        QPointer<VPNWindow> second = openWindow(app);
+        QVERIFY(second && second != window);
+        second->close();
+
+        window->profile_tree()->clearSelection();
+        window->profile_tree()->setCurrentItem(nullptr);
+        click(window, "vpn_connect");
+        click(window, "vpn_rename");
+        click(window, "vpn_delete");
+        QCOMPARE(fixture.prompts.asked.size(), 3);
+        for (const auto& asked : fixture.prompts.asked)
+            QCOMPARE(asked.text, QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
+        // A double click on the empty area below the rows.
+        QWidget* viewport = window->profile_tree()->viewport();
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 5));
+        QCOMPARE(fixture.prompts.asked.size(), 4);
+
+        selectRow(window, 0);
+        click(window, "vpn_disconnect");
+        QVERIFY(fixture.prompts.sawMessage("VPN", "Die ausgewählte VPN-Verbindung ist nicht aktiv."));
+
+        fixture.prompts.answers << QString("   ");
+        click(window, "vpn_rename");
+        QVERIFY(fixture.prompts.sawMessage("VPN", "Der Name darf nicht leer sein."));
+        fixture.prompts.answers << QString("  Neu  ");
+        click(window, "vpn_rename");
+        QCOMPARE(jtext(fixture.configOnDisk()["vpn_profiles"][0]["name"]), QStringLiteral("Neu"));
+        QCOMPARE(window->profile_tree()->topLevelItem(0)->text(1), QStringLiteral("Neu"));
+        QCOMPARE(window->get_selected_index(), std::optional<int>(0));
+
+        fixture.prompts.answers << false;
+        click(window, "vpn_delete");
+        QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("VPN-Profil löschen"));
+        QCOMPARE(fixture.prompts.asked.last().text,
+                 QStringLiteral(
+                     "VPN-Profil „Neu“ wirklich löschen?\n\nDie .ovpn-Datei selbst wird nicht gelöscht."));
+        QCOMPARE(fixture.configOnDisk()["vpn_profiles"].size(), 1u);
+
+        // The program checks (no OpenVPN on the search path here).
+        click(window, "vpn_check_openvpn");
+        QVERIFY(fixture.prompts.sawMessage(
+            "OpenVPN nicht gefunden",
+            "OpenVPN wurde automatisch nicht gefunden.\n\nMit „OpenVPN Pfad...“ kannst du "
+            "openvpn.exe manuell auswählen."));
+        click(window, "vpn_auto_find");
+        QVERIFY(fixture.prompts.sawMessage("OpenVPN nicht gefunden",
+                                           "Die automatische Suche hat keine openvpn.exe "
+                                           "gefunden.\n\nBitte „OpenVPN Pfad...“ verwenden."));
+        click(window, "vpn_check_gui");
+        QVERIFY(fixture.prompts.sawMessage(
+            "OpenVPN GUI nicht gefunden",
+            "openvpn-gui.exe wurde nicht automatisch gefunden.\n\nBitte „GUI Pfad...“ "
+            "verwenden."));
+        writeFile(p("bin/openvpn"), "x");
+        fixture.prompts.answers << p("bin/openvpn");
+        click(window, "vpn_choose_openvpn");
+        QVERIFY(fixture.prompts.sawMessage("OpenVPN-Pfad gespeichert", p("bin/openvpn")));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["openvpn_path"]), p("bin/openvpn"));
+        click(window, "vpn_check_openvpn");
+        QVERIFY(fixture.prompts.sawMessage("OpenVPN gefunden",
+                                           "OpenVPN:\n\n" + p("bin/openvpn") +
+                                               "\n\nDieser Pfad wird für die VPN-Verbindung verwendet."));
+        fixture.prompts.answers << p("bin/openvpn");
+        click(window, "vpn_choose_gui");
+        QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "Bitte openvpn-gui.exe auswählen."));
+        click(window, "vpn_rescan_gui");
+        QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "Keine neuen OpenVPN-GUI-Profile gefunden."));
+        fixture.platform.env.insert("USERPROFILE", p("user"));
+        writeFile(p("user/OpenVPN/config/x/neu.ovpn"), "client\n");
+        click(window, "vpn_rescan_gui");
+        QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "1 neues Profil / neue Profile übernommen."));
+        QCOMPARE(window->profile_tree()->topLevelItemCount(), 2);
+    }
+
+    void wrongProgramFilesAreRefusedOnWindows() {
+        AppFixture fixture;
+        fixture.platform.windows = true;
+        DashboardApp& app = fixture.start();
+        writeFile(p("OpenVPN/openvpn-gui.exe"), "x");
+        fixture.prompts.answers << p("OpenVPN/openvpn-gui.exe") << p("OpenVPN/openvpn-gui.exe");
+        QVERIFY(!app.vpn().select_openvpn_path());
+        QVERIFY(fixture.prompts.sawMessage(
+            "Falsche Datei", "Bitte die Datei openvpn.exe auswählen.\n\nNicht openvpn-gui.exe."));
+        QCOMPARE(fixture.prompts.asked[0].title, QStringLiteral("OpenVPN-Programmdatei auswählen"));
+        QCOMPARE(fixture.prompts.asked[0].text,
+                 QStringLiteral("OpenVPN (openvpn.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
+        QCOMPARE(app.vpn().select_openvpn_gui_path(), std::optional<QString>(p("OpenVPN/openvpn-gui.exe")));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["openvpn_gui_path"]), p("OpenVPN/openvpn-gui.exe"));
+    }
+
+    // Direct connections with stand-in programs ("sudo" runs its arguments through env).
+    void directConnectionOutcomes() {
+        AppFixture fixture;
+        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        const QString script = p("fake-openvpn");
+        writeFile(script,
+                  "#!/bin/sh\ncase \"$(basename \"$2\")\" in\n"
+                  "twice) echo 'Initialization Sequence Completed'; echo 'restart'; "
+                  "echo 'Initialization Sequence Completed'; sleep 30;;\n"
+                  "signal) for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"Zeile $i   \"; done; kill -9 $$;;\n"
+                  "fail) echo 'Initialization Sequence Completed'; exit 1;;\n"
+                  "clean) echo 'Initialization Sequence Completed'; sleep 0.2; exit 0;;\n"
+                  "esac\n");
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+        for (const char* name : {"twice", "signal", "fail", "clean"})
+            writeFile(p(name), "client\nauth-user-pass\n");
+        fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() +
+                            "\", \"dashboard_name_v21_migrated\": true}}");
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        QLabel* footer = app.footer().vpn_footer_label();
+        int successes = 0;
+        QStringList failures;
+        auto succeeded = [&](const VpnProfile&) { ++successes; };
+        auto failed = [&](const QString& t) { failures << t; };
+
+        vpn.start_vpn({"Zweimal", p("twice"), {}}, succeeded, failed, QString("u"), QString());
+        QCOMPARE(fixture.processes.started.last().program, QStringLiteral("sudo"));
+        QCOMPARE(fixture.processes.started.last().arguments.mid(0, 3),
+                 (QStringList{script, "--config", p("twice")}));
+        QCOMPARE(fixture.processes.started.last().arguments[3], QStringLiteral("--auth-user-pass"));
+        QCOMPARE(readFile(vpn.authFilePath()), QByteArray("u\n\n")); // an empty password is a password
+        QTRY_COMPARE(successes, 2);
+        QCOMPARE(footer->text(), QStringLiteral("● VPN: Zweimal"));
+        bool stopped = false;
+        vpn.stop_vpn([&] { stopped = true; });
+        QTRY_VERIFY(stopped);
+        QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
+        QCOMPARE(vpn_auth_file::pendingCount(), 0);
+
+        vpn.start_vpn({"Signal", p("signal"), {}}, succeeded, failed, QString("u"), QString("p"));
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures[0],
+                 QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: -9\n\nLetzte "
+                                "OpenVPN-Meldungen:\nZeile 5\nZeile 6\nZeile 7\nZeile 8\nZeile 9\nZeile "
+                                "10\nZeile 11\nZeile 12"));
+        QVERIFY(vpn.authFilePath().isEmpty());
+        QVERIFY(!vpn.directConnectionHeld());
+
+        // Up, then ended with an error: silently no longer active.
+        vpn.start_vpn({"Fehler", p("fail"), {}}, succeeded, failed, QString("u"), QString("p"));
+        QTRY_VERIFY(!vpn.directConnectionHeld());
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
+
+        // Up, then ended cleanly: recorded until the stop; the credentials file goes at once.
+        vpn.start_vpn({"Sauber", p("clean"), {}}, succeeded, failed, QString("u"), QString("p"));
+        const QString authFile = vpn.authFilePath();
+        QTRY_VERIFY(!QFile::exists(authFile));
+        QCOMPARE(footer->text(), QStringLiteral("● VPN: Sauber"));
+        QVERIFY(vpn.directConnectionHeld());
+        stopped = false;
+        vpn.stop_vpn([&] { stopped = true; });
+        QTRY_VERIFY(stopped);
+        QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
+        QCOMPARE(failures.size(), 1);
+    }
+
+    void directStartFailuresLeaveNoCredentialsFile() {
+        AppFixture fixture;
+        writeFile(p("creds.ovpn"), "client\nauth-user-pass\n");
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        QStringList failures;
+        auto failed = [&](const QString& t) { failures << t; };
+        vpn.start_vpn({"C", p("creds.ovpn"), {}}, {}, failed);
+        vpn.start_vpn({"C", p("creds.ovpn"), {}}, {}, failed, QString("u"), QString("geheim"));
+        vpn.start_vpn({"Leer", "  ", {}}, {}, failed);
+        QCOMPARE(failures,
+                 (QStringList{"Dieses VPN-Profil benötigt Benutzername und Passwort.",
+                              "OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
+                              "openvpn.exe erreichbar ist.",
+                              "Die OpenVPN-Konfigurationsdatei wurde nicht gefunden."}));
+        QCOMPARE(vpn_auth_file::pendingCount(), 0);
+        // A program that cannot be started at all.
+        writeFile(p("bin/openvpn"), "x");
+        fixture.platform.env.insert("PATH", p("bin"));
+        QFile(p("bin/openvpn")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        fixture.processes.standIns.insert("sudo", p("kein/sudo"));
+        vpn.start_vpn({"C", p("creds.ovpn"), {}}, {}, failed, QString("u"), QString("geheim"));
+        QCOMPARE(failures.size(), 4);
+        QVERIFY(!failures[3].isEmpty());
+        QVERIFY(!vpn.directConnectionHeld());
+        QCOMPARE(vpn_auth_file::pendingCount(), 0);
+        QDir temp(QDir::tempPath());
+        QVERIFY(temp.entryList({"dashboard_openvpn_*"}).isEmpty());
+        // Nothing running: stop only calls back.
+        bool done = false;
+        vpn.stop_vpn([&] { done = true; });
+        QVERIFY(done);
+    }
+
+    void cancelledCredentialsStartNothing() {
+        AppFixture fixture;
+        writeFile(p("creds.ovpn"), "client\nauth-user-pass\n");
+        fixture.writeConfig(profilesConfig({{"Büro", p("creds.ovpn")}}));
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
+        selectRow(window, 0);
+        click(window, "vpn_connect");
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("credentials"));
+        QCOMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
+        QVERIFY(fixture.processes.started.isEmpty());
+    }
+
+    void credentialsPrompt() {
+        QWidget parent;
+        ScriptedPrompts prompts;
+        CredentialsDialog dialog(&parent, "VPN-Anmeldung", "Anmeldedaten für Büro", prompts);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("VPN-Anmeldung"));
+        QCOMPARE(dialog.findChild<QLabel*>("credentials_heading")->text(),
+                 QStringLiteral("Anmeldedaten für Büro"));
+        QCOMPARE(QApplication::focusWidget(), dialog.userField());
+        QCOMPARE(dialog.passwordField()->echoMode(), QLineEdit::Password);
+        // An empty user name is refused; the prompt stays open.
+        QTest::keyClicks(dialog.userField(), "   ");
+        QTest::keyClick(dialog.userField(), Qt::Key_Return);
+        QVERIFY(prompts.sawMessage("VPN-Anmeldung", "Bitte Benutzername eingeben."));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        dialog.userField()->setText("  anna ");
+        QTest::keyClicks(dialog.passwordField(), " geh eim ");
+        QTest::keyClick(dialog.passwordField(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.credentials().userName, QStringLiteral("anna"));
+        QCOMPARE(dialog.credentials().password, QStringLiteral(" geh eim "));
+
+        CredentialsDialog cancelled(&parent, "VPN-Anmeldung", "x", prompts);
+        cancelled.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cancelled));
+        QTest::keyClick(&cancelled, Qt::Key_Escape);
+        QCOMPARE(cancelled.result(), int(QDialog::Rejected));
+    }
+
+    void autoCloseWaitsWhileAProfileConnects() {
+        AppFixture fixture;
+        windowsSetUp(fixture);
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        app.vpn().start_vpn_via_gui({"Lager", p("elsewhere/Lager.ovpn"), {}}, {}, {});
+        window->schedule_close_after_disconnect();
+        QTest::qWait(5300);
+        QVERIFY(window && window->isVisible());
+        QPointer<VPNWindow> other = openWindow(app);
+        other->schedule_close_after_disconnect();
+        other->cancel_disconnect_auto_close();
+        QVERIFY(!other->autoClosePending());
+    }
+};
+
+QTEST_MAIN(VpnWindowTest)
+#include "test_vpn_window.moc"
