@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
 
     QApplication::setApplicationName(QStringLiteral("Dashboard"));
     QApplication::setOrganizationName(QStringLiteral("Orvantis"));
+    // Wayland and the task bar find the menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.orvantis.dashboard"));
 
     QtPrompts prompts;
     KeychainCredentialStore credentials(QStringLiteral("Orvantis Dashboard"));
