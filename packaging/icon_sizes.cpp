@@ -21,9 +21,10 @@ int main(int argc, char** argv) {
         if (size <= 0)
             return 2;
         const QString folder = out.filePath(QStringLiteral("%1x%1/apps").arg(size));
-        const QImage scaled =
-            source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
-        if (!QDir().mkpath(folder) || !scaled.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG")) {
+        const QImage scaled = source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        if (!QDir().mkpath(folder) ||
+            !scaled.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG")) {
             std::fprintf(stderr, "icon_sizes: cannot write size %d\n", size);
             return 1;
         }

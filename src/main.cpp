@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     const UserFolders folders = UserFolders::forPlatform(platform);
     SingleInstance instance(SingleInstance::defaultRuntimeFolder(), folders.userDataDir);
     if (instance.claim() == SingleInstance::Role::HandedOver) {
-        consoleLine(QStringLiteral("Dashboard läuft bereits"), QStringLiteral("Fenster des laufenden Programms aktiviert"));
+        consoleLine(QStringLiteral("Dashboard läuft bereits"),
+                    QStringLiteral("Fenster des laufenden Programms aktiviert"));
         return 0;
     }
 

@@ -44,13 +44,18 @@ private slots:
     void folding_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("folded");
-        QTest::newRow("case") << "WiKi" << "wiki";
+        QTest::newRow("case") << "WiKi"
+                              << "wiki";
         QTest::newRow("umlauts") << QString::fromUtf8("ÄÖÜäöü") << "aeoeueaeoeue";
         QTest::newRow("sharp s") << QString::fromUtf8("Straße ẞ") << "strasse ss";
         QTest::newRow("accents") << QString::fromUtf8("Café Élan") << "cafe elan";
-        QTest::newRow("blanks") << "  a \t\n  b  " << "a b";
-        QTest::newRow("control characters") << QString::fromUtf8("a\x01\x7f" "b") << "a b";
-        QTest::newRow("only blanks") << "   \t " << "";
+        QTest::newRow("blanks") << "  a \t\n  b  "
+                                << "a b";
+        QTest::newRow("control characters") << QString::fromUtf8("a\x01\x7f"
+                                                                 "b")
+                                            << "a b";
+        QTest::newRow("only blanks") << "   \t "
+                                     << "";
     }
     void folding() {
         QFETCH(QString, text);
@@ -62,23 +67,29 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("hits");
         QTest::newRow("umlaut typed as digraph") << "aerzte" << QString::fromUtf8("Büro/Ärztekammer");
-        QTest::newRow("umlaut typed as umlaut") << QString::fromUtf8("ÄRZTE") << QString::fromUtf8("Büro/Ärztekammer");
+        QTest::newRow("umlaut typed as umlaut")
+            << QString::fromUtf8("ÄRZTE") << QString::fromUtf8("Büro/Ärztekammer");
         // The name hit comes before the one found only in the address.
         QTest::newRow("sharp s, name before path")
             << "strasse" << QString::fromUtf8("Büro/Hauptstraße 5 | Büro/Wiki");
         // Start of the name, then start of a word, then inside a word.
         QTest::newRow("start before word before inside")
             << "kasse" << QString::fromUtf8("Privat/Kassenbuch | Büro/Portal Kasse");
-        QTest::newRow("inside a word") << "assenb" << "Privat/Kassenbuch";
+        QTest::newRow("inside a word") << "assenb"
+                                       << "Privat/Kassenbuch";
         QTest::newRow("path only") << "lageplan" << QString::fromUtf8("Büro/Hauptstraße 5");
-        QTest::newRow("unnamed entry by address") << "leer" << "Privat/Ohne Name";
-        QTest::newRow("webcam") << "zug" << "Webcams/Zugspitze";
+        QTest::newRow("unnamed entry by address") << "leer"
+                                                  << "Privat/Ohne Name";
+        QTest::newRow("webcam") << "zug"
+                                << "Webcams/Zugspitze";
         QTest::newRow("note text") << QString::fromUtf8("müller") << QString::fromUtf8("Büro/Notiz");
         QTest::newRow("words anywhere") << "portal kasse.example" << QString::fromUtf8("Büro/Portal Kasse");
         QTest::newRow("blanks around") << "  WIKI  " << QString::fromUtf8("Büro/Wiki");
-        QTest::newRow("only blanks") << "   " << "";
+        QTest::newRow("only blanks") << "   "
+                                     << "";
         QTest::newRow("control characters only") << QString::fromUtf8("\x01\x02") << "";
-        QTest::newRow("no match") << "xyz" << "";
+        QTest::newRow("no match") << "xyz"
+                                  << "";
         QTest::newRow("10000 characters") << QString(10000, QLatin1Char('k')) << "";
     }
     void ranking() {

@@ -59,11 +59,13 @@ private slots:
         QVERIFY(text.contains("\nExec=dashboard\n"));
         QVERIFY(text.contains("\nIcon=com.orvantis.dashboard\n"));
         QVERIFY(text.contains("\nName[de]=Dashboard\n"));
-        QVERIFY(text.contains(QString::fromUtf8("\nComment[de]=Links, Dokumente, Wetter, Dienststatus und VPN auf einen Blick\n")));
+        QVERIFY(text.contains(QString::fromUtf8(
+            "\nComment[de]=Links, Dokumente, Wetter, Dienststatus und VPN auf einen Blick\n")));
         QVERIFY(text.contains("\nCategories=Office;\n"));
 
         const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-        QVERIFY2(!validator.isEmpty(), "desktop-file-validate is missing (tools/deps installs desktop-file-utils)");
+        QVERIFY2(!validator.isEmpty(),
+                 "desktop-file-validate is missing (tools/deps installs desktop-file-utils)");
         int code = 0;
         const QString output = run(validator, {entry}, &code);
         QVERIFY2(code == 0, qPrintable(output));

@@ -76,9 +76,11 @@ class TestQuickFind : public QObject {
         const QString config =
             QStringLiteral(
                 "{\"tabs\": {\"Start\": [{\"name\": \"Wiki\", \"path\": \"https://wiki.example\", \"type\": "
-                "\"website\"}], \"Praxis\": [{\"name\": \"Ärzteportal\", \"path\": \"https://aerzte.example\", "
+                "\"website\"}], \"Praxis\": [{\"name\": \"Ärzteportal\", \"path\": "
+                "\"https://aerzte.example\", "
                 "\"type\": \"website\"}, {\"name\": \"Plan\", \"path\": \"%1\", \"type\": \"file\"}, "
-                "{\"name\": \"Portal Ärztekammer\", \"path\": \"https://kammer.example\", \"type\": \"website\"}]}, "
+                "{\"name\": \"Portal Ärztekammer\", \"path\": \"https://kammer.example\", \"type\": "
+                "\"website\"}]}, "
                 "\"webcams\": [{\"name\": \"Zugspitze\", \"url\": \"https://cam.example/zug\"}], "
                 "\"settings\": {\"dashboard_name_v21_migrated\": true, \"last_active_tab\": \"Start\"}}")
                 .arg(filePath);
@@ -149,7 +151,8 @@ private slots:
         DashboardApp& app = startApp();
         QuickFind& find = openFind(app);
         QTest::keyClicks(find.field(), QString::fromUtf8("rueckruf"));
-        QCOMPARE(shownHits(find), QStringList({QString::fromUtf8("📝 Notiz: Rückruf Müller morgen @ Praxis")}));
+        QCOMPARE(shownHits(find),
+                 QStringList({QString::fromUtf8("📝 Notiz: Rückruf Müller morgen @ Praxis")}));
         ModalCatcher catcher;
         QTest::keyClick(find.field(), Qt::Key_Return);
         QTRY_COMPARE(catcher.seen, QStringList({"NoteEditor"}));
@@ -226,20 +229,31 @@ private slots:
         QTest::addColumn<QString>("startTab");
         QTest::addColumn<QString>("expected"); // tab:<name>, dialog:<class>, prompt:<kind>, signal:<name>
         const int ctrl = Qt::ControlModifier;
-        QTest::newRow("Strg+2") << int(Qt::Key_2) << ctrl << "Start" << "tab:Praxis";
+        QTest::newRow("Strg+2") << int(Qt::Key_2) << ctrl << "Start"
+                                << "tab:Praxis";
         QTest::newRow("Strg+3 webcams") << int(Qt::Key_3) << ctrl << "Start" << QString("tab:" + kWebcams);
-        QTest::newRow("Strg+9 no such tab") << int(Qt::Key_9) << ctrl << "Start" << "tab:Start";
-        QTest::newRow("Strg+PgDown") << int(Qt::Key_PageDown) << ctrl << "Start" << "tab:Praxis";
+        QTest::newRow("Strg+9 no such tab") << int(Qt::Key_9) << ctrl << "Start"
+                                            << "tab:Start";
+        QTest::newRow("Strg+PgDown") << int(Qt::Key_PageDown) << ctrl << "Start"
+                                     << "tab:Praxis";
         QTest::newRow("Strg+PgDown wraps") << int(Qt::Key_PageDown) << ctrl << kWebcams << "tab:Start";
-        QTest::newRow("Strg+PgUp wraps") << int(Qt::Key_PageUp) << ctrl << "Start" << QString("tab:" + kWebcams);
-        QTest::newRow("Strg+T") << int(Qt::Key_T) << ctrl << "Start" << "dialog:NewTabDialog";
-        QTest::newRow("Strg+N") << int(Qt::Key_N) << ctrl << "Start" << "dialog:LinkDialog";
+        QTest::newRow("Strg+PgUp wraps")
+            << int(Qt::Key_PageUp) << ctrl << "Start" << QString("tab:" + kWebcams);
+        QTest::newRow("Strg+T") << int(Qt::Key_T) << ctrl << "Start"
+                                << "dialog:NewTabDialog";
+        QTest::newRow("Strg+N") << int(Qt::Key_N) << ctrl << "Start"
+                                << "dialog:LinkDialog";
         QTest::newRow("Strg+N webcams") << int(Qt::Key_N) << ctrl << kWebcams << "dialog:WebcamDialog";
-        QTest::newRow("Strg+O") << int(Qt::Key_O) << ctrl << "Start" << "prompt:openmany";
-        QTest::newRow("Strg+E") << int(Qt::Key_E) << ctrl << "Start" << "dialog:NoteEditor";
-        QTest::newRow("F5") << int(Qt::Key_F5) << 0 << "Start" << "signal:refreshRequested";
-        QTest::newRow("Strg+,") << int(Qt::Key_Comma) << ctrl << "Start" << "signal:settingsRequested";
-        QTest::newRow("Strg+F") << int(Qt::Key_F) << ctrl << "Start" << "find";
+        QTest::newRow("Strg+O") << int(Qt::Key_O) << ctrl << "Start"
+                                << "prompt:openmany";
+        QTest::newRow("Strg+E") << int(Qt::Key_E) << ctrl << "Start"
+                                << "dialog:NoteEditor";
+        QTest::newRow("F5") << int(Qt::Key_F5) << 0 << "Start"
+                            << "signal:refreshRequested";
+        QTest::newRow("Strg+,") << int(Qt::Key_Comma) << ctrl << "Start"
+                                << "signal:settingsRequested";
+        QTest::newRow("Strg+F") << int(Qt::Key_F) << ctrl << "Start"
+                                << "find";
     }
     void keysReachTheirActions() {
         QFETCH(int, key);
@@ -262,7 +276,8 @@ private slots:
         } else if (expected.startsWith("prompt:")) {
             QCOMPARE(fixture->prompts.asked.size(), 1);
             QCOMPARE(fixture->prompts.asked.first().kind, expected.mid(7));
-            QCOMPARE(fixture->prompts.asked.first().title, QString::fromUtf8("Dateien oder Programme auswählen"));
+            QCOMPARE(fixture->prompts.asked.first().title,
+                     QString::fromUtf8("Dateien oder Programme auswählen"));
         } else if (expected == "signal:refreshRequested") {
             QCOMPARE(refresh.count(), 1);
             QCOMPARE(settings.count(), 0);

@@ -56,7 +56,9 @@ class TestSingleInstance : public QObject {
     QTemporaryDir home;
 
 private slots:
-    void init() { QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    void init() {
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     void secondClaimHandsOverToTheFirst() {
         QTemporaryDir folder;

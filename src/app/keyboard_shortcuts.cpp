@@ -34,7 +34,8 @@ bool takesText(const QWidget* widget) {
 
 } // namespace
 
-KeyboardShortcuts::KeyboardShortcuts(DashboardApp& app, QWidget* root) : QObject(root), m_app(app), m_root(root) {
+KeyboardShortcuts::KeyboardShortcuts(DashboardApp& app, QWidget* root)
+    : QObject(root), m_app(app), m_root(root) {
     add(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_app.quickFind().open(); });
     for (int n = 1; n <= 9; ++n)
         add(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + n)), [this, n] { selectNth(n); });
@@ -50,8 +51,7 @@ KeyboardShortcuts::KeyboardShortcuts(DashboardApp& app, QWidget* root) : QObject
     qApp->installEventFilter(this);
 }
 
-template <typename F>
-void KeyboardShortcuts::add(const QKeySequence& keys, F action) {
+template <typename F> void KeyboardShortcuts::add(const QKeySequence& keys, F action) {
     auto* shortcut = new QShortcut(keys, m_root);
     shortcut->setContext(Qt::WindowShortcut);
     // Held keys do not repeat an action that opens a dialog or saves.

@@ -19,8 +19,7 @@ protected:
 
 private:
     void add(const QKeySequence& keys, void (KeyboardShortcuts::*action)());
-    template <typename F>
-    void add(const QKeySequence& keys, F action);
+    template <typename F> void add(const QKeySequence& keys, F action);
     void selectNth(int n);
     void selectNeighbour(int delta);
     // The active tab when it is a link tab; empty otherwise.

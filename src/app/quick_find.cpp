@@ -18,7 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-QuickFind::QuickFind(DashboardApp& app, QWidget* area) : QFrame(area->parentWidget()), m_app(app), m_area(area) {
+QuickFind::QuickFind(DashboardApp& app, QWidget* area)
+    : QFrame(area->parentWidget()), m_app(app), m_area(area) {
     setObjectName(QStringLiteral("quick_find"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -104,7 +105,8 @@ void QuickFind::rebuildIndex() {
             continue;
         addTabToIndex(m_index, tab, *it, windows);
         // The note the editor opens, read where it lies; no folder is made for a search.
-        const QString notePath = noteFilePath(QDir(m_app.folders().documentsDir).filePath(sanitize_folder_name(tab)));
+        const QString notePath =
+            noteFilePath(QDir(m_app.folders().documentsDir).filePath(sanitize_folder_name(tab)));
         if (QFileInfo(notePath).isFile())
             addNoteToIndex(m_index, tab, notePath, readNoteFile(notePath).text);
     }
@@ -204,7 +206,8 @@ bool QuickFind::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_field && event->type() == QEvent::FocusOut) {
         // A click or Tab elsewhere ends the search; the focus stays where the user put it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+            reason == Qt::BacktabFocusReason) {
             m_focusBefore = nullptr;
             QTimer::singleShot(0, this, [this] {
                 if (isVisible() && !m_field->hasFocus())

@@ -65,11 +65,24 @@ QString foldForSearch(const QString& text) {
         }
         blank = false;
         switch (c.unicode()) {
-        case 0x00C4: case 0x00E4: out += QLatin1String("ae"); continue; // Ä ä
-        case 0x00D6: case 0x00F6: out += QLatin1String("oe"); continue; // Ö ö
-        case 0x00DC: case 0x00FC: out += QLatin1String("ue"); continue; // Ü ü
-        case 0x00DF: case 0x1E9E: out += QLatin1String("ss"); continue; // ß ẞ
-        default: break;
+        case 0x00C4:
+        case 0x00E4:
+            out += QLatin1String("ae");
+            continue; // Ä ä
+        case 0x00D6:
+        case 0x00F6:
+            out += QLatin1String("oe");
+            continue; // Ö ö
+        case 0x00DC:
+        case 0x00FC:
+            out += QLatin1String("ue");
+            continue; // Ü ü
+        case 0x00DF:
+        case 0x1E9E:
+            out += QLatin1String("ss");
+            continue; // ß ẞ
+        default:
+            break;
         }
         if (c.unicode() < 0x80) {
             out += c.toLower();

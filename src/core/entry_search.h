@@ -16,17 +16,17 @@ struct SearchItem {
     QString tabName; // the tab the hit is shown beside
     int index = -1;  // the entry's place in its tab as drawn, or the webcam's place; -1 for a note
     QString name;
-    QString path;    // address or file path; for a note the note file
-    QString text;    // the note text; empty for entries and webcams
-    Json entry;      // the entry as drawn (links only): what opening it uses
+    QString path; // address or file path; for a note the note file
+    QString text; // the note text; empty for entries and webcams
+    Json entry;   // the entry as drawn (links only): what opening it uses
     QString foldedName;
     QString foldedPath;
     QString foldedText;
 };
 
 struct SearchHit {
-    int item = -1; // position in the index
-    int rank = 0;  // lower is better
+    int item = -1;   // position in the index
+    int rank = 0;    // lower is better
     QString snippet; // for note hits: the line of the note that matched
 };
 

@@ -20,7 +20,8 @@ QString folderKey(const QString& dataFolder) {
 #ifdef Q_OS_WIN
     path = path.toLower();
 #endif
-    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
 } // namespace
@@ -69,7 +70,8 @@ SingleInstance::Role SingleInstance::claim() {
     QLockFile lock(m_lockPath);
     lock.setStaleLockTime(5000);
     if (!lock.tryLock(6000))
-        consoleLine(QStringLiteral("Einzelstart"), QStringLiteral("Sperre nicht erhalten, Start ohne Sperre"));
+        consoleLine(QStringLiteral("Einzelstart"),
+                    QStringLiteral("Sperre nicht erhalten, Start ohne Sperre"));
     if (handOver())
         return Role::HandedOver;
 
