@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -87,7 +88,17 @@ void QuickFind::close() {
 void QuickFind::placeOverArea() {
     const QRect area = m_area->geometry();
     const int width = std::min(640, std::max(200, area.width() - 24));
-    const int height = std::min(420, std::max(120, area.height() - 24));
+    // As tall as the hits need, up to twelve rows; the field alone while nothing is found.
+    const int rows = std::min(12, m_list->topLevelItemCount());
+    const int rowHeight = m_list->topLevelItemCount() > 0
+                              ? std::max(m_list->sizeHintForRow(0), m_list->fontMetrics().height())
+                              : 0;
+    m_list->setVisible(rows > 0);
+    const QMargins margins = layout()->contentsMargins();
+    int height = margins.top() + margins.bottom() + m_field->sizeHint().height();
+    if (rows > 0)
+        height += layout()->spacing() + rows * rowHeight + 2 * m_list->frameWidth() + 4;
+    height = std::min(height, std::max(60, area.height() - 24));
     setGeometry(area.x() + (area.width() - width) / 2, area.y() + 12, width, height);
 }
 
@@ -138,6 +149,7 @@ void QuickFind::runSearch() {
     if (!rows.isEmpty())
         m_list->setCurrentItem(rows.first());
     m_list->setUpdatesEnabled(true);
+    placeOverArea();
 }
 
 void QuickFind::moveCurrent(int delta) {
