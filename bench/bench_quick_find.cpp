@@ -68,7 +68,11 @@ int main(int argc, char** argv) {
         tabs["Reiter " + std::to_string(t)] = tabEntries(t, 200);
     app.config_data["tabs"] = tabs;
     app.rebuild_all_tabs(QStringLiteral("Reiter 0"));
-    QApplication::processEvents();
+    // The start-up work on timers (status checks, VPN sync, failed lookups) is over before timing.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 
     QuickFind& find = app.quickFind();
     std::vector<double> opens;
@@ -101,6 +105,25 @@ int main(int argc, char** argv) {
     std::printf("quick_find_key_full_list_worst %.2f ms\n", b.worst);
     std::printf("quick_find_key_no_hit_median %.2f ms\n", z.median);
     std::printf("quick_find_key_no_hit_worst %.2f ms\n", z.worst);
-    std::printf("quick_find_hits_shown %d rows\n", find.hitList()->topLevelItemCount());
+    // The rules alone, without the widgets: one search per prefix of the typed texts, as typed.
+    QList<SearchItem> index;
+    for (auto it = tabs.begin(); it != tabs.end(); ++it)
+        addTabToIndex(index, QString::fromStdString(it.key()), it.value(), false);
+    std::vector<double> rules;
+    for (const QString& text :
+         {QStringLiteral("bericht 7777"), QStringLiteral("strasse"), QStringLiteral("qqqqqqq")}) {
+        SearchMemory typed;
+        for (int n = 1; n <= text.size(); ++n) {
+            QElapsedTimer timer;
+            timer.start();
+            const QList<SearchHit> hits = searchEntries(index, text.left(n), QuickFind::MAX_HITS, &typed);
+            rules.push_back(timer.nsecsElapsed() / 1e6);
+            if (hits.size() > QuickFind::MAX_HITS)
+                return 1;
+        }
+    }
+    const Stats r = stats(rules);
+    std::printf("quick_find_rules_only_median %.2f ms\n", r.median);
+    std::printf("quick_find_rules_only_worst %.2f ms\n", r.worst);
     return 0;
 }

@@ -114,6 +114,27 @@ private slots:
         QCOMPARE(note.first().snippet, QString::fromUtf8("Telefonnummer Müller: 123"));
     }
 
+    // Typing on narrows the previous hits; the answer is the one a fresh search gives.
+    void typingOnGivesWhatAFreshSearchGives_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::newRow("one word") << QStringList({"k", "ka", "kas", "kasse", "kassen"});
+        QTest::newRow("into two words")
+            << QStringList({"p", "po", "portal", "portal ", "portal k", "portal kasse.e"});
+        QTest::newRow("back and new") << QStringList({"wiki", "wik", "w", "zu", "zug"});
+        QTest::newRow("blank between") << QStringList({"a", " ", "ae", "aerzte"});
+        QTest::newRow("umlaut digraph across keys")
+            << QStringList({"a", "ä", QString::fromUtf8("är"), "aerz"});
+    }
+    void typingOnGivesWhatAFreshSearchGives() {
+        QFETCH(QStringList, typed);
+        const QList<SearchItem> index = sampleIndex();
+        SearchMemory memory;
+        for (const QString& text : typed) {
+            const QString remembered = describe(index, searchEntries(index, text, 50, &memory));
+            QCOMPARE(remembered, describe(index, searchEntries(index, text, 50)));
+        }
+    }
+
     void cappedBestFirst() {
         QList<SearchItem> index;
         Json entries = Json::array();

@@ -48,7 +48,9 @@ QuickFind::QuickFind(DashboardApp& app, QWidget* area)
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The tab column is sized once per opening: measuring every row on every key is the slowest
+    // part of a search over many entries.
+    m_list->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     column->addWidget(m_list, 1);
 
     connect(m_field, &QLineEdit::textChanged, this, &QuickFind::runSearch);
@@ -62,6 +64,10 @@ void QuickFind::open() {
     if (!isVisible())
         m_focusBefore = QApplication::focusWidget();
     rebuildIndex();
+    int tabColumn = 0;
+    for (const QString& tab : std::as_const(m_app.tab_order))
+        tabColumn = std::max(tabColumn, m_list->fontMetrics().horizontalAdvance(tab));
+    m_list->header()->resizeSection(1, std::min(tabColumn + 16, 240));
     placeOverArea();
     show();
     raise();
@@ -80,6 +86,7 @@ void QuickFind::close() {
     }
     // Nothing of the configuration is kept while the field is closed.
     m_index.clear();
+    m_typed = {};
     m_hits.clear();
     m_list->clear();
     m_indexedAtSave = -1;
@@ -104,6 +111,7 @@ void QuickFind::placeOverArea() {
 
 void QuickFind::rebuildIndex() {
     m_index.clear();
+    m_typed = {};
     const bool windows = m_app.platform().isWindows();
     const Json& tabs = m_app.config_data["tabs"];
     for (const QString& tab : std::as_const(m_app.tab_order)) {
@@ -128,7 +136,7 @@ void QuickFind::runSearch() {
     // Whatever was saved since the index was made (a deleted tab, a renamed entry) is looked up anew.
     if (m_indexedAtSave != m_app.saveCount())
         rebuildIndex();
-    m_hits = searchEntries(m_index, m_field->text(), MAX_HITS);
+    m_hits = searchEntries(m_index, m_field->text(), MAX_HITS, &m_typed);
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     QList<QTreeWidgetItem*> rows;

@@ -51,6 +51,7 @@ private:
     QTreeWidget* m_list = nullptr;
     QList<SearchItem> m_index;
     QList<SearchHit> m_hits;
+    SearchMemory m_typed;
     int m_indexedAtSave = -1;
     QPointer<QWidget> m_focusBefore;
 };

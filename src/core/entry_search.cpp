@@ -105,9 +105,10 @@ QString foldForSearch(const QString& text) {
 }
 
 void addTabToIndex(QList<SearchItem>& index, const QString& tabName, const Json& entries, bool windowsRules) {
-    const Json shown = displayEntries(entries, windowsRules);
+    Json shown = displayEntries(entries, windowsRules);
+    index.reserve(index.size() + static_cast<qsizetype>(shown.size()));
     int position = 0;
-    for (const Json& entry : shown) {
+    for (Json& entry : shown) {
         SearchItem item;
         item.kind = SearchItem::Kind::Link;
         item.tabName = tabName;
@@ -115,7 +116,7 @@ void addTabToIndex(QList<SearchItem>& index, const QString& tabName, const Json&
         const QString name = safe_string(entry.value("name", Json()));
         item.name = name.isEmpty() ? QStringLiteral("Ohne Name") : name;
         item.path = safe_string(entry.value("path", Json()));
-        item.entry = entry;
+        item.entry = std::move(entry);
         item.foldedName = foldForSearch(item.name);
         item.foldedPath = foldForSearch(item.path);
         index.push_back(std::move(item));
@@ -154,14 +155,24 @@ void addNoteToIndex(QList<SearchItem>& index, const QString& tabName, const QStr
     index.push_back(std::move(item));
 }
 
-QList<SearchHit> searchEntries(const QList<SearchItem>& index, const QString& text, int maxHits) {
+QList<SearchHit> searchEntries(const QList<SearchItem>& index, const QString& text, int maxHits,
+                               SearchMemory* typed) {
     const QString needle = foldForSearch(text.left(MAX_SEARCH_LENGTH));
     QList<SearchHit> hits;
-    if (needle.isEmpty() || maxHits <= 0)
+    if (needle.isEmpty() || maxHits <= 0) {
+        if (typed)
+            *typed = {};
         return hits;
+    }
     const QStringList words = needle.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // A match of the longer text holds the shorter one (each of its words lies within a word of the
+    // longer text), so it matched before.
+    const bool narrowing = typed && !typed->needle.isEmpty() && needle.contains(typed->needle);
+    QList<int> matches;
 
-    for (int i = 0; i < index.size(); ++i) {
+    const auto consider = [&](int i) {
+        if (i < 0 || i >= index.size())
+            return;
         const SearchItem& item = index.at(i);
         int rank = NoMatch;
         if (item.kind == SearchItem::Kind::Note) {
@@ -176,9 +187,20 @@ QList<SearchHit> searchEntries(const QList<SearchItem>& index, const QString& te
                    })) {
             rank = AllWords;
         }
-        if (rank != NoMatch)
+        if (rank != NoMatch) {
             hits.push_back({i, rank, {}});
+            matches.push_back(i);
+        }
+    };
+    if (narrowing) {
+        for (const int i : std::as_const(typed->matches))
+            consider(i);
+    } else {
+        for (int i = 0; i < index.size(); ++i)
+            consider(i);
     }
+    if (typed)
+        *typed = {needle, std::move(matches)};
     const auto better = [](const SearchHit& a, const SearchHit& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.item < b.item;
     };

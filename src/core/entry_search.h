@@ -47,4 +47,13 @@ inline constexpr int MAX_SEARCH_LENGTH = 200;
 // starts with the text, a word of the name starts with it, the name holds it, then the same three
 // for the path, then every word of the text somewhere in name or path, then the note text. Equal
 // ranks keep the index order (tab order, then entry order). Blank text: no hits.
-QList<SearchHit> searchEntries(const QList<SearchItem>& index, const QString& text, int maxHits);
+//
+// typed: optional memory of the previous search over the same index. While the user types on, the
+// new text holds the old one, and only what matched before can match now, so only that is looked
+// at again. Reset it (SearchMemory{}) whenever the index changes.
+struct SearchMemory {
+    QString needle;
+    QList<int> matches; // every item that matched needle, uncapped
+};
+QList<SearchHit> searchEntries(const QList<SearchItem>& index, const QString& text, int maxHits,
+                               SearchMemory* typed = nullptr);
