@@ -251,6 +251,44 @@ private slots:
         QTRY_COMPARE(app.liveInfo().location_var().get(), QString::fromUtf8("📍 Standort nicht ermittelbar"));
     }
 
+    // A click starts a new run whose place wins, even when an older run answers later; the periodic
+    // tick leaves a run in flight alone.
+    void newerRunWinsOverAnOlderOne() {
+        LiveServer live;
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        const std::string frankfurt = fixture("ipapi_ok.json");
+        const std::string munich = fixture("ip-api_ok.json");
+        live.server.on("/json/", [=](const httplib::Request&, httplib::Response& response) {
+            const int number = (*asked)++;
+            if (number == 0) {
+                // The first run's ipapi answer comes late.
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                response.set_content(frankfurt, JSON);
+            } else {
+                // The second run: ipapi has nothing usable, IP-API knows Munich.
+                response.set_content(number == 1 ? std::string("{}") : munich, JSON);
+            }
+        });
+        live.server.status("/v1/forecast", 503, "");
+        live.server.status("/json/planetary_k_index_1m.json", 503, "");
+        live.server.start();
+        AppFixture fixture;
+        live.pointAt(fixture);
+        DashboardApp& app = fixture.start();
+        LiveInfo& info = app.liveInfo();
+        QTRY_COMPARE(live.server.hits("/json/"), 1);
+        info.auto_refresh_live_data();
+        QCOMPARE(info.location_var().get(), QStringLiteral("Standort wird ermittelt ..."));
+        QCOMPARE(live.server.hits("/json/"), 1);
+
+        app.root->findChild<QPushButton*>(QStringLiteral("refresh_button"))->click();
+        QTRY_COMPARE(info.location_var().get(), QString::fromUtf8("📍 Munich, Bavaria, Germany"));
+        // The first run's late answer arrives and is dropped.
+        QTest::qWait(1000);
+        QCOMPARE(info.location_var().get(), QString::fromUtf8("📍 Munich, Bavaria, Germany"));
+        QCOMPARE(info.current_city(), QStringLiteral("Munich"));
+    }
+
     void linksOpenTheirPages_data() {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("url");

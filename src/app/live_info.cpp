@@ -50,13 +50,34 @@ void LiveInfo::refresh_live_data() {
 }
 
 void LiveInfo::auto_refresh_live_data() {
-    refresh_live_data();
+    // The periodic tick leaves a run in flight alone; a click or a new place always starts one.
+    if (!m_runInFlight)
+        refresh_live_data();
     QTimer::singleShot(LIVE_REFRESH_MS, this, &LiveInfo::auto_refresh_live_data);
 }
 
 void LiveInfo::load_live_data() {
+    // A new run makes every older one stale: their answers are dropped, so an older place can
+    // never overwrite a newer one.
+    const quint64 run = ++m_run;
+    m_runInFlight = true;
     // Each step starts the next when its answer is in, so the NOTAM check sees this run's place.
-    load_location_and_weather([this] { load_kp_index([this] { load_notam_status([] {}); }); });
+    load_location_and_weather([this, run] {
+        load_kp_index([this, run] {
+            load_notam_status([this, run] {
+                if (run == m_run)
+                    m_runInFlight = false;
+            });
+        });
+    });
+}
+
+void LiveInfo::fetch(const HttpRequest& request, std::function<void(const HttpResult&)> use) {
+    const quint64 run = m_run;
+    m_app.services().http.get(request, this, [this, run, use = std::move(use)](const HttpResult& result) {
+        if (run == m_run)
+            use(result);
+    });
 }
 
 void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) {
@@ -68,7 +89,7 @@ void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) 
     const AppServices& services = m_app.services();
     HttpRequest ipapi = httpRequest(services.addresses.url(Service::Ipapi, QStringLiteral("/json/")), 8000);
     ipapi.readErrorBodies = true; // a rate-limit answer is read like any other
-    services.http.get(ipapi, this, [this, done](const HttpResult& first) {
+    fetch(ipapi, [this, done](const HttpResult& first) {
         if (first.ok()) {
             if (std::optional<Json> record = locationFromIpapi(first.body)) {
                 done(record);
@@ -79,7 +100,7 @@ void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) 
         HttpRequest ipApi =
             httpRequest(services.addresses.url(Service::IpApi, QStringLiteral("/json/")), 8000);
         ipApi.readErrorBodies = true;
-        services.http.get(ipApi, this, [done](const HttpResult& second) {
+        fetch(ipApi, [done](const HttpResult& second) {
             done(second.ok() ? locationFromIpApi(second.body) : std::nullopt);
         });
     });
@@ -106,7 +127,7 @@ void LiveInfo::load_weather(Step next) {
                                 m_currentLat.value_or(0), m_currentLon.value_or(0)),
                     10000);
     forecast.readErrorBodies = true; // the status is not looked at, only the body
-    services.http.get(forecast, this, [this, next](const HttpResult& result) {
+    fetch(forecast, [this, next](const HttpResult& result) {
         const std::optional<QString> text = result.ok() ? weatherText(result.body) : std::nullopt;
         m_weatherVar.set(text.value_or(WEATHER_UNAVAILABLE_TEXT));
         next();
@@ -117,7 +138,7 @@ void LiveInfo::load_kp_index(Step next) {
     const AppServices& services = m_app.services();
     HttpRequest request = httpRequest(
         services.addresses.url(Service::SwpcData, QStringLiteral("/json/planetary_k_index_1m.json")), 12000);
-    services.http.get(request, this, [this, next](const HttpResult& result) {
+    fetch(request, [this, next](const HttpResult& result) {
         KpOutcome outcome;
         if (result.ok())
             outcome = readKpAnswer(result.body);
@@ -176,7 +197,7 @@ void LiveInfo::load_notam_status(Step next) {
         request.headers.append({key.header->name, key.header->value});
     const double lat = *m_currentLat;
     const double lon = *m_currentLon;
-    m_app.services().http.get(request, this, [this, next, lat, lon](const HttpResult& result) {
+    fetch(request, [this, next, lat, lon](const HttpResult& result) {
         const NotamStatus status =
             result.ok() ? notamStatusFromAnswer(result.body, lat, lon) : notamQueryFailure(result.error);
         if (!status.failure.isEmpty())

@@ -10,6 +10,7 @@
 
 class DashboardApp;
 class HeaderBar;
+struct HttpRequest;
 struct HttpResult;
 
 // The live information of the header: the current place, its weather, the Kp index and the NOTAM
@@ -22,9 +23,10 @@ public:
 
     // Shows the texts of an update in progress and starts one run.
     void refresh_live_data();
-    // A refresh now and every LIVE_REFRESH_MS from then on.
+    // A refresh now and every LIVE_REFRESH_MS from then on; a tick while a run is in flight is skipped.
     void auto_refresh_live_data();
-    // One run: place and weather, then the Kp index, then the NOTAM count.
+    // One run: place and weather, then the Kp index, then the NOTAM count. Starting one drops the
+    // answers of any older run still in flight.
     void load_live_data();
 
     void open_weather_website();
@@ -61,6 +63,8 @@ private:
     void load_weather(Step next);
     void load_kp_index(Step next);
     void load_notam_status(Step next);
+    // A request of the current run; its answer is dropped when a newer run has started meanwhile.
+    void fetch(const HttpRequest& request, std::function<void(const HttpResult&)> use);
     void openInBrowser(const QUrl& url);
     void colourKpLabel(const QString& color);
 
@@ -70,6 +74,8 @@ private:
     std::optional<double> m_currentLon;
     std::optional<Json> m_lastKpValue;
     QString m_notamState;
+    quint64 m_run = 0;
+    bool m_runInFlight = false;
     TextVar m_locationVar{QStringLiteral("Standort wird ermittelt ...")};
     TextVar m_weatherVar{QStringLiteral("Wetter wird geladen ...")};
     TextVar m_kpVar{QStringLiteral("KP-Index wird geladen ...")};
