@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -135,6 +137,44 @@ private slots:
             QVERIFY(!fixture.prompts.asked.last().text.isEmpty());
         QVERIFY(!QFile::exists(
             QDir(fixture.home.path()).filePath(QStringLiteral("Downloads/Dashboard-v2.2.zip"))));
+    }
+
+    // A long download shows its progress and can be cancelled; nothing is left under the name.
+    void longDownloadShowsProgressAndCancels() {
+        TestServer server;
+        server.serve(ENDPOINT, "Dashboard-v2.4.zip", "text/plain");
+        const size_t total = 64 * 1024 * 200;
+        server.on(
+            ENDPOINT + "Dashboard-v2.4.zip", [total](const httplib::Request&, httplib::Response& response) {
+                response.set_content_provider(
+                    total, "application/zip", [](size_t offset, size_t length, httplib::DataSink& sink) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                        const std::string chunk(std::min<size_t>(length, 64 * 1024), 'Z');
+                        (void)offset;
+                        return sink.write(chunk.data(), chunk.size());
+                    });
+            });
+        server.start();
+        AppFixture fixture;
+        fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
+        DashboardApp& app = fixture.start();
+        QTRY_VERIFY(app.header().latest_version_label()->isVisible());
+        app.updates().download_latest_version();
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY(
+            (progress = app.root->findChild<QProgressDialog*>(QStringLiteral("update_download_progress"))) &&
+            progress->isVisible());
+        QCOMPARE(progress->windowTitle(), QStringLiteral("Version aktualisieren"));
+        QTRY_VERIFY(progress->value() > 0);
+        auto* cancel = progress->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
+        cancel->click();
+        QTRY_VERIFY(!app.root->findChild<QProgressDialog*>(QStringLiteral("update_download_progress")));
+        QTest::qWait(100);
+        QCOMPARE(fixture.prompts.asked.size(), 0);
+        const QDir downloads(QDir(fixture.home.path()).filePath(QStringLiteral("Downloads")));
+        QCOMPARE(downloads.entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void downloadKeepsTheLastGoodCheck() {

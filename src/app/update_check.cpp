@@ -13,6 +13,9 @@
 #include "ui/prompts.h"
 
 #include <QDir>
+#include <QProgressDialog>
+
+#include <algorithm>
 
 namespace {
 const QString UPDATE_PATH = QStringLiteral("/2018/wp-json/orvantis/v1/dashboard-update");
@@ -78,13 +81,33 @@ void UpdateCheck::download_latest_version() {
         HttpRequest request = httpRequest(QUrl(wanted.url), 60000);
         request.deadlineMs = -1; // a large package on a slow line may take long; stalls still end it
         request.maxBodyBytes = MAX_PACKAGE_BYTES;
-        m_app.services().http.download(request, target, this, {}, [this, target](const HttpResult& result) {
-            if (result.ok())
-                m_app.prompts().information(m_app.root, DIALOG_TITLE,
-                                            QStringLiteral("Download abgeschlossen:\n\n") +
-                                                QDir::toNativeSeparators(target));
-            else
-                m_app.prompts().error(m_app.root, DIALOG_TITLE, result.error);
-        });
+        // A sign of life with a way out: a long download would otherwise look hung.
+        auto* progress = new QProgressDialog(
+            QStringLiteral("Dashboard-v%1.zip wird heruntergeladen ...").arg(wanted.version),
+            QStringLiteral("Abbrechen"), 0, 1000, m_app.root);
+        progress->setObjectName(QStringLiteral("update_download_progress"));
+        progress->setWindowTitle(DIALOG_TITLE);
+        progress->setMinimumDuration(500);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        progress->setValue(0);
+        HttpClient& http = m_app.services().http;
+        const auto onProgress = [progress](qint64 received, qint64 total) {
+            if (total > 0)
+                progress->setValue(int(std::min<qint64>(1000, received * 1000 / total)));
+        };
+        const HttpClient::Id id = http.download(
+            request, target, progress, onProgress, [this, target, progress](const HttpResult& result) {
+                progress->deleteLater();
+                if (result.cancelled)
+                    return; // the user's choice; nothing is left under the target name
+                if (result.ok())
+                    m_app.prompts().information(m_app.root, DIALOG_TITLE,
+                                                QStringLiteral("Download abgeschlossen:\n\n") +
+                                                    QDir::toNativeSeparators(target));
+                else
+                    m_app.prompts().error(m_app.root, DIALOG_TITLE, result.error);
+            });
+        connect(progress, &QProgressDialog::canceled, this, [&http, id] { http.cancel(id); });
     });
 }
