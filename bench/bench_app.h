@@ -26,14 +26,15 @@ struct BenchApp {
     QWidget window;
     std::unique_ptr<DashboardApp> app;
 
-    BenchApp() {
+    // Services at the given addresses; by default the built-in ones.
+    explicit BenchApp(ServiceAddresses addresses = ServiceAddresses()) {
         AppServices services{systemPlatform(),
                              prompts,
                              credentials,
                              clock,
                              processes,
                              http,
-                             ServiceAddresses(),
+                             std::move(addresses),
                              UserFolders::under(data.path()),
                              data.filePath("legacy")};
         app = std::make_unique<DashboardApp>(&window, std::move(services));
