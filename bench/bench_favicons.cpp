@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A tab of 200 websites whose favicons come from a local server with a little latency: time from
 // drawing the tab until every entry shows its favicon, and the most downloads the server saw at once.
-#include "app/entry_item.h"
+#include "app/link_entry_model.h"
+#include "app/link_entry_view.h"
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
 #include "bench_app.h"
@@ -62,8 +63,9 @@ private:
 int entriesShowingFavicon(DashboardApp& app) {
     int shown = 0;
     if (LinkTabPage* page = app.linkPage(QStringLiteral("Start"))) {
-        for (EntryItem* item : page->content_frame()->findChildren<EntryItem*>()) {
-            const QImage icon = item->icon().toImage();
+        const LinkEntryModel& model = *page->entries_model;
+        for (int row = 0; row < model.count(); ++row) {
+            const QImage icon = model.row(row).icon.toImage();
             shown += !icon.isNull() && icon.pixelColor(icon.width() / 2, icon.height() / 2) == kIconColour;
         }
     }

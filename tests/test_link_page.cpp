@@ -2,10 +2,10 @@
 // Link pages on the real main window: drawing in the three view modes, row buttons, the entry
 // operations they call, the note editor, and what reaches the configuration file.
 #include "app/clickable_label.h"
-#include "app/entry_item.h"
 #include "app/link_page.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
+#include "support/entry_ref.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,10 +38,8 @@ QString sites(int count) {
     return items.join(',');
 }
 
-QList<EntryItem*> items(DashboardApp& app, const QString& tab = "Start") {
-    QList<EntryItem*> found = app.linkPage(tab)->content_frame()->findChildren<EntryItem*>();
-    std::sort(found.begin(), found.end(), [](EntryItem* a, EntryItem* b) { return a->index() < b->index(); });
-    return found;
+QList<EntryRef> items(DashboardApp& app, const QString& tab = "Start") {
+    return entryRefs(app, tab);
 }
 
 QStringList namesOnDisk(const AppFixture& fixture, const char* tab = "Start") {
@@ -53,7 +51,7 @@ QStringList namesOnDisk(const AppFixture& fixture, const char* tab = "Start") {
 }
 
 // Buttons of a list row from left to right, as drawn.
-QStringList rowButtons(EntryItem* row) {
+QStringList rowButtons(EntryRef row) {
     QStringList texts = row->buttonTexts();
     QList<int> lefts;
     for (const QString& text : texts)
@@ -67,7 +65,7 @@ QStringList rowButtons(EntryItem* row) {
 }
 
 // A real mouse click on a row button.
-void clickRowButton(EntryItem* row, const QString& text) {
+void clickRowButton(EntryRef row, const QString& text) {
     const QRect rect = row->buttonRect(text);
     QVERIFY2(!rect.isEmpty(), qPrintable(text));
     QTest::mouseClick(row, Qt::LeftButton, {}, rect.center());
@@ -101,9 +99,9 @@ private slots:
         fixture.writeConfig(tabWith(sites(count), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
-        const QList<EntryItem*> tiles = items(app);
+        const QList<EntryRef> tiles = items(app);
         QCOMPARE(tiles.size(), count);
-        for (EntryItem* t : tiles)
+        for (EntryRef t : tiles)
             QCOMPARE(t->size(), tile);
         // The first row holds `columns` tiles left to right, the rest starts a new row at the left.
         for (int i = 1; i < columns; ++i) {
@@ -150,7 +148,7 @@ private slots:
             tabWith(QStringLiteral(R"({"type": "website", "name": "%1", "path": "a.de"})").arg(name), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
-        EntryItem* tile = items(app)[0];
+        EntryRef tile = items(app)[0];
         const QStringList lines = tile->nameLines();
         if (!expected.isEmpty())
             QCOMPARE(lines, expected);
@@ -203,7 +201,7 @@ private slots:
         fixture.writeConfig(tabWith(sites(3)));
         DashboardApp& app = fixture.start();
         layOut(app);
-        const QList<EntryItem*> rows = items(app);
+        const QList<EntryRef> rows = items(app);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rowButtons(rows[0]), QStringList({"Löschen", "Umbenennen", "Öffnen", "↓"}));
         QCOMPARE(rowButtons(rows[1]), QStringList({"Löschen", "Umbenennen", "Öffnen", "↑", "↓"}));
@@ -334,7 +332,7 @@ private slots:
         report.close();
         fixture.writeConfig(tabWith(sites(1)));
         DashboardApp& app = fixture.start();
-        QTest::mouseDClick(items(app)[0], Qt::LeftButton);
+        QTest::mouseDClick(items(app)[0], Qt::LeftButton, {}, items(app)[0]->rect().center());
         QCOMPARE(fixture.platform.openedUrls, QStringList({"https://seite0.de"}));
         app.open_entry({{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
         QCOMPARE(fixture.platform.openedPaths, QStringList({report.fileName()}));
@@ -355,7 +353,7 @@ private slots:
         fixture.writeConfig(tabWith(sites(1)));
         DashboardApp& app = fixture.start();
         fixture.platform.launchSucceeds = false;
-        QTest::mouseDClick(items(app)[0], Qt::LeftButton);
+        QTest::mouseDClick(items(app)[0], Qt::LeftButton, {}, items(app)[0]->rect().center());
         QCOMPARE(fixture.platform.openedUrls, QStringList({"https://seite0.de"}));
         QCOMPARE(fixture.prompts.asked.size(), 1);
         QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("error"));
@@ -544,7 +542,7 @@ private slots:
         app.move_link("Zweit", 0, 1);
         QCOMPARE(namesOnDisk(fixture, "Zweit"), QStringList({"Seite 1", "Seite 0"}));
         QTest::mouseClick(app.tab_buttons["Zweit"], Qt::LeftButton);
-        const QList<EntryItem*> rows = items(app, "Zweit");
+        const QList<EntryRef> rows = items(app, "Zweit");
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0]->name(), QStringLiteral("Seite 1"));
         QVERIFY(app.linkPage("Zweit")->drop_hint_label->parentWidget()->isHidden());
@@ -563,8 +561,9 @@ private slots:
                 shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
             menu->close();
         });
-        EntryItem* tile = items(app)[1];
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), tile->mapToGlobal(QPoint(5, 5)));
+        EntryRef tile = items(app)[1];
+        const QPoint at = tile->rect().topLeft() + QPoint(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tile->mapToGlobal(at));
         QApplication::sendEvent(tile, &event);
         QCOMPARE(shown, QStringList({"Öffnen", "-", "Umbenennen", "-", "Nach vorne", "Ganz nach vorne",
                                      "Nach hinten", "Ganz nach hinten", "-", "Löschen"}));

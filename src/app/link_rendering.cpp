@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
-#include "app/entry_item.h"
+#include "app/link_entry_model.h"
+#include "app/link_entry_view.h"
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
 #include "app/operation_gate.h"
@@ -12,14 +13,11 @@
 #include "core/tab_rules.h"
 #include "ui/theme.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -97,6 +95,7 @@ LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
             [this, tab_name] { add_files_via_dialog(tab_name); });
     page->setViewMode(viewModeOf(config_data, tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
+    connect_link_view(page);
     page->needs_render = true;
     return page;
 }
@@ -163,8 +162,14 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
     const QString address = normalize_url(safe_string(entry.value("path", Json())));
     if (address.isEmpty())
         return placeholder();
-    if (const auto icon = m_favicons->cached(address, size))
-        return QPixmap::fromImage(*icon);
+    const QString key = address + QLatin1Char('/') + QString::number(size);
+    if (const auto found = m_faviconPixmaps.constFind(key); found != m_faviconPixmaps.constEnd())
+        return *found;
+    if (const auto icon = m_favicons->cached(address, size)) {
+        const QPixmap pixmap = QPixmap::fromImage(*icon);
+        m_faviconPixmaps.insert(key, pixmap);
+        return pixmap;
+    }
     // Loads in the background unless it already is; the tab is re-drawn when the icon arrives.
     if (m_services.fetchFavicons)
         m_favicons->request(address, size, tab_name);
@@ -174,17 +179,21 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
 void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
     if (tab_name.isEmpty())
         return;
-    // Icons that arrive close together are drawn with one re-draw of their tab.
+    // Icons that arrive close together are drawn with one re-draw of their tab, and however many
+    // arrive, a tab is re-drawn for them at most every ICON_REDRAW_INTERVAL_MS.
     const bool scheduled = !m_tabsAwaitingIcons.isEmpty();
     m_tabsAwaitingIcons.insert(tab_name);
     if (scheduled)
         return;
+    const qint64 sinceLast = m_iconRedrawClock.isValid() ? m_iconRedrawClock.elapsed() : ICON_REDRAW_INTERVAL_MS;
+    const int delay = static_cast<int>(std::max<qint64>(50, ICON_REDRAW_INTERVAL_MS - sinceLast));
     // Not in the middle of a copy: a re-draw may move the note entry and save.
-    QTimer::singleShot(50, this, [this] {
+    QTimer::singleShot(delay, this, [this] {
         operations().whenIdle([this] {
+            m_iconRedrawClock.start();
             const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
             for (const QString& name : tabs) {
-                // A re-draw would destroy the entries a mouse drag holds on to: it waits for the release.
+                // A re-draw would replace the entries a mouse drag holds on to: it waits for the release.
                 if (linkDragHolds(name)) {
                     m_redrawAfterDrag.insert(name);
                     continue;
@@ -199,7 +208,7 @@ void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
 
 void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     const QString tab_name = parent_tab->tab_name;
-    const Json shown = displayEntries(entries, platform().isWindows());
+    Json shown = displayEntries(entries, platform().isWindows());
     parent_tab->setDropHintVisible(shown.empty());
     // Hidden pages are drawn when they are first shown; nothing a user sees changes.
     if (tab_content_container->currentWidget() != parent_tab) {
@@ -208,81 +217,63 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     }
     parent_tab->needs_render = false;
 
-    // The new content is built off-screen and swapped in whole.
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("content_frame"));
     const ModeLook look = lookFor(parent_tab->view_mode_var());
-    const int count = static_cast<int>(shown.size());
+    parent_tab->canvas->setLook({look.iconSize, look.columns, look.tile, look.nameFont, look.wrapWidth});
+    std::vector<LinkEntryModel::Row> rows;
+    rows.reserve(shown.size());
+    for (const Json& entry : shown)
+        rows.push_back({displayName(entry), safe_string(entry.value("path", Json())),
+                        get_dashboard_entry_icon(entry, look.iconSize, tab_name), is_fixed_note_entry(entry)});
+    parent_tab->entries_model->reset(std::move(shown), std::move(rows));
+    parent_tab->canvas->verticalScrollBar()->setValue(0);
+}
 
-    QGridLayout* grid = nullptr;
-    QVBoxLayout* list = nullptr;
-    if (look.columns > 0) {
-        grid = new QGridLayout(content);
-        // Every tile keeps 8 px on each side: 8 px above the first row, 16 px between rows.
-        grid->setContentsMargins(0, 8, 0, 8);
-        grid->setHorizontalSpacing(0);
-        grid->setVerticalSpacing(16);
-        for (int c = 0; c < look.columns; ++c)
-            grid->setColumnStretch(c, 1);
-    } else {
-        list = new QVBoxLayout(content);
-        list->setContentsMargins(5, 2, 5, 2);
-        list->setSpacing(4);
-    }
+void DashboardApp::connect_link_view(LinkTabPage* page) {
+    LinkEntryView* view = page->canvas;
+    LinkEntryModel* model = page->entries_model;
+    const QString tab_name = page->tab_name;
+    // Copies: opening or a menu may re-draw the tab and so replace the model's entries.
+    const auto entryAt = [model](int row) { return model->entry(row); };
+    connect(view, &LinkEntryView::entryDoubleClicked, this, [this, entryAt](int row) {
+        clear_link_drag();
+        open_entry(entryAt(row));
+    });
+    connect(view, &LinkEntryView::entryContextMenu, this, [this, tab_name, entryAt](int row, const QPoint& pos) {
+        show_link_icon_context_menu(pos, tab_name, row, entryAt(row));
+    });
+    connect(view, &LinkEntryView::entryButtonClicked, this,
+            [this, tab_name, entryAt](int row, const QString& id) {
+                if (id == QLatin1String("delete"))
+                    delete_link(tab_name, row);
+                else if (id == QLatin1String("rename"))
+                    rename_dashboard_entry(tab_name, row);
+                else if (id == QLatin1String("open"))
+                    open_entry(entryAt(row));
+                else if (id == QLatin1String("up"))
+                    move_link(tab_name, row, -1);
+                else if (id == QLatin1String("down"))
+                    move_link(tab_name, row, 1);
+            });
+    // The keyboard takes the same paths as the mouse.
+    connect(view, &LinkEntryView::openRequested, this, [this, entryAt](int row) { open_entry(entryAt(row)); });
+    connect(view, &LinkEntryView::renameRequested, this,
+            [this, tab_name](int row) { rename_dashboard_entry(tab_name, row); });
+    connect(view, &LinkEntryView::deleteRequested, this, [this, tab_name](int row) { delete_link(tab_name, row); });
+    connect(view, &LinkEntryView::moveRequested, this,
+            [this, tab_name](int row, int direction) { move_link(tab_name, row, direction); });
+    bind_mouse_reorder(view, tab_name);
+}
 
-    EntryItem::Look itemLook{look.iconSize, look.nameFont, look.wrapWidth, look.tile};
-    for (int i = 0; i < count; ++i) {
-        const Json& entry = shown[static_cast<size_t>(i)];
-        const bool isNote = is_fixed_note_entry(entry);
-        const QPixmap icon = get_dashboard_entry_icon(entry, look.iconSize, tab_name);
-        auto* item = new EntryItem(i, icon, displayName(entry), safe_string(entry.value("path", Json())),
-                                   itemLook, content);
-        connect(item, &EntryItem::doubleClicked, this, [this, entry] {
-            clear_link_drag();
-            open_entry(entry);
-        });
-        connect(item, &EntryItem::contextMenuRequested, this, [this, tab_name, i, entry](const QPoint& pos) {
-            show_link_icon_context_menu(pos, tab_name, i, entry);
-        });
-
-        // In icon modes every entry but the note can be dragged; in the list only with two or more.
-        if (!isNote && (grid || count >= 2))
-            bind_mouse_reorder(item, tab_name, i);
-        if (grid) {
-            grid->addWidget(item, i / look.columns, i % look.columns, Qt::AlignTop | Qt::AlignHCenter);
-            grid->setRowMinimumHeight(i / look.columns, look.tile.height());
-            continue;
-        }
-
-        item->addButton(QStringLiteral("delete"), QString::fromUtf8("Löschen"), 0);
-        if (!isNote)
-            item->addButton(QStringLiteral("rename"), QStringLiteral("Umbenennen"), 4);
-        item->addButton(QStringLiteral("open"), QString::fromUtf8("Öffnen"), 8);
-        if (count >= 2 && !isNote) {
-            if (i > 0)
-                item->addButton(QStringLiteral("up"), QString::fromUtf8("↑"), 4, 3);
-            if (i < count - 1)
-                item->addButton(QStringLiteral("down"), QString::fromUtf8("↓"), 4, 3);
-        }
-        connect(item, &EntryItem::buttonClicked, this, [this, tab_name, i, entry](const QString& id) {
-            if (id == QLatin1String("delete"))
-                delete_link(tab_name, i);
-            else if (id == QLatin1String("rename"))
-                rename_dashboard_entry(tab_name, i);
-            else if (id == QLatin1String("open"))
-                open_entry(entry);
-            else if (id == QLatin1String("up"))
-                move_link(tab_name, i, -1);
-            else if (id == QLatin1String("down"))
-                move_link(tab_name, i, 1);
-        });
-        list->addWidget(item);
-    }
-    if (list)
-        list->addStretch(1);
-    else if (grid)
-        grid->setRowStretch(grid->rowCount(), 1);
-    parent_tab->replaceContent(content);
+void DashboardApp::showEntryInTab(const QString& tab_name, int index) {
+    if (!tab_frames.contains(tab_name) || tab_name == WEBCAM_TAB_KEY)
+        return;
+    select_tab(tab_name);
+    LinkTabPage* page = linkPage(tab_name);
+    if (!page)
+        return;
+    if (page->needs_render)
+        refresh_link_tab(tab_name);
+    page->canvas->showEntry(index);
 }
 
 void DashboardApp::show_link_icon_context_menu(const QPoint& globalPos, const QString& tab_name, int index,
