@@ -29,7 +29,7 @@ class FaviconLoader : public QObject {
 public:
     // Qt opens at most 6 connections to one host, which is what protects each site; this cap only
     // keeps a tab of hundreds of sites from opening hundreds of connections at once.
-    static constexpr int MAX_PARALLEL_DOWNLOADS = 48;
+    static constexpr int MAX_PARALLEL_DOWNLOADS = 128;
     static constexpr int DEFAULT_TIMEOUT_MS = 8000;
     static constexpr int MAX_REDIRECTS = 5;
 

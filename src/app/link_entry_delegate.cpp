@@ -70,10 +70,17 @@ void paintRing(QPainter& painter, const QRect& area, int thickness, const QColor
 
 } // namespace
 
-LinkEntryDelegate::LinkEntryDelegate(QObject* parent) : QAbstractItemDelegate(parent) {}
+LinkEntryDelegate::LinkEntryDelegate(QObject* parent) : QAbstractItemDelegate(parent) {
+    setLook(m_look);
+}
+
+void LinkEntryDelegate::setLook(const Look& look) {
+    m_look = look;
+    m_nameHeight = QFontMetrics(m_look.nameFont).height();
+}
 
 int LinkEntryDelegate::headerHeight(const QPixmap& icon) const {
-    return std::max(iconBox(icon, false).height(), QFontMetrics(m_look.nameFont).height());
+    return std::max(iconBox(icon, false).height(), m_nameHeight);
 }
 
 int LinkEntryDelegate::rowHeight(const QPixmap& icon) const {

@@ -43,7 +43,7 @@ public:
     using StateSource = std::function<State(int row)>;
 
     explicit LinkEntryDelegate(QObject* parent = nullptr);
-    void setLook(const Look& look) { m_look = look; }
+    void setLook(const Look& look);
     const Look& look() const { return m_look; }
     void setStateSource(StateSource source) { m_state = std::move(source); }
 
@@ -76,5 +76,6 @@ private:
     int headerHeight(const QPixmap& icon) const;
 
     Look m_look;
+    int m_nameHeight = 0; // of the look's name font
     StateSource m_state;
 };

@@ -494,7 +494,10 @@ QModelIndex LinkEntryView::moveCursor(CursorAction action, Qt::KeyboardModifiers
     // A step past the grid's last, partly filled row ends on the last entry.
     if (row >= n)
         row = (action == MoveDown && current / columns == (n - 1) / columns) ? current : n - 1;
-    return m_model->index(std::max(0, row), 0);
+    // Up from the first row stays.
+    if (row < 0)
+        row = action == MoveUp ? current : 0;
+    return m_model->index(row, 0);
 }
 
 void LinkEntryView::keyPressEvent(QKeyEvent* event) {

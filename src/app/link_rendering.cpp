@@ -186,7 +186,9 @@ void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
     if (scheduled)
         return;
     const qint64 sinceLast = m_iconRedrawClock.isValid() ? m_iconRedrawClock.elapsed() : ICON_REDRAW_INTERVAL_MS;
-    const int delay = static_cast<int>(std::max<qint64>(50, ICON_REDRAW_INTERVAL_MS - sinceLast));
+    // Right away (after the icons already on their way in this pass) when the last such re-draw
+    // is long enough ago, otherwise when the interval is over.
+    const int delay = static_cast<int>(std::max<qint64>(0, ICON_REDRAW_INTERVAL_MS - sinceLast));
     // Not in the middle of a copy: a re-draw may move the note entry and save.
     QTimer::singleShot(delay, this, [this] {
         operations().whenIdle([this] {
