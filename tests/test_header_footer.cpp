@@ -96,14 +96,15 @@ private slots:
     void recolouringSetsBackgroundsAndTitleText_data() {
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("titleColor");
-        QTest::newRow("dark blue") << "#1E3A8A"
-                                   << "#FFFFFF";
-        QTest::newRow("default in lower case") << "#dde3ea"
-                                               << "#334155";
+        QTest::addColumn<QString>("clockColor");
+        QTest::newRow("dark blue") << "#1E3A8A" << "#FFFFFF" << "#FFFFFF";
+        // On the light default the clock's own white would vanish.
+        QTest::newRow("default in lower case") << "#dde3ea" << "#334155" << "#334155";
     }
     void recolouringSetsBackgroundsAndTitleText() {
         QFETCH(QString, color);
         QFETCH(QString, titleColor);
+        QFETCH(QString, clockColor);
         AppFixture fixture;
         DashboardApp& app = fixture.start();
         HeaderBar& header = app.header();
@@ -114,8 +115,7 @@ private slots:
             QCOMPARE(background(widget), QColor(color));
         QCOMPARE(textColor(header.title_label()), QColor(titleColor));
         QCOMPARE(textColor(header.latest_version_label()), QColor("#DC2626"));
-        // The clock keeps its own colour.
-        QCOMPARE(textColor(header.clock_label()), QColor("white"));
+        QCOMPARE(textColor(header.clock_label()), QColor(clockColor));
     }
 
     void logoFromTheCustomPathOrTheBuiltIn_data() {

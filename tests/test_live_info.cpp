@@ -246,7 +246,8 @@ private slots:
         QCOMPARE(app.liveInfo().weather_var().get(), QStringLiteral("Wetter wird aktualisiert ..."));
         QCOMPARE(app.liveInfo().kp_var().get(), QStringLiteral("KP-Index wird aktualisiert ..."));
         QCOMPARE(app.liveInfo().notam_var().get(), QString::fromUtf8("NOTAM 15 km: wird geprüft ..."));
-        QCOMPARE(textColor(app.header().notam_label()), QColor("#CBD5E1"));
+        // The checking grey would vanish on the light default header: it reads dark there.
+        QCOMPARE(textColor(app.header().notam_label()), QColor("#334155"));
         QTRY_COMPARE(app.liveInfo().location_var().get(), QString::fromUtf8("📍 Standort nicht ermittelbar"));
     }
 

@@ -307,11 +307,11 @@ private slots:
             QVERIFY2(wholeInView(app, app.tab_buttons[key]), qPrintable(key));
         }
         // The wheel over the row scrolls it: down towards the end, up towards the start.
-        const int before = app.tab_row_scroller->offset();
+        const int before = app.tabRowScroller()->offset();
         wheel(app.tab_buttons["Reiter 17"], -120);
-        QVERIFY(app.tab_row_scroller->offset() > before);
+        QVERIFY(app.tabRowScroller()->offset() > before);
         wheel(app.tab_buttons["Reiter 17"], 120);
-        QCOMPARE(app.tab_row_scroller->offset(), before);
+        QCOMPARE(app.tabRowScroller()->offset(), before);
         // The right arrow reaches the end with "＋", which still works.
         for (int i = 0; i < 100 && right->isEnabled(); ++i)
             QTest::mouseClick(right, Qt::LeftButton);

@@ -106,10 +106,11 @@ void DashboardApp::connectSubjects() {
     connect(m_header->weather_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_weather_website);
     connect(m_header->kp_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_kp_website);
     connect(m_header->notam_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_notam_website);
-    // A new header colour is the Kp text's new background.
+    // A new header colour is the Kp text's new background and may change what reads on it.
     connect(m_header, &HeaderBar::recoloured, m_liveInfo, [this] {
         if (m_liveInfo->lastKpValue())
             m_liveInfo->apply_kp_color(*m_liveInfo->lastKpValue());
+        m_liveInfo->applyNotamColor();
     });
     connect(m_header->latest_version_label(), &ClickableLabel::clicked, m_updates,
             &UpdateCheck::download_latest_version);
@@ -156,8 +157,8 @@ void DashboardApp::create_main_area() {
     tabbar_frame->setPalette(bar);
     tabbar_frame->setFixedHeight(45);
     // The button row never wraps and never widens the window; when it is wider than the bar it scrolls.
-    tab_row_scroller = new TabRowScroller(tabbar_frame);
-    tab_row = tab_row_scroller->row();
+    m_tabRowScroller = new TabRowScroller(tabbar_frame);
+    tab_row = m_tabRowScroller->row();
     column->addWidget(tabbar_frame);
 
     tab_content_container = new QStackedWidget(container);

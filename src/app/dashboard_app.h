@@ -179,7 +179,6 @@ public:
 
     QFrame* tabbar_frame = nullptr;
     QWidget* tab_row = nullptr;
-    TabRowScroller* tab_row_scroller = nullptr;
     QStackedWidget* tab_content_container = nullptr;
 
     // Pages and buttons by tab key; tab_order holds the keys in button order.
@@ -198,6 +197,8 @@ public:
     // Work that changes config_data from a timer or a deferred drop goes through it, so that it
     // never lands in the middle of a copy or a save.
     OperationGate& operations() const { return *m_operations; }
+
+    TabRowScroller* tabRowScroller() const { return m_tabRowScroller; }
 
     // The helper objects, one per subject.
     HeaderBar& header() const { return *m_header; }
@@ -223,6 +224,7 @@ private:
     int m_saveCount = 0;
     FaviconLoader* m_favicons = nullptr;
     OperationGate* m_operations = nullptr;
+    TabRowScroller* m_tabRowScroller = nullptr; // scrolls the tab buttons when they do not fit
     LiveInfo* m_liveInfo = nullptr;
     StatusLights* m_statusLights = nullptr;
     VpnController* m_vpn = nullptr;

@@ -172,6 +172,10 @@ void HeaderBar::create_header(bool notamShown) {
         setWidgetColors(m_titleLabel, QColor(), dark);
         setWidgetColors(m_versionLabel, QColor(), dark);
     }
+    m_ownTextColors = {{m_clockLabel, QStringLiteral("white")},
+                       {m_locationLabel, QStringLiteral("#EAF2FA")},
+                       {m_weatherLabel, QStringLiteral("#EAF2FA")}};
+    applyOwnTextColors(background.name());
 
     m_root->layout()->addWidget(m_header);
 }
@@ -194,7 +198,14 @@ void HeaderBar::apply_header_color() {
         setWidgetColors(m_versionLabel, QColor(), text);
         setWidgetColors(m_latestVersionLabel, QColor(), QColor("#DC2626"));
     }
+    if (color.isValid())
+        applyOwnTextColors(color.name());
     emit recoloured();
+}
+
+void HeaderBar::applyOwnTextColors(const QString& headerColor) {
+    for (const auto& [label, own] : m_ownTextColors)
+        setWidgetColors(label, QColor(), QColor(readableOnHeader(headerColor, own)));
 }
 
 void HeaderBar::setNotamLabelShown(bool shown) {

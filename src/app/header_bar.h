@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 #include <QPixmap>
+#include <utility>
+#include <vector>
 
 class Clock;
 class ClickableLabel;
@@ -64,6 +66,8 @@ signals:
 
 private:
     void showLogo(const QImage& image);
+    // Clock, place and weather keep their own light colours, unless the header is light too.
+    void applyOwnTextColors(const QString& headerColor);
 
     QWidget* m_root;
     const Json& m_config;
@@ -85,5 +89,6 @@ private:
     QLabel* m_versionLabel = nullptr;
     ClickableLabel* m_latestVersionLabel = nullptr;
     QList<QWidget*> m_headerWidgets;
+    std::vector<std::pair<QLabel*, QString>> m_ownTextColors;
     QImage m_logoImage;
 };

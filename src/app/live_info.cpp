@@ -4,11 +4,13 @@
 #include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
+#include "core/branding.h"
 #include "core/config_store.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/http_client.h"
+#include "core/json_values.h"
 #include "core/kp_rules.h"
 #include "core/location_rules.h"
 #include "core/notam_rules.h"
@@ -25,10 +27,8 @@ namespace {
 
 const Json& manualLocationSetting(const Json& config) {
     static const Json none;
-    if (!config.is_object() || !config.contains("settings") || !config["settings"].is_object())
-        return none;
-    const Json& settings = config["settings"];
-    return settings.contains("manual_location") ? settings["manual_location"] : none;
+    const Json* manual = settingValue(config, "manual_location");
+    return manual ? *manual : none;
 }
 
 } // namespace
@@ -195,8 +195,15 @@ void LiveInfo::set_notam_status(const QString& state, const QString& text) {
     }
     m_notamVar.set(text);
     m_app.header().setNotamLabelShown(true);
+    m_notamState = state;
+    applyNotamColor();
+}
+
+void LiveInfo::applyNotamColor() {
     if (ClickableLabel* label = m_app.header().notam_label())
-        setWidgetColors(label, QColor(), QColor(notamStateColor(state)));
+        setWidgetColors(
+            label, QColor(),
+            QColor(readableOnHeader(get_header_color(m_app.config_data), notamStateColor(m_notamState))));
 }
 
 void LiveInfo::update_notam_visibility() {
@@ -215,8 +222,8 @@ void LiveInfo::openInBrowser(const QUrl& url) {
 
 void LiveInfo::open_weather_website() {
     const Json& manual = manualLocationSetting(m_app.config_data);
-    const QString manualCity =
-        manual.is_object() && manual.contains("city") ? safe_string(manual["city"]) : QString();
+    const Json* city = jsonMember(manual, "city");
+    const QString manualCity = city ? safe_string(*city) : QString();
     const QString place = weatherSearchPlace(m_currentCity, manualCity);
     openInBrowser(
         QUrl(weatherSearchUrl(m_app.services().addresses.base(Service::WebSearch).toString(), place)));

@@ -38,6 +38,8 @@ public:
     // Shows a NOTAM state and text, or hides the label while no source is configured.
     void set_notam_status(const QString& state, const QString& text);
     void update_notam_visibility();
+    // The NOTAM text's state colour, readable on the header's colour; again after a recolouring.
+    void applyNotamColor();
 
     const QString& current_city() const { return m_currentCity; }
     std::optional<double> current_lat() const { return m_currentLat; }
@@ -67,6 +69,7 @@ private:
     std::optional<double> m_currentLat;
     std::optional<double> m_currentLon;
     std::optional<Json> m_lastKpValue;
+    QString m_notamState;
     TextVar m_locationVar{QStringLiteral("Standort wird ermittelt ...")};
     TextVar m_weatherVar{QStringLiteral("Wetter wird geladen ...")};
     TextVar m_kpVar{QStringLiteral("KP-Index wird geladen ...")};

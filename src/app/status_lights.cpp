@@ -7,6 +7,7 @@
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/http_client.h"
+#include "core/image_fit.h"
 #include "core/service_addresses.h"
 #include "core/service_status_rules.h"
 #include "ui/theme.h"
@@ -19,12 +20,8 @@
 
 namespace {
 
-// Scaled down to fit the box, keeping proportions; never enlarged.
 QImage fitInto(const QImage& image, QSize box) {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.width() <= box.width() && rgba.height() <= box.height())
-        return rgba;
-    return rgba.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return shrinkToFit(image.convertToFormat(QImage::Format_RGBA8888), box);
 }
 
 QImage decode(const QByteArray& bytes, QString* error) {

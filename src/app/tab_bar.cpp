@@ -58,7 +58,7 @@ void DashboardApp::build_dashboard_tabs() {
         const QString startup = chooseStartupTab(config_data["settings"], tab_order);
         select_tab(startup, false);
     }
-    tab_row_scroller->ensureVisible(active_tab ? tab_buttons.value(*active_tab) : nullptr);
+    m_tabRowScroller->ensureVisible(active_tab ? tab_buttons.value(*active_tab) : nullptr);
     update_tab_button_styles();
     schedule_tab_styles(50);
     schedule_tab_styles(250);
@@ -138,7 +138,7 @@ void DashboardApp::update_tab_button_styles() {
         restyle_tab_button(it.key(), pointerRestsOn(it.value()));
         colour_page(it.key());
     }
-    tab_row_scroller->relayout();
+    m_tabRowScroller->relayout();
 }
 
 void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
@@ -156,7 +156,7 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     if (LinkTabPage* linkTab = linkPage(tab_key); linkTab && linkTab->needs_render)
         refresh_link_tab(tab_key);
     update_tab_button_styles();
-    tab_row_scroller->ensureVisible(tab_buttons.value(tab_key));
+    m_tabRowScroller->ensureVisible(tab_buttons.value(tab_key));
     QTimer::singleShot(0, this, [this] { update_tab_button_styles(); });
 }
 

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/console_log.h"
 #include "core/helpers.h"
+#include "core/json_values.h"
 #include "core/openvpn_search.h"
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
@@ -97,11 +98,8 @@ Json& VpnController::profileList() {
 }
 
 QString VpnController::setting(const char* name) const {
-    const Json& config = m_app.config_data;
-    if (!config.is_object() || !config.contains("settings") || !config["settings"].is_object())
-        return {};
-    const Json& settings = config["settings"];
-    return settings.contains(name) ? safe_string(settings[name]) : QString();
+    const Json* value = settingValue(m_app.config_data, name);
+    return value ? safe_string(*value) : QString();
 }
 
 void VpnController::storeSetting(const char* name, const QString& value) {
@@ -570,8 +568,9 @@ void VpnController::stop_vpn(DoneCallback on_done) {
         return;
     }
     process_group::terminate(*run->process);
-    // One that ignores the request is killed, with everything it started.
-    QTimer::singleShot(10000, run->process.data(), [run] {
+    // One that ignores the request is killed, with everything it started. A precise timer: a
+    // coarse one may fire half a second early.
+    QTimer::singleShot(10000, Qt::PreciseTimer, run->process.data(), [run] {
         if (run->process && run->process->state() != QProcess::NotRunning)
             process_group::kill(*run->process);
     });

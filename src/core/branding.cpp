@@ -3,23 +3,13 @@
 
 #include "core/constants.h"
 #include "core/helpers.h"
+#include "core/image_fit.h"
+#include "core/json_values.h"
 
 #include <QUrl>
 
-namespace {
-const Json* setting(const Json& config, const char* key) {
-    if (!config.is_object())
-        return nullptr;
-    const auto settings = config.find("settings");
-    if (settings == config.end() || !settings->is_object())
-        return nullptr;
-    const auto value = settings->find(key);
-    return value == settings->end() ? nullptr : &*value;
-}
-} // namespace
-
 QString get_dashboard_suffix(const Json& config) {
-    const Json* name = setting(config, "dashboard_name");
+    const Json* name = settingValue(config, "dashboard_name");
     return name ? safe_string(*name) : QString();
 }
 
@@ -29,12 +19,12 @@ QString get_dashboard_title(const Json& config) {
 }
 
 QString get_logo_path(const Json& config) {
-    const Json* path = setting(config, "logo_path");
+    const Json* path = settingValue(config, "logo_path");
     return path ? safe_string(*path) : QString();
 }
 
 QString get_header_color(const Json& config) {
-    const Json* color = setting(config, "header_color");
+    const Json* color = settingValue(config, "header_color");
     if (color && color->is_string())
         return QString::fromStdString(color->get<std::string>());
     return DEFAULT_HEADER_COLOR;
@@ -45,15 +35,24 @@ QString headerTextColor(const QString& headerColor) {
                                                                    : QStringLiteral("#FFFFFF");
 }
 
+QString readableOnHeader(const QString& headerColor, const QString& textColor) {
+    const QColor header(headerColor);
+    const QColor text(textColor);
+    if (!header.isValid() || !text.isValid())
+        return textColor;
+    const auto light = [](const QColor& c) {
+        return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF();
+    };
+    return light(header) > 0.6 && light(text) > 0.75 ? QStringLiteral("#334155") : textColor;
+}
+
 QImage fitHeaderLogo(const QImage& image) {
     if (image.isNull())
         return {};
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     const int side = std::min(rgba.width(), rgba.height());
     const QImage square = rgba.copy((rgba.width() - side) / 2, (rgba.height() - side) / 2, side, side);
-    if (side <= 96)
-        return square;
-    return square.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return shrinkToFit(square, QSize(96, 96));
 }
 
 QString dashboardMailAddress(const QString& contactAddress) {

@@ -3,6 +3,7 @@
 
 #include "core/constants.h"
 #include "core/helpers.h"
+#include "core/image_fit.h"
 #include "core/platform/platform.h"
 #include "core/unicode_text.h"
 
@@ -263,10 +264,8 @@ private:
     std::vector<int> m_nextIcon;  // first "icon" starting at or after i, else size
 };
 
-QImage fitInto(QImage image, int size) {
-    if (image.width() > size || image.height() > size)
-        image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_ARGB32);
+QImage fitInto(const QImage& image, int size) {
+    return shrinkToFit(image, QSize(size, size)).convertToFormat(QImage::Format_ARGB32);
 }
 
 bool acceptableSize(const QSize& declared) {

@@ -103,6 +103,11 @@ const Json* jsonMember(const Json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+const Json* settingValue(const Json& config, const char* key) {
+    const Json* settings = jsonMember(config, "settings");
+    return settings ? jsonMember(*settings, key) : nullptr;
+}
+
 QString plainDecimalText(double value) {
     if (!std::isfinite(value))
         return QString::number(value);

@@ -24,6 +24,8 @@ QString jsonScalarText(const Json& value);
 
 // The member `key` of an object; nullptr when the value is no object or has no such key.
 const Json* jsonMember(const Json& object, const char* key);
+// settings/<key> of a configuration document; nullptr when either is missing or of another type.
+const Json* settingValue(const Json& config, const char* key);
 
 // Plain decimal text of a number: the shortest digits that read back as the same value, never in
 // exponent form, whole numbers with ".0" (50.0 -> "50.0", 8.6842 -> "8.6842", 1e-05 -> "0.00001").
