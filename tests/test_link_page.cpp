@@ -2,6 +2,7 @@
 // Link pages on the real main window: drawing in the three view modes, row buttons, the entry
 // operations they call, the note editor, and what reaches the configuration file.
 #include "app/clickable_label.h"
+#include "app/favicon_loader.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "core/user_folders.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -701,6 +703,41 @@ private slots:
         app.showEntryInTab("Weg", 0);
         app.showEntryInTab("Zweit", 500);
         QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+    }
+
+    // However many favicons arrive, their tab is re-drawn at most once per 100 ms, the last
+    // arrival is drawn too, and each such re-draw scrolls to the top.
+    void arrivingIconsRedrawAtMostEveryHundredMs() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(60)));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        LinkEntryView* view = app.linkPage("Start")->canvas;
+        QScrollBar* bar = view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const int before = view->resets();
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> redraws;
+        connect(app.linkPage("Start")->entries_model, &QAbstractItemModel::modelReset, view,
+                [&] { redraws << clock.elapsed(); });
+        int arrived = 0;
+        while (clock.elapsed() < 600) {
+            emit app.favicons().iconReady(QStringLiteral("https://seite%1.de").arg(arrived % 60), 24,
+                                          QStringLiteral("Start"));
+            ++arrived;
+            QTest::qWait(5);
+        }
+        const qint64 lastArrival = clock.elapsed();
+        QTRY_VERIFY(!redraws.isEmpty() && redraws.last() >= lastArrival - 5);
+        QTest::qWait(150);
+        QVERIFY2(arrived > 50, QByteArray::number(arrived));
+        QCOMPARE(view->resets() - before, static_cast<int>(redraws.size()));
+        QVERIFY2(redraws.size() >= 3 && redraws.size() <= 8, QByteArray::number(redraws.size()));
+        for (qsizetype i = 1; i < redraws.size(); ++i)
+            QVERIFY2(redraws[i] - redraws[i - 1] >= 95, qPrintable(QStringLiteral("%1 ms apart").arg(redraws[i] - redraws[i - 1])));
+        QCOMPARE(bar->value(), 0);
     }
 
     void contextMenuOfTile() {
