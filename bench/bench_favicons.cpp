@@ -2,9 +2,9 @@
 // A tab of 200 websites on 20 local hosts whose favicons come with a little latency: time from
 // drawing the tab until every entry shows its favicon, and the most downloads the servers saw at
 // once; beside it a plain Qt fetcher (page, then icon, all at once under Qt's per-host limit).
+#include "app/favicon_loader.h"
 #include "app/link_entry_model.h"
 #include "app/link_entry_view.h"
-#include "app/favicon_loader.h"
 #include "app/link_page.h"
 #include "bench_app.h"
 
@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
         servers.push_back(std::move(server));
     }
     const auto siteUrl = [&](int i) {
-        return QStringLiteral("http://127.0.0.1:%1/site/%2").arg(ports[static_cast<size_t>(i % kHosts)]).arg(i);
+        return QStringLiteral("http://127.0.0.1:%1/site/%2")
+            .arg(ports[static_cast<size_t>(i % kHosts)])
+            .arg(i);
     };
 
     qint64 elapsedMs = -1;
@@ -132,10 +134,9 @@ int main(int argc, char** argv) {
         QTest::qWait(400);
         Json entries = Json::array();
         for (int i = 0; i < kSites; ++i)
-            entries.push_back(
-                {{"type", "website"},
-                 {"name", "Seite " + std::to_string(i)},
-                 {"path", siteUrl(i).toStdString()}});
+            entries.push_back({{"type", "website"},
+                               {"name", "Seite " + std::to_string(i)},
+                               {"path", siteUrl(i).toStdString()}});
         app.config_data["tabs"]["Start"] = entries;
         QElapsedTimer timer;
         timer.start();

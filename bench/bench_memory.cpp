@@ -46,7 +46,8 @@ int showOne(const QString& mode, int count) {
 
 double runChild(const QString& mode, int count) {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), mode, QString::number(count)});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--one"), mode, QString::number(count)});
     if (!child.waitForFinished(120000))
         return -1;
     const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');

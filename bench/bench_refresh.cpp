@@ -2,9 +2,9 @@
 // refresh_link_tab with 1,000 and 10,000 entries in each view mode, on the real main window
 // offscreen, beside a plain QListView over a model of the same rows drawn in a window of the same
 // size: the reference the ratio is taken against.
-#include "bench_app.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
+#include "bench_app.h"
 #include "core/platform/platform.h"
 
 #include <QApplication>
@@ -115,8 +115,10 @@ int main(int argc, char** argv) {
             const QSize area = app.linkPage(QStringLiteral("Start"))->canvas->size();
             const double reference = measureReference(area, count, m > 0);
             std::printf("refresh_link_tab_%s_%d %.1f ms\n", key.constData(), count, ours);
-            std::printf("refresh_link_tab_%s_%d_reference_qlistview %.1f ms\n", key.constData(), count, reference);
-            std::printf("refresh_link_tab_%s_%d_ratio %.2f x (goal <= 2)\n", key.constData(), count, ours / reference);
+            std::printf("refresh_link_tab_%s_%d_reference_qlistview %.1f ms\n", key.constData(), count,
+                        reference);
+            std::printf("refresh_link_tab_%s_%d_ratio %.2f x (goal <= 2)\n", key.constData(), count,
+                        ours / reference);
             if (count == 1000)
                 at1000 = ours;
             else

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "support/entry_ref.h"
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
+#include "support/entry_ref.h"
 #include "support/test_server.h"
 
 #include "core/constants.h"

@@ -580,9 +580,11 @@ private slots:
             << "Kleine Symbole" << 12 << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << 9;
         QTest::newRow("tiles: down into a short row ends on the last")
             << QString::fromUtf8("Große Symbole") << 8
-            << QList<int>{Qt::Key_Right, Qt::Key_End, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Down} << 7;
+            << QList<int>{Qt::Key_Right, Qt::Key_End, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Down}
+            << 7;
         QTest::newRow("tiles: up from the first row stays")
-            << QString::fromUtf8("Große Symbole") << 8 << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Up} << 1;
+            << QString::fromUtf8("Große Symbole") << 8 << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Up}
+            << 1;
     }
     void keyboardMovesTheMark() {
         QFETCH(QString, mode);
@@ -660,7 +662,8 @@ private slots:
 
     void keyboardLeavesTheNoteAlone() {
         AppFixture fixture;
-        fixture.writeConfig(tabWith(R"({"type": "file", "name": "Notiz", "path": "/x/NOTIZ.TXT"}, )" + sites(2)));
+        fixture.writeConfig(
+            tabWith(R"({"type": "file", "name": "Notiz", "path": "/x/NOTIZ.TXT"}, )" + sites(2)));
         DashboardApp& app = fixture.start();
         layOut(app);
         LinkEntryView* view = app.linkPage("Start")->canvas;
@@ -736,7 +739,8 @@ private slots:
         QCOMPARE(view->resets() - before, static_cast<int>(redraws.size()));
         QVERIFY2(redraws.size() >= 3 && redraws.size() <= 8, QByteArray::number(redraws.size()));
         for (qsizetype i = 1; i < redraws.size(); ++i)
-            QVERIFY2(redraws[i] - redraws[i - 1] >= 95, qPrintable(QStringLiteral("%1 ms apart").arg(redraws[i] - redraws[i - 1])));
+            QVERIFY2(redraws[i] - redraws[i - 1] >= 95,
+                     qPrintable(QStringLiteral("%1 ms apart").arg(redraws[i] - redraws[i - 1])));
         QCOMPARE(bar->value(), 0);
     }
 

@@ -5,8 +5,8 @@
 #include "app/link_page.h"
 #include "core/link_reorder_rules.h"
 #include "support/app_fixture.h"
-#include "support/entry_ref.h"
 #include "support/capture_stdout.h"
+#include "support/entry_ref.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -172,6 +172,8 @@ public:
 
     // The entry list of a link tab; nullptr when the tab does not exist.
     Json* tabEntries(const QString& tab_name);
+    // The entry drawn as row `row` of a link tab (items written as text read as entries).
+    std::optional<Json> shownEntry(const QString& tab_name, int row);
     LinkTabPage* linkPage(const QString& tab_name) const;
 
     QWidget* root;
@@ -235,7 +237,7 @@ private:
     QSet<QString> m_tabsAwaitingIcons;
     QSet<QString> m_redrawAfterDrag; // icon re-draws held back by a mouse drag on the tab
     bool linkDragHolds(const QString& tab_name) const;
-    QHash<QString, QPixmap> m_drawnIcons; // "kind/size" -> drawn file-type icon
+    QHash<QString, QPixmap> m_drawnIcons;     // "kind/size" -> drawn file-type icon
     QHash<QString, QPixmap> m_faviconPixmaps; // "address/size" -> arrived favicon
-    QElapsedTimer m_iconRedrawClock; // since the last re-draw for arrived icons
+    QElapsedTimer m_iconRedrawClock;          // since the last re-draw for arrived icons
 };

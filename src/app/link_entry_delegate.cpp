@@ -48,11 +48,10 @@ const QFont& buttonFont() {
 QSize iconBox(const QPixmap& icon, bool tile) {
     if (!icon.isNull())
         return icon.deviceIndependentSize().toSize();
-    static const QSize boxes[2] = {
-        {QFontMetrics(placeholderFont(false)).horizontalAdvance(kPlaceholder),
-         QFontMetrics(placeholderFont(false)).height()},
-        {QFontMetrics(placeholderFont(true)).horizontalAdvance(kPlaceholder),
-         QFontMetrics(placeholderFont(true)).height()}};
+    static const QSize boxes[2] = {{QFontMetrics(placeholderFont(false)).horizontalAdvance(kPlaceholder),
+                                    QFontMetrics(placeholderFont(false)).height()},
+                                   {QFontMetrics(placeholderFont(true)).horizontalAdvance(kPlaceholder),
+                                    QFontMetrics(placeholderFont(true)).height()}};
     return boxes[tile ? 1 : 0];
 }
 
@@ -100,7 +99,8 @@ QList<LinkEntryDelegate::Button> LinkEntryDelegate::layoutButtons(const QList<Bu
         if (spec.minWidthChars > 0)
             width = std::max(width, metrics.horizontalAdvance(QLatin1Char('0')) * spec.minWidthChars +
                                         2 * kButtonPadX);
-        buttons[i] = {spec.id, spec.text, QRect(right - width, (size.height() - buttonHeight) / 2, width, buttonHeight)};
+        buttons[i] = {spec.id, spec.text,
+                      QRect(right - width, (size.height() - buttonHeight) / 2, width, buttonHeight)};
         right -= width + spec.spaceBefore;
     }
     return buttons;
@@ -149,8 +149,9 @@ void LinkEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
-void LinkEntryDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option, const QPixmap& iconPixmap,
-                                 const QString& name, const QString& path, const State& state) const {
+void LinkEntryDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
+                                 const QPixmap& iconPixmap, const QString& name, const QString& path,
+                                 const State& state) const {
     const int width = option.rect.width();
     const int header = headerHeight(iconPixmap);
     const QSize icon = iconBox(iconPixmap, false);
@@ -167,7 +168,8 @@ void LinkEntryDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& 
     x += icon.width() + kIconGap;
     painter.setPen(QColor("#111827"));
     const QFontMetrics nameMetrics(m_look.nameFont);
-    drawEmojiText(painter, QRect(x, top, std::max(0, textRight - x), header), Qt::AlignLeft | Qt::AlignVCenter,
+    drawEmojiText(painter, QRect(x, top, std::max(0, textRight - x), header),
+                  Qt::AlignLeft | Qt::AlignVCenter,
                   nameMetrics.elidedText(name, Qt::ElideRight, std::max(0, textRight - x)), m_look.nameFont);
     painter.setPen(QColor("#64748B"));
     const QFontMetrics pathMetrics(pathFont());
@@ -215,8 +217,8 @@ void LinkEntryDelegate::paintTile(QPainter& painter, const QRect& rect, const QP
     painter.setClipRect(QRect(1, 1, width - 2, rect.height() - 2));
     int y = nameTop(iconPixmap);
     for (const QString& line : state.nameLines) {
-        drawEmojiText(painter, QRect((width - wrap) / 2, y, wrap, lineHeight), Qt::AlignHCenter | Qt::AlignTop,
-                      line, m_look.nameFont);
+        drawEmojiText(painter, QRect((width - wrap) / 2, y, wrap, lineHeight),
+                      Qt::AlignHCenter | Qt::AlignTop, line, m_look.nameFont);
         y += lineHeight;
     }
     painter.setClipRect(rect);

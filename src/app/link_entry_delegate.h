@@ -66,7 +66,8 @@ public:
     // is too wide), as many whole lines as fit; when text is left over, the last line ends in "…".
     static QStringList wrapName(const QString& name, const QFont& font, int width, int height);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

@@ -3,9 +3,8 @@
 
 LinkEntryModel::LinkEntryModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void LinkEntryModel::reset(Json entries, std::vector<Row> rows) {
+void LinkEntryModel::reset(std::vector<Row> rows) {
     beginResetModel();
-    m_entries = std::move(entries);
     m_rows = std::move(rows);
     endResetModel();
 }

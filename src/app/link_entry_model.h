@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/json.h"
-
 #include <QAbstractListModel>
 #include <QPixmap>
 #include <QString>
@@ -10,6 +8,7 @@
 
 // The entries of one link tab as they are shown: name, path, icon and whether it is the tab's
 // note. Refilled whole on every re-draw of the tab; the view lays out and paints only what shows.
+// The entries themselves stay in the configuration, where the operations find them by index.
 class LinkEntryModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -23,18 +22,15 @@ public:
 
     explicit LinkEntryModel(QObject* parent = nullptr);
 
-    // Replaces every row; entries are the shown entries the rows stand for, in the same order.
-    void reset(Json entries, std::vector<Row> rows);
+    // Replaces every row.
+    void reset(std::vector<Row> rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     const Row& row(int index) const { return m_rows[static_cast<size_t>(index)]; }
-    // The shown entry behind a row, as the configuration holds it.
-    const Json& entry(int index) const { return m_entries[static_cast<size_t>(index)]; }
     int count() const { return static_cast<int>(m_rows.size()); }
 
 private:
-    Json m_entries = Json::array();
     std::vector<Row> m_rows;
 };

@@ -111,9 +111,9 @@ void LinkEntryView::relayout() {
             const auto c = static_cast<size_t>(i % columns);
             const int r = i / columns;
             const int cell = lefts[c + 1] - lefts[c];
-            m_places[static_cast<size_t>(i)] =
-                QRect(QPoint(lefts[c] + (cell - lk.tileSize.width()) / 2, 8 + r * (lk.tileSize.height() + 16)),
-                      lk.tileSize);
+            m_places[static_cast<size_t>(i)] = QRect(
+                QPoint(lefts[c] + (cell - lk.tileSize.width()) / 2, 8 + r * (lk.tileSize.height() + 16)),
+                lk.tileSize);
         }
         m_contentHeight = rows > 0 ? 8 + rows * lk.tileSize.height() + (rows - 1) * 16 + 8 : 16;
     }
@@ -459,7 +459,8 @@ QModelIndex LinkEntryView::moveCursor(CursorAction action, Qt::KeyboardModifiers
         return m_model->index(0, 0);
     const int columns = isTileMode() ? look().columns : 1;
     const int perPage = [&] {
-        const int pitch = isTileMode() ? look().tileSize.height() + 16 : std::max(1, m_places[0].height() + 4);
+        const int pitch =
+            isTileMode() ? look().tileSize.height() + 16 : std::max(1, m_places[0].height() + 4);
         return std::max(1, viewport()->height() / pitch) * columns;
     }();
     int row = current;

@@ -34,7 +34,8 @@ public:
     // A row button by its text, in the viewport's coordinates.
     QRect buttonRect(int row, const QString& text) const;
     QStringList nameLines(int row) const;
-    // Entries that take part in mouse reordering: every entry but the note; in the list only with two or more.
+    // Entries that take part in mouse reordering: every entry but the note; in the list only with two or
+    // more.
     bool isDraggable(int row) const;
 
     // The ring that marks the target of a running drag; thickness 0 or row -1 removes it.

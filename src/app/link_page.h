@@ -31,7 +31,6 @@ public:
     // Set while the page is hidden and its entries changed: it is drawn when it is shown.
     bool needs_render = false;
 
-
     void setTabColor(const QString& color);
     void setDropHintVisible(bool visible);
     QString view_mode_var() const;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
+#include "app/favicon_loader.h"
 #include "app/link_entry_model.h"
 #include "app/link_entry_view.h"
-#include "app/favicon_loader.h"
 #include "app/link_page.h"
 #include "app/operation_gate.h"
+#include "core/config_normalize.h"
 #include "core/constants.h"
 #include "core/entry_icons.h"
 #include "core/entry_rules.h"
@@ -44,7 +45,36 @@ QString displayName(const Json& entry) {
     return name.isEmpty() ? QStringLiteral("Ohne Name") : name;
 }
 
+// Calls f(row, entry) for the entries a tab shows, in order, until it returns false: its objects,
+// and its items written as text read as entries (as displayEntries has them, without the copy).
+template <typename F> void forEachShownEntry(const Json& entries, bool windowsRules, F&& f) {
+    if (!entries.is_array())
+        return;
+    int row = 0;
+    for (const Json& item : entries) {
+        if (item.is_object()) {
+            if (!f(row++, item))
+                return;
+        } else if (auto entry = item.is_string() ? entryFromText(item, windowsRules) : std::nullopt) {
+            if (!f(row++, *entry))
+                return;
+        }
+    }
+}
+
 } // namespace
+
+std::optional<Json> DashboardApp::shownEntry(const QString& tab_name, int row) {
+    std::optional<Json> found;
+    if (const Json* entries = tabEntries(tab_name)) {
+        forEachShownEntry(*entries, platform().isWindows(), [&](int at, const Json& entry) {
+            if (at == row)
+                found = entry;
+            return at < row;
+        });
+    }
+    return found;
+}
 
 LinkTabPage* DashboardApp::linkPage(const QString& tab_name) const {
     return qobject_cast<LinkTabPage*>(tab_frames.value(tab_name));
@@ -185,7 +215,8 @@ void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
     m_tabsAwaitingIcons.insert(tab_name);
     if (scheduled)
         return;
-    const qint64 sinceLast = m_iconRedrawClock.isValid() ? m_iconRedrawClock.elapsed() : ICON_REDRAW_INTERVAL_MS;
+    const qint64 sinceLast =
+        m_iconRedrawClock.isValid() ? m_iconRedrawClock.elapsed() : ICON_REDRAW_INTERVAL_MS;
     // Right away (after the icons already on their way in this pass) when the last such re-draw
     // is long enough ago, otherwise when the interval is over.
     const int delay = static_cast<int>(std::max<qint64>(0, ICON_REDRAW_INTERVAL_MS - sinceLast));
@@ -210,57 +241,68 @@ void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
 
 void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     const QString tab_name = parent_tab->tab_name;
-    Json shown = displayEntries(entries, platform().isWindows());
-    parent_tab->setDropHintVisible(shown.empty());
+    std::vector<LinkEntryModel::Row> rows;
+    const ModeLook look = lookFor(parent_tab->view_mode_var());
+    const bool visible = tab_content_container->currentWidget() == parent_tab;
+    forEachShownEntry(entries, platform().isWindows(), [&](int, const Json& entry) {
+        // A hidden page only needs to know whether there is anything to show.
+        if (!visible) {
+            rows.push_back({});
+            return false;
+        }
+        rows.push_back({displayName(entry), safe_string(entry.value("path", Json())),
+                        get_dashboard_entry_icon(entry, look.iconSize, tab_name),
+                        is_fixed_note_entry(entry)});
+        return true;
+    });
+    parent_tab->setDropHintVisible(rows.empty());
     // Hidden pages are drawn when they are first shown; nothing a user sees changes.
-    if (tab_content_container->currentWidget() != parent_tab) {
+    if (!visible) {
         parent_tab->needs_render = true;
         return;
     }
     parent_tab->needs_render = false;
 
-    const ModeLook look = lookFor(parent_tab->view_mode_var());
     parent_tab->canvas->setLook({look.iconSize, look.columns, look.tile, look.nameFont, look.wrapWidth});
-    std::vector<LinkEntryModel::Row> rows;
-    rows.reserve(shown.size());
-    for (const Json& entry : shown)
-        rows.push_back({displayName(entry), safe_string(entry.value("path", Json())),
-                        get_dashboard_entry_icon(entry, look.iconSize, tab_name), is_fixed_note_entry(entry)});
-    parent_tab->entries_model->reset(std::move(shown), std::move(rows));
+    parent_tab->entries_model->reset(std::move(rows));
     parent_tab->canvas->verticalScrollBar()->setValue(0);
 }
 
 void DashboardApp::connect_link_view(LinkTabPage* page) {
     LinkEntryView* view = page->canvas;
-    LinkEntryModel* model = page->entries_model;
     const QString tab_name = page->tab_name;
-    // Copies: opening or a menu may re-draw the tab and so replace the model's entries.
-    const auto entryAt = [model](int row) { return model->entry(row); };
-    connect(view, &LinkEntryView::entryDoubleClicked, this, [this, entryAt](int row) {
+    // Opens the entry drawn as a row; a copy, as opening may re-draw the tab.
+    const auto openRow = [this, tab_name](int row) {
+        if (const std::optional<Json> entry = shownEntry(tab_name, row))
+            open_entry(*entry);
+    };
+    connect(view, &LinkEntryView::entryDoubleClicked, this, [this, openRow](int row) {
         clear_link_drag();
-        open_entry(entryAt(row));
+        openRow(row);
     });
-    connect(view, &LinkEntryView::entryContextMenu, this, [this, tab_name, entryAt](int row, const QPoint& pos) {
-        show_link_icon_context_menu(pos, tab_name, row, entryAt(row));
+    connect(view, &LinkEntryView::entryContextMenu, this, [this, tab_name](int row, const QPoint& pos) {
+        if (const std::optional<Json> entry = shownEntry(tab_name, row))
+            show_link_icon_context_menu(pos, tab_name, row, *entry);
     });
     connect(view, &LinkEntryView::entryButtonClicked, this,
-            [this, tab_name, entryAt](int row, const QString& id) {
+            [this, tab_name, openRow](int row, const QString& id) {
                 if (id == QLatin1String("delete"))
                     delete_link(tab_name, row);
                 else if (id == QLatin1String("rename"))
                     rename_dashboard_entry(tab_name, row);
                 else if (id == QLatin1String("open"))
-                    open_entry(entryAt(row));
+                    openRow(row);
                 else if (id == QLatin1String("up"))
                     move_link(tab_name, row, -1);
                 else if (id == QLatin1String("down"))
                     move_link(tab_name, row, 1);
             });
     // The keyboard takes the same paths as the mouse.
-    connect(view, &LinkEntryView::openRequested, this, [this, entryAt](int row) { open_entry(entryAt(row)); });
+    connect(view, &LinkEntryView::openRequested, this, openRow);
     connect(view, &LinkEntryView::renameRequested, this,
             [this, tab_name](int row) { rename_dashboard_entry(tab_name, row); });
-    connect(view, &LinkEntryView::deleteRequested, this, [this, tab_name](int row) { delete_link(tab_name, row); });
+    connect(view, &LinkEntryView::deleteRequested, this,
+            [this, tab_name](int row) { delete_link(tab_name, row); });
     connect(view, &LinkEntryView::moveRequested, this,
             [this, tab_name](int row, int direction) { move_link(tab_name, row, direction); });
     bind_mouse_reorder(view, tab_name);

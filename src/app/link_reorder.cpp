@@ -111,7 +111,8 @@ void DashboardApp::update_link_mouse_drag(const QPoint& globalPos) {
     if (!_link_drag_state)
         return;
     const LinkDragTarget target = get_link_drag_target_from_pointer(globalPos);
-    if (!target.index || target.tab_name != _link_drag_state->tab_name || target.view != _link_drag_state->view)
+    if (!target.index || target.tab_name != _link_drag_state->tab_name ||
+        target.view != _link_drag_state->view)
         return;
     _link_drag_state->target_index = *target.index;
     highlight_link_drag_target(target.view, *target.index);

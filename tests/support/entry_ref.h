@@ -24,7 +24,9 @@ public:
 
     int index() const { return m_row; }
     bool isTile() const { return m_view->isTileMode(); }
-    QString objectName() const { return isTile() ? QStringLiteral("entry_tile") : QStringLiteral("entry_row"); }
+    QString objectName() const {
+        return isTile() ? QStringLiteral("entry_tile") : QStringLiteral("entry_row");
+    }
     QString name() const { return model().row(m_row).name; }
     QString path() const { return model().row(m_row).path; }
     QPixmap icon() const { return model().row(m_row).icon; }
@@ -44,7 +46,9 @@ public:
     int height() const { return rect().height(); }
     QPoint mapToGlobal(const QPoint& p) const { return m_view->viewport()->mapToGlobal(p); }
     QPoint mapFromGlobal(const QPoint& p) const { return m_view->viewport()->mapFromGlobal(p); }
-    QPoint mapTo(const QWidget* parent, const QPoint& p) const { return m_view->viewport()->mapTo(parent, p); }
+    QPoint mapTo(const QWidget* parent, const QPoint& p) const {
+        return m_view->viewport()->mapTo(parent, p);
+    }
     QCursor cursor() const { return m_view->viewport()->cursor(); }
     // The entry as painted, in its own coordinates.
     QPixmap grab() const { return m_view->viewport()->grab(rect()); }
