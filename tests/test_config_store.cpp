@@ -771,8 +771,12 @@ void TestConfigStore::failedSaveKeepsOldFile() {
         QSKIP("needs a file size limit");
 #endif
     } else {
+#ifdef Q_OS_UNIX
         if (geteuid() == 0)
             QSKIP("root may write into read-only folders");
+#else
+        QSKIP("a read-only folder attribute does not stop writes into it");
+#endif
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         error = store.save_config(document);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

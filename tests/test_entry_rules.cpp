@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/entry_rules.h"
 #include "support/fake_platform.h"
+#include "support/json_compare.h"
 
 #include <QDir>
 #include <QFile>

@@ -97,9 +97,13 @@ private slots:
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("titleColor");
         QTest::addColumn<QString>("clockColor");
-        QTest::newRow("dark blue") << "#1E3A8A" << "#FFFFFF" << "#FFFFFF";
+        QTest::newRow("dark blue") << "#1E3A8A"
+                                   << "#FFFFFF"
+                                   << "#FFFFFF";
         // On the light default the clock's own white would vanish.
-        QTest::newRow("default in lower case") << "#dde3ea" << "#334155" << "#334155";
+        QTest::newRow("default in lower case") << "#dde3ea"
+                                               << "#334155"
+                                               << "#334155";
     }
     void recolouringSetsBackgroundsAndTitleText() {
         QFETCH(QString, color);

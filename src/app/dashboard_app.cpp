@@ -19,6 +19,7 @@
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
+#include "dialogs/dashboard_settings_dialog.h"
 #include "ui/prompts.h"
 #include "ui/qt_translations.h"
 #include "ui/theme.h"
@@ -102,6 +103,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 }
 
 void DashboardApp::connectSubjects() {
+    connect(m_header, &HeaderBar::settingsRequested, this, &DashboardApp::open_settings);
     connect(m_header, &HeaderBar::refreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
     connect(m_header->weather_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_weather_website);
     connect(m_header->kp_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_kp_website);
@@ -122,6 +124,11 @@ void DashboardApp::connectSubjects() {
 }
 
 DashboardApp::~DashboardApp() = default;
+
+void DashboardApp::open_settings() {
+    DashboardSettingsDialog dialog(*this);
+    dialog.run();
+}
 
 bool DashboardApp::save_config(QString* error) {
     ++m_saveCount;

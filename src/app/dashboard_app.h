@@ -53,6 +53,8 @@ public:
     // Centres a child window over the main window and brings it to the front.
     void position_child_over_main(QWidget* child, std::optional<int> width = std::nullopt,
                                   std::optional<int> height = std::nullopt);
+    // The settings dialog, modal; returns when it has been closed.
+    void open_settings();
 
     // Tab bar (tab_bar.cpp)
     void build_dashboard_tabs();

@@ -5,60 +5,68 @@ QVariant ScriptedPrompts::next() {
     return answers.isEmpty() ? QVariant() : answers.takeFirst();
 }
 
-void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
-    asked.append({"information", title, text});
+void ScriptedPrompts::record(Asked ask, QWidget* parent) {
+    ask.parent = parent;
+    asked.append(ask);
+    if (onAsk)
+        onAsk(asked.last());
 }
-void ScriptedPrompts::warning(QWidget*, const QString& title, const QString& text) {
-    asked.append({"warning", title, text});
+
+void ScriptedPrompts::information(QWidget* parent, const QString& title, const QString& text) {
+    record({"information", title, text}, parent);
 }
-void ScriptedPrompts::error(QWidget*, const QString& title, const QString& text) {
-    asked.append({"error", title, text});
+void ScriptedPrompts::warning(QWidget* parent, const QString& title, const QString& text) {
+    record({"warning", title, text}, parent);
 }
-bool ScriptedPrompts::askYesNo(QWidget*, const QString& title, const QString& text) {
-    asked.append({"yesno", title, text});
+void ScriptedPrompts::error(QWidget* parent, const QString& title, const QString& text) {
+    record({"error", title, text}, parent);
+}
+bool ScriptedPrompts::askYesNo(QWidget* parent, const QString& title, const QString& text) {
+    record({"yesno", title, text}, parent);
     return next().toBool();
 }
-Prompts::Answer ScriptedPrompts::askYesNoCancel(QWidget*, const QString& title, const QString& text) {
-    asked.append({"yesnocancel", title, text});
+Prompts::Answer ScriptedPrompts::askYesNoCancel(QWidget* parent, const QString& title, const QString& text) {
+    record({"yesnocancel", title, text}, parent);
     const QVariant answer = next();
     if (!answer.isValid())
         return Answer::Cancel;
     return answer.toBool() ? Answer::Yes : Answer::No;
 }
-std::optional<QString> ScriptedPrompts::askText(QWidget*, const QString& title, const QString& label,
-                                                const QString&) {
-    asked.append({"text", title, label});
+std::optional<QString> ScriptedPrompts::askText(QWidget* parent, const QString& title, const QString& label,
+                                                const QString& initial) {
+    record({"text", title, label, {}, {}, initial}, parent);
     const QVariant answer = next();
     if (!answer.isValid())
         return std::nullopt;
     return answer.toString();
 }
-std::optional<QColor> ScriptedPrompts::chooseColor(QWidget*, const QColor&, const QString& title) {
-    asked.append({"color", title, QString()});
+std::optional<QColor> ScriptedPrompts::chooseColor(QWidget* parent, const QColor& initial,
+                                                   const QString& title) {
+    record({"color", title, QString(), {}, {}, initial.name(QColor::HexRgb)}, parent);
     const QVariant answer = next();
     if (!answer.isValid())
         return std::nullopt;
     return QColor(answer.toString());
 }
-QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QString& folder,
+QString ScriptedPrompts::openFileName(QWidget* parent, const QString& title, const QString& folder,
                                       const QString& filter) {
-    asked.append({"open", title, filter, folder});
+    record({"open", title, filter, folder}, parent);
     return next().toString();
 }
-QStringList ScriptedPrompts::openFileNames(QWidget*, const QString& title, const QString&,
+QStringList ScriptedPrompts::openFileNames(QWidget* parent, const QString& title, const QString&,
                                            const QString& filter) {
-    asked.append({"openmany", title, filter});
+    record({"openmany", title, filter}, parent);
     return next().toStringList();
 }
-QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString& suggestedPath,
+QString ScriptedPrompts::saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
                                       const QString& filter) {
-    asked.append({"save", title, filter, suggestedPath});
+    record({"save", title, filter, suggestedPath}, parent);
     return next().toString();
 }
-std::optional<Prompts::Credentials> ScriptedPrompts::askCredentials(QWidget*, const QString& title,
+std::optional<Prompts::Credentials> ScriptedPrompts::askCredentials(QWidget* parent, const QString& title,
                                                                     const QString& heading) {
     // The answer (a password) is not recorded.
-    asked.append({"credentials", title, heading});
+    record({"credentials", title, heading}, parent);
     const QStringList answer = next().toStringList();
     if (answer.size() != 2)
         return std::nullopt;

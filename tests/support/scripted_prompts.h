@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QVariant>
+#include <QWidget>
+#include <functional>
 
 // Answers prompts from a script and records every prompt that was shown.
 class ScriptedPrompts final : public Prompts {
@@ -14,13 +16,17 @@ public:
                       // "openmany", "save", "credentials"
         QString title;
         QString text;
-        QString where = {}; // the folder or proposed path of a file dialog
+        QString where = {};              // the folder or proposed path of a file dialog
+        const QWidget* parent = nullptr; // for comparison only: it may be gone by now
+        QString initial = {};            // the preset of a colour chooser ("#rrggbb") or a text prompt
     };
 
     // Answers are taken in order; a prompt without a scripted answer gets "No"/cancel/empty.
     // Credentials are answered by a QStringList {user name, password}.
     QList<QVariant> answers;
     QList<Asked> asked;
+    // Runs as each prompt is shown, before it is answered (to look at the windows at that moment).
+    std::function<void(const Asked&)> onAsk;
 
     void information(QWidget*, const QString& title, const QString& text) override;
     void warning(QWidget*, const QString& title, const QString& text) override;
@@ -45,4 +51,5 @@ public:
 
 private:
     QVariant next();
+    void record(Asked ask, QWidget* parent);
 };

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// Page "Backup": backup files, the program version with the update download, the factory reset.
+#include "app/backup_manager.h"
+#include "app/clickable_label.h"
+#include "app/dashboard_app.h"
+#include "app/update_check.h"
+#include "core/constants.h"
+#include "dialogs/dashboard_settings_dialog.h"
+#include "dialogs/settings_page_layout.h"
+
+QWidget* DashboardSettingsDialog::createBackupPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("backup_page"));
+    SettingsColumn column(page, 18);
+
+    column.title(QStringLiteral("Dashboard-Konfiguration"), 12, 0, 8);
+    column.hint(
+        QString::fromUtf8("Backups werden standardmäßig unter Dokumente\\backup\\dashboard gespeichert."), 0,
+        18);
+    QPushButton* exportButton =
+        settingsButton(QStringLiteral("Backup erstellen (.dash)"), page, "export_button");
+    column.add(exportButton, 0, 10, true);
+    QPushButton* importButton =
+        settingsButton(QStringLiteral("Backup importieren (.dash)"), page, "import_button");
+    column.add(importButton, 0, 0, true);
+    connect(exportButton, &QPushButton::clicked, this, &DashboardSettingsDialog::export_dashboard_config);
+    connect(importButton, &QPushButton::clicked, this, &DashboardSettingsDialog::import_dashboard_config);
+
+    column.separator(18, 14);
+    column.title(QStringLiteral("Programmversion"), 11);
+    auto* version = new QLabel(QStringLiteral("Aktuell: ") + APP_VERSION, page);
+    version->setObjectName(QStringLiteral("version_label"));
+    column.add(version, 6, 4);
+    auto* notice = new ClickableLabel(page);
+    notice->setObjectName(QStringLiteral("latest_version_notice"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setFont(uiFont(9, true));
+    setWidgetColors(notice, QColor(), QColor("#FF3B30"));
+    notice->setCursor(Qt::PointingHandCursor);
+    m_app.updates().latest_version_var().bind(notice);
+    column.add(notice, 0, 10);
+    QPushButton* update = settingsButton(QStringLiteral("Version aktualisieren"), page, "update_button");
+    column.add(update, 0, 0, true);
+    connect(notice, &ClickableLabel::clicked, &m_app.updates(), &UpdateCheck::download_latest_version);
+    connect(update, &QPushButton::clicked, &m_app.updates(), &UpdateCheck::download_latest_version);
+
+    column.separator(18, 14);
+    column.title(QStringLiteral("Werkseinstellungen"), 11);
+    column.hint(QString::fromUtf8("Alle Karteireiter und Dashboard-Einstellungen löschen und den "
+                                  "Auslieferungszustand wiederherstellen."),
+                6, 10, 560);
+    QPushButton* reset =
+        settingsButton(QStringLiteral("Auf Werkseinstellungen zurücksetzen"), page, "factory_reset_button");
+    column.add(reset, 0, 0, true);
+    connect(reset, &QPushButton::clicked, this, &DashboardSettingsDialog::reset_dashboard_to_factory);
+    column.finish();
+    return page;
+}
+
+void DashboardSettingsDialog::export_dashboard_config() {
+    m_app.backup().export_config();
+}
+
+void DashboardSettingsDialog::import_dashboard_config() {
+    // The import's own dialogs and the rebuild it triggers come after this window is gone.
+    closeThen([&app = m_app] { app.backup().import_config(); });
+}
+
+void DashboardSettingsDialog::reset_dashboard_to_factory() {
+    if (m_app.backup().reset_to_factory_defaults(this))
+        done(QDialog::Accepted);
+}

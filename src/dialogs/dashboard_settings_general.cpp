@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// Page "Allgemein": dashboard name, location, header colour and logo.
+#include "app/dashboard_app.h"
+#include "app/header_bar.h"
+#include "app/live_info.h"
+#include "core/branding.h"
+#include "core/constants.h"
+#include "core/settings_rules.h"
+#include "dialogs/dashboard_settings_dialog.h"
+#include "dialogs/settings_page_layout.h"
+#include "ui/prompts.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+namespace {
+
+const QString NO_LOGO_TEXT = QStringLiteral("Kein eigenes Logo ausgewählt");
+
+} // namespace
+
+QWidget* DashboardSettingsDialog::createGeneralPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("general_page"));
+    SettingsColumn column(page, 18);
+    const Json& settings = settingsSection(m_app.config_data);
+
+    column.title(QStringLiteral("Dashboard-Name"), 11);
+    column.hint(QString::fromUtf8("Text hinter „Dashboard“"), 4, 5);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    m_nameEdit = new QLineEdit(dashboardNameShown(settings), page);
+    m_nameEdit->setObjectName(QStringLiteral("name_edit"));
+    QPushButton* apply = settingsButton(QString::fromUtf8("Übernehmen"), page, "name_apply_button");
+    nameRow->addWidget(m_nameEdit, 1);
+    nameRow->addWidget(apply);
+    column.add(nameRow, 0, 18);
+    connect(apply, &QPushButton::clicked, this, &DashboardSettingsDialog::save_dashboard_name);
+    connect(m_nameEdit, &QLineEdit::returnPressed, this, &DashboardSettingsDialog::save_dashboard_name);
+
+    column.title(QStringLiteral("Standort"), 11);
+    m_locationLabel = column.hint(get_location_settings_text(), 6, 8, 550);
+    m_locationLabel->setObjectName(QStringLiteral("location_text"));
+    QPushButton* location = settingsButton(QString::fromUtf8("Ort ändern"), page, "location_button");
+    column.add(location, 0, 20);
+    connect(location, &QPushButton::clicked, this, &DashboardSettingsDialog::change_location);
+
+    column.title(QStringLiteral("Header-Farbe"), 11);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->setSpacing(8);
+    QPushButton* choose =
+        settingsButton(QString::fromUtf8("Header-Farbe auswählen"), page, "header_color_button");
+    QPushButton* reset = settingsButton(QStringLiteral("Zurücksetzen"), page, "header_color_reset_button");
+    colorRow->addWidget(choose);
+    colorRow->addWidget(reset);
+    colorRow->addStretch(1);
+    column.add(colorRow, 8, 18);
+    connect(choose, &QPushButton::clicked, this, &DashboardSettingsDialog::choose_header_color);
+    connect(reset, &QPushButton::clicked, this, &DashboardSettingsDialog::reset_header_color);
+
+    column.title(QStringLiteral("Logo"), 11);
+    QPushButton* logo = settingsButton(QString::fromUtf8("Eigenes Logo auswählen"), page, "logo_button");
+    column.add(logo, 8, 5);
+    connect(logo, &QPushButton::clicked, this, &DashboardSettingsDialog::choose_logo);
+    const QString logoPath = get_logo_path(m_app.config_data);
+    m_logoLabel = column.hint(logoPath.isEmpty() ? NO_LOGO_TEXT : logoPath, 10, 20, 550);
+    m_logoLabel->setObjectName(QStringLiteral("logo_text"));
+    column.finish();
+    return page;
+}
+
+QString DashboardSettingsDialog::get_location_settings_text() const {
+    return locationSettingsText(settingsSection(m_app.config_data), m_app.liveInfo().current_city());
+}
+
+void DashboardSettingsDialog::save_dashboard_name() {
+    const QString name = dashboardNameToStore(m_nameEdit->text());
+    if (m_nameEdit->text().trimmed().isEmpty())
+        m_nameEdit->setText(name);
+    m_app.config_data["settings"]["dashboard_name"] = name.toStdString();
+    m_app.save_config();
+    m_app.header().update_dashboard_name_display();
+}
+
+void DashboardSettingsDialog::change_location() {
+    // The location dialog is modal in its own right: while it is shown it takes the input from
+    // this dialog, which gets it back when the location dialog closes.
+    m_app.liveInfo().open_location_dialog();
+    raise();
+    activateWindow();
+    m_locationLabel->setText(get_location_settings_text());
+}
+
+void DashboardSettingsDialog::choose_header_color() {
+    const auto color = m_app.prompts().chooseColor(this, QColor(get_header_color(m_app.config_data)),
+                                                   QStringLiteral("Header-Farbe"));
+    if (!color || !color->isValid())
+        return;
+    m_app.config_data["settings"]["header_color"] = color->name(QColor::HexRgb).toStdString();
+    m_app.save_config();
+    m_app.header().apply_header_color();
+}
+
+void DashboardSettingsDialog::reset_header_color() {
+    m_app.config_data["settings"]["header_color"] = DEFAULT_HEADER_COLOR.toStdString();
+    m_app.save_config();
+    m_app.header().apply_header_color();
+}
+
+void DashboardSettingsDialog::choose_logo() {
+    const QString path = m_app.prompts().openFileName(
+        this, QString::fromUtf8("Eigenes Logo auswählen"), QString(),
+        QStringLiteral("Bilddateien (*.png *.jpg *.jpeg *.gif *.bmp);;Alle Dateien (*.*)"));
+    if (path.isEmpty())
+        return;
+    m_app.config_data["settings"]["logo_path"] = path.toStdString();
+    m_logoLabel->setText(path);
+    m_app.save_config();
+    m_app.header().load_logo_async();
+}

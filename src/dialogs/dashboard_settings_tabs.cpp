@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// Page "Karteireiter": the tab opened at start and the list of tabs with its operations.
+#include "app/dashboard_app.h"
+#include "core/constants.h"
+#include "core/helpers.h"
+#include "core/settings_rules.h"
+#include "core/tab_rules.h"
+#include "dialogs/dashboard_settings_dialog.h"
+#include "dialogs/settings_page_layout.h"
+#include "ui/prompts.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QRadioButton>
+
+QWidget* DashboardSettingsDialog::createTabsPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("tabs_page"));
+    SettingsColumn column(page, 12);
+    const Json& settings = settingsSection(m_app.config_data);
+
+    column.title(QStringLiteral("Startverhalten"), 12, 0, 8);
+    m_lastRadio = new QRadioButton(QString::fromUtf8("Letzten aktiven Reiter wieder öffnen"), page);
+    m_lastRadio->setObjectName(QStringLiteral("start_last_radio"));
+    column.add(m_lastRadio);
+    auto* fixedRow = new QHBoxLayout;
+    fixedRow->setSpacing(8);
+    m_fixedRadio = new QRadioButton(QString::fromUtf8("Bestimmten Reiter öffnen:"), page);
+    m_fixedRadio->setObjectName(QStringLiteral("start_fixed_radio"));
+    m_startTabCombo = new QComboBox(page);
+    m_startTabCombo->setObjectName(QStringLiteral("start_tab_combo"));
+    m_startTabCombo->setEditable(false);
+    m_startTabCombo->setMinimumContentsLength(22);
+    m_startTabCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fixedRow->addWidget(m_fixedRadio);
+    fixedRow->addWidget(m_startTabCombo);
+    fixedRow->addStretch(1);
+    column.add(fixedRow, 5, 16);
+
+    auto* modes = new QButtonGroup(page);
+    modes->addButton(m_lastRadio);
+    modes->addButton(m_fixedRadio);
+    setStartMode(startModeShown(settings));
+    connect(m_lastRadio, &QRadioButton::clicked, this, [this] {
+        m_startMode = QStringLiteral("last");
+        save_startup_tab_settings();
+    });
+    connect(m_fixedRadio, &QRadioButton::clicked, this, [this] {
+        m_startMode = QStringLiteral("fixed");
+        save_startup_tab_settings();
+    });
+    // Only a choice by the user saves; the refill below decides itself when to save.
+    connect(m_startTabCombo, &QComboBox::activated, this,
+            &DashboardSettingsDialog::save_startup_tab_settings);
+
+    column.separator(0, 14);
+    column.title(QStringLiteral("Karteireiter verwalten"), 12, 0, 8);
+    m_tabList = new QListWidget(page);
+    m_tabList->setObjectName(QStringLiteral("tab_list"));
+    m_tabList->setFont(uiFont(10));
+    m_tabList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_tabList->setMinimumHeight(m_tabList->fontMetrics().height() * 5);
+    column.add(m_tabList, 0, 0, true, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    QPushButton* color = settingsButton(QString::fromUtf8("Farbe ändern"), page, "tab_color_button");
+    QPushButton* rename = settingsButton(QStringLiteral("Umbenennen"), page, "tab_rename_button");
+    QPushButton* remove = settingsButton(QString::fromUtf8("Löschen"), page, "tab_delete_button");
+    QPushButton* add = settingsButton(QStringLiteral("+ Neuer Reiter"), page, "tab_add_button");
+    buttons->addWidget(color);
+    buttons->addSpacing(6);
+    buttons->addWidget(rename);
+    buttons->addSpacing(6);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    buttons->addWidget(add);
+    column.add(buttons, 10, 0);
+    connect(color, &QPushButton::clicked, this, &DashboardSettingsDialog::change_tab_color);
+    connect(rename, &QPushButton::clicked, this, &DashboardSettingsDialog::rename_selected);
+    connect(remove, &QPushButton::clicked, this, &DashboardSettingsDialog::delete_selected);
+    connect(add, &QPushButton::clicked, this, &DashboardSettingsDialog::add_new_tab);
+
+    const QStringList available =
+        availableStartTabs(m_app.config_data, m_app.tab_frames.contains(WEBCAM_TAB_KEY));
+    m_startTabCombo->addItems(available);
+    m_startTabCombo->setCurrentIndex(available.indexOf(startTabShown(settings, available)));
+    refresh_tab_list();
+    return page;
+}
+
+void DashboardSettingsDialog::setStartMode(const QString& mode) {
+    m_startMode = mode;
+    (mode == QLatin1String("fixed") ? m_fixedRadio : m_lastRadio)->setChecked(true);
+}
+
+void DashboardSettingsDialog::save_startup_tab_settings() {
+    Json& settings = m_app.config_data["settings"];
+    settings["startup_tab_mode"] = startModeToStore(m_startMode).toStdString();
+    const QString tab = safe_string(m_startTabCombo->currentText());
+    if (!tab.isEmpty())
+        settings["startup_tab"] = tab.toStdString();
+    m_app.save_config();
+}
+
+void DashboardSettingsDialog::refresh_tab_list() {
+    const QStringList available =
+        availableStartTabs(m_app.config_data, m_app.tab_frames.contains(WEBCAM_TAB_KEY));
+    const QString current = m_startTabCombo->currentText();
+    m_startTabCombo->clear();
+    m_startTabCombo->addItems(available);
+    const int index = available.indexOf(current);
+    if (index >= 0) {
+        m_startTabCombo->setCurrentIndex(index);
+    } else if (!available.isEmpty()) {
+        // The shown tab is gone. A rename has carried the stored start tab over to the new name,
+        // a deletion has moved it to the first tab: follow it, else take the first.
+        m_startTabCombo->setCurrentIndex(
+            available.indexOf(startTabShown(settingsSection(m_app.config_data), available)));
+        save_startup_tab_settings();
+    }
+
+    m_tabList->clear();
+    m_tabList->addItems(linkTabNames(m_app.config_data));
+}
+
+std::optional<QString> DashboardSettingsDialog::get_selected_tab() const {
+    const QList<QListWidgetItem*> selected = m_tabList->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.first()->text();
+}
+
+void DashboardSettingsDialog::change_tab_color() {
+    const std::optional<QString> name = get_selected_tab();
+    if (!name || !linkTabNames(m_app.config_data).contains(*name))
+        return;
+    const auto color = m_app.prompts().chooseColor(this, QColor(m_app.get_tab_color(*name)),
+                                                   QString::fromUtf8("Farbe für „%1“").arg(*name));
+    if (!color || !color->isValid())
+        return;
+    Json& colors = m_app.config_data["settings"]["tab_colors"];
+    if (!colors.is_object())
+        colors = Json::object();
+    colors[name->toStdString()] = color->name(QColor::HexRgb).toStdString();
+    m_app.save_config();
+    m_app.update_tab_button_styles();
+}
+
+void DashboardSettingsDialog::rename_selected() {
+    const std::optional<QString> name = get_selected_tab();
+    if (!name)
+        return;
+    m_app.rename_tab_from_context(*name);
+    refresh_tab_list();
+}
+
+void DashboardSettingsDialog::delete_selected() {
+    const std::optional<QString> name = get_selected_tab();
+    if (!name)
+        return;
+    m_app.delete_tab_from_context(*name);
+    refresh_tab_list();
+}
+
+void DashboardSettingsDialog::add_new_tab() {
+    raise();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    Prompts& prompts = m_app.prompts();
+    const QString title = QStringLiteral("Neuer Karteireiter");
+    const auto typed =
+        prompts.askText(this, title, QStringLiteral("Name des neuen Karteireiters:"), QString());
+    if (!typed)
+        return;
+    const QString name = safe_string(*typed);
+    if (name.isEmpty()) {
+        prompts.warning(this, title, QStringLiteral("Bitte einen Namen eingeben."));
+        return;
+    }
+    if (tabNameTaken(m_app.config_data, name)) {
+        prompts.warning(this, title, QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
+        return;
+    }
+    const QString proposed = suggestedNewTabColor(m_app.config_data);
+    const auto chosen = prompts.chooseColor(this, QColor(proposed), QString::fromUtf8("Farbe für ") + name);
+    const QString color = chosen && chosen->isValid() ? chosen->name(QColor::HexRgb) : proposed;
+    appendTab(m_app.config_data, name, color);
+    m_app.save_config();
+    m_app.rebuild_all_tabs(name);
+    refresh_tab_list();
+}

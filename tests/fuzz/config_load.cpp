@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The load path: whatever the file holds, loading gives a document that saves without error, the
+// file then holds no NOTAM key, and loading it again gives the same document.
+#include "core/config_store.h"
+#include "core/credential_store.h"
+#include "fuzz_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("Dashboard"));
+    QDir(folder).removeRecursively();
+    FUZZ_CHECK(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/dashboard_config.json");
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly) && file.write(fuzzBytes(data, size)) == qint64(size));
+    }
+
+    MemoryCredentialStore credentials;
+    const auto fixedClock = [] { return QDateTime(QDate(2024, 5, 17), QTime(9, 30)); };
+    ConfigStore store(path, credentials);
+    store.setClock(fixedClock);
+    const Json loaded = store.load_config();
+    FUZZ_CHECK(loaded.is_object() && loaded.contains("settings"));
+    const QString error = store.save_config(loaded);
+    FUZZ_CHECK_WITH(error.isEmpty(), error);
+
+    QFile written(path);
+    FUZZ_CHECK(written.open(QIODevice::ReadOnly));
+    const std::optional<Json> onDisk = parseConfigText(written.readAll());
+    FUZZ_CHECK(onDisk.has_value());
+    FUZZ_CHECK(onDisk->at("settings").value("notam_api_key", Json()) == "");
+
+    ConfigStore again(path, credentials);
+    const Json reloaded = again.load_config();
+    FUZZ_CHECK(again.brokenFile().isEmpty());
+    const QByteArray first = serialize_config(loaded);
+    const QByteArray second = serialize_config(reloaded);
+    FUZZ_CHECK_WITH(reloaded == loaded && second == first,
+                    QStringLiteral("first load:\n%1\nsecond load:\n%2")
+                        .arg(QString::fromUtf8(first.left(2000)), QString::fromUtf8(second.left(2000))));
+    return 0;
+}
