@@ -87,21 +87,21 @@ int LinkEntryDelegate::rowHeight(const QPixmap& icon) const {
     return 2 * kRowPadY + headerHeight(icon) + kLineGap + pathHeight;
 }
 
-QList<LinkEntryDelegate::Button> LinkEntryDelegate::layoutButtons(const QList<ButtonSpec>& specs,
+QList<LinkEntryDelegate::Button> LinkEntryDelegate::layoutButtons(const QList<ButtonPlan>& plans,
                                                                   const QSize& size) {
     const QFontMetrics metrics(buttonFont());
     const int buttonHeight = metrics.height() + 2 * kButtonPadY + 4;
-    QList<Button> buttons(specs.size());
+    QList<Button> buttons(plans.size());
     int right = size.width() - kRowPadX;
-    for (qsizetype i = specs.size() - 1; i >= 0; --i) {
-        const ButtonSpec& spec = specs[i];
-        int width = metrics.horizontalAdvance(spec.text) + 2 * kButtonPadX + 4;
-        if (spec.minWidthChars > 0)
-            width = std::max(width, metrics.horizontalAdvance(QLatin1Char('0')) * spec.minWidthChars +
+    for (qsizetype i = plans.size() - 1; i >= 0; --i) {
+        const ButtonPlan& plan = plans[i];
+        int width = metrics.horizontalAdvance(plan.text) + 2 * kButtonPadX + 4;
+        if (plan.minWidthChars > 0)
+            width = std::max(width, metrics.horizontalAdvance(QLatin1Char('0')) * plan.minWidthChars +
                                         2 * kButtonPadX);
-        buttons[i] = {spec.id, spec.text,
+        buttons[i] = {plan.id, plan.text,
                       QRect(right - width, (size.height() - buttonHeight) / 2, width, buttonHeight)};
-        right -= width + spec.spaceBefore;
+        right -= width + plan.spaceBefore;
     }
     return buttons;
 }

@@ -49,14 +49,14 @@ public:
 
     // The height of a list row with this icon (tiles have the fixed tile size).
     int rowHeight(const QPixmap& icon) const;
-    struct ButtonSpec {
+    struct ButtonPlan {
         QString id;
         QString text;
         int spaceBefore;
         int minWidthChars;
     };
     // The buttons of a row of the given size, laid out from its right end.
-    static QList<Button> layoutButtons(const QList<ButtonSpec>& specs, const QSize& size);
+    static QList<Button> layoutButtons(const QList<ButtonPlan>& plans, const QSize& size);
     // Where a tile's name starts and how much room it has.
     int nameTop(const QPixmap& icon) const;
     int nameWrapWidth() const;

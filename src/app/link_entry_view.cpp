@@ -184,36 +184,36 @@ void LinkEntryView::scrollTo(const QModelIndex& index, ScrollHint) {
         bar->setValue(place.bottom() + 1 - height + (look().isTile() ? 8 : 2));
 }
 
-QList<LinkEntryDelegate::ButtonSpec> LinkEntryView::buttonSpecs(int row) const {
+QList<LinkEntryDelegate::ButtonPlan> LinkEntryView::buttonPlans(int row) const {
     if (isTileMode() || row < 0 || row >= count())
         return {};
     const int n = count();
     const bool isNote = m_model->row(row).isNote;
-    QList<LinkEntryDelegate::ButtonSpec> specs;
-    specs.append({QStringLiteral("delete"), QString::fromUtf8("Löschen"), 0, 0});
+    QList<LinkEntryDelegate::ButtonPlan> plans;
+    plans.append({QStringLiteral("delete"), QString::fromUtf8("Löschen"), 0, 0});
     if (!isNote)
-        specs.append({QStringLiteral("rename"), QStringLiteral("Umbenennen"), 4, 0});
-    specs.append({QStringLiteral("open"), QString::fromUtf8("Öffnen"), 8, 0});
+        plans.append({QStringLiteral("rename"), QStringLiteral("Umbenennen"), 4, 0});
+    plans.append({QStringLiteral("open"), QString::fromUtf8("Öffnen"), 8, 0});
     if (n >= 2 && !isNote) {
         if (row > 0)
-            specs.append({QStringLiteral("up"), QString::fromUtf8("↑"), 4, 3});
+            plans.append({QStringLiteral("up"), QString::fromUtf8("↑"), 4, 3});
         if (row < n - 1)
-            specs.append({QStringLiteral("down"), QString::fromUtf8("↓"), 4, 3});
+            plans.append({QStringLiteral("down"), QString::fromUtf8("↓"), 4, 3});
     }
-    return specs;
+    return plans;
 }
 
 QList<LinkEntryDelegate::Button> LinkEntryView::buttons(int row) const {
     const QRect place = entryRect(row);
     if (place.isEmpty())
         return {};
-    return LinkEntryDelegate::layoutButtons(buttonSpecs(row), place.size());
+    return LinkEntryDelegate::layoutButtons(buttonPlans(row), place.size());
 }
 
 QStringList LinkEntryView::buttonTexts(int row) const {
     QStringList texts;
-    for (const auto& spec : buttonSpecs(row))
-        texts << spec.text;
+    for (const auto& plan : buttonPlans(row))
+        texts << plan.text;
     return texts;
 }
 

@@ -98,7 +98,7 @@ protected:
 private:
     void relayout();
     void setFocusRow(int row);
-    QList<LinkEntryDelegate::ButtonSpec> buttonSpecs(int row) const;
+    QList<LinkEntryDelegate::ButtonPlan> buttonPlans(int row) const;
     QList<LinkEntryDelegate::Button> buttons(int row) const;
     LinkEntryDelegate::State stateOf(int row) const;
     int buttonAt(int row, const QPoint& viewportPos) const;
