@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
     };
 
     qint64 elapsedMs = -1;
+    qint64 lastArrivalMs = -1;
     int shown = 0;
     {
         BenchApp bench;
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
                                {"path", siteUrl(i).toStdString()}});
         app.config_data["tabs"]["Start"] = entries;
         QElapsedTimer timer;
+        QObject::connect(&app.favicons(), &FaviconLoader::iconReady, &app,
+                         [&] { lastArrivalMs = timer.elapsed(); });
         timer.start();
         app.rebuild_all_tabs(QStringLiteral("Start"));
         while (timer.elapsed() < kGiveUpMs && (shown = entriesShowingFavicon(app)) < kSites)
@@ -180,6 +183,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("favicons_200_all_shown %lld ms\n", static_cast<long long>(elapsedMs));
+    // When the loader had the last icon; the rest is the tab's re-draw.
+    std::printf("favicons_200_last_arrived %lld ms\n", static_cast<long long>(lastArrivalMs));
     std::printf("favicons_200_reference_plain_qt_fetcher %lld ms\n", static_cast<long long>(referenceMs));
     if (referenceMs > 0)
         std::printf("favicons_200_ratio %.2f x (goal <= 1.5)\n", double(elapsedMs) / double(referenceMs));
