@@ -7,6 +7,7 @@
 #include "core/http_client.h"
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
+#include "core/single_instance.h"
 #include "core/user_folders.h"
 #include "ui/prompts.h"
 
@@ -16,10 +17,24 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    Platform& platform = systemPlatform();
+
+    // A second start hands over to the running copy before anything is read or migrated. Claimed
+    // before the application name is set: the start-up lock recognises a live holder by the name
+    // of its executable.
+    const UserFolders folders = UserFolders::forPlatform(platform);
+    SingleInstance instance(SingleInstance::defaultRuntimeFolder(), folders.userDataDir);
+    if (instance.claim() == SingleInstance::Role::HandedOver) {
+        consoleLine(QStringLiteral("Dashboard läuft bereits"),
+                    QStringLiteral("Fenster des laufenden Programms aktiviert"));
+        return 0;
+    }
+
     QApplication::setApplicationName(QStringLiteral("Dashboard"));
     QApplication::setOrganizationName(QStringLiteral("Orvantis"));
+    // Wayland and the task bar find the menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.orvantis.dashboard"));
 
-    Platform& platform = systemPlatform();
     QtPrompts prompts;
     KeychainCredentialStore credentials(QStringLiteral("Orvantis Dashboard"));
     SystemClock clock;
@@ -32,7 +47,7 @@ int main(int argc, char** argv) {
                          processes,
                          http,
                          ServiceAddresses::fromEnvironment(platform),
-                         UserFolders::forPlatform(platform),
+                         folders,
                          legacyDocumentsDir()};
 
     // Qt's own drag and drop is present on every platform, so the main window always accepts drops.
@@ -45,6 +60,13 @@ int main(int argc, char** argv) {
     FirstFrameProbe benchmarkQuit(&window);
     if (qEnvironmentVariableIsSet("DASHBOARD_EXIT_AFTER_FIRST_FRAME"))
         app.installEventFilter(&benchmarkQuit);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.show();
+        window.raise();
+        window.activateWindow();
+        consoleLine(QStringLiteral("Zweiter Start"), QStringLiteral("Fenster nach vorne geholt"));
+    });
     window.show();
     return QApplication::exec();
 }

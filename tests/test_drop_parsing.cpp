@@ -411,6 +411,11 @@ private slots:
                                        << "program"
                                        << "start"
                                        << "C:\\Users\\anna\\Desktop\\start.bat";
+        // The name as the next start reads it: a blank name would come back as "Ohne Name".
+        QTest::newRow("windows share file with a blank name") << true << "\\\\srv\\share\\ .pdf"
+                                                              << "file"
+                                                              << "Ohne Name"
+                                                              << "\\\\srv\\share\\ .pdf";
         QTest::newRow("windows unknown variable gives nothing") << true << "%NOPE%\\x y.pdf"
                                                                 << ""
                                                                 << ""

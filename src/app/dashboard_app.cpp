@@ -7,8 +7,10 @@
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
+#include "app/keyboard_shortcuts.h"
 #include "app/live_info.h"
 #include "app/operation_gate.h"
+#include "app/quick_find.h"
 #include "app/status_lights.h"
 #include "app/tab_row_scroller.h"
 #include "app/update_check.h"
@@ -90,6 +92,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();
+    m_quickFind = new QuickFind(*this, tab_content_container);
+    m_shortcuts = new KeyboardShortcuts(*this, root);
 
     m_updates->check_latest_version();
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);

@@ -24,6 +24,8 @@ class FaviconLoader;
 class OperationGate;
 class FooterBar;
 class HeaderBar;
+class KeyboardShortcuts;
+class QuickFind;
 class LiveInfo;
 class StatusLights;
 class UpdateCheck;
@@ -172,6 +174,10 @@ public:
     // Stores a saved note as the tab's first entry, dropping earlier note entries.
     void place_note_entry(const QString& tab_name, const QString& note_path);
 
+    // Selects the tab as a click does, scrolls to the entry at its drawn index and marks it for a
+    // moment (show_entry.cpp). index -1: the tab only.
+    void showEntryInTab(const QString& tab_name, int index);
+
     // The entry list of a link tab; nullptr when the tab does not exist.
     Json* tabEntries(const QString& tab_name);
     // The entry drawn as row `row` of a link tab (items written as text read as entries).
@@ -212,6 +218,7 @@ public:
     VpnController& vpn() const { return *m_vpn; }
     UpdateCheck& updates() const { return *m_updates; }
     BackupManager& backup() const { return *m_backup; }
+    QuickFind& quickFind() const { return *m_quickFind; }
 
 private:
     void create_main_area();
@@ -236,6 +243,8 @@ private:
     BackupManager* m_backup = nullptr;
     HeaderBar* m_header = nullptr;
     FooterBar* m_footer = nullptr;
+    QuickFind* m_quickFind = nullptr;
+    KeyboardShortcuts* m_shortcuts = nullptr;
     QSet<QString> m_tabsAwaitingIcons;
     QSet<QString> m_redrawAfterDrag; // icon re-draws held back by a mouse drag on the tab
     bool linkDragHolds(const QString& tab_name) const;

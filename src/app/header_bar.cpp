@@ -140,10 +140,12 @@ void HeaderBar::create_header(bool notamShown) {
     apply_named_style(gear, NamedStyle::SmallButton);
     gear->setFixedWidth(
         std::max(gear->sizeHint().width(), gear->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3));
+    gear->setToolTip(QStringLiteral("Einstellungen (Strg+,)"));
     connect(gear, &QPushButton::clicked, this, &HeaderBar::settingsRequested);
     auto* refresh = new QPushButton(QString::fromUtf8("↻ Aktualisieren"), buttons);
     refresh->setObjectName(QStringLiteral("refresh_button"));
     apply_named_style(refresh, NamedStyle::SmallButton);
+    refresh->setToolTip(QStringLiteral("Live-Daten aktualisieren (F5)"));
     connect(refresh, &QPushButton::clicked, this, &HeaderBar::refreshRequested);
     m_buttonGrid->addWidget(gear, 0, 0, Qt::AlignRight);
     m_buttonGrid->addWidget(refresh, 0, 1, Qt::AlignRight);

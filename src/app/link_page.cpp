@@ -51,6 +51,9 @@ LinkTabPage::LinkTabPage(const QString& tabName, QWidget* parent) : QFrame(paren
         toolbarButton(QStringLiteral("+ Verknüpfung hinzufügen"), "add_link_button", inner_frame);
     add_files_button = toolbarButton(QString::fromUtf8("📁 Datei auswählen"), "add_files_button", inner_frame);
     note_button = toolbarButton(QString::fromUtf8("📝 Notiz"), "note_button", inner_frame);
+    add_link_button->setToolTip(QStringLiteral("Neue Verknüpfung (Strg+N)"));
+    add_files_button->setToolTip(QString::fromUtf8("Datei auswählen (Strg+O)"));
+    note_button->setToolTip(QStringLiteral("Notiz bearbeiten (Strg+E)"));
     toolbar->addWidget(add_link_button);
     toolbar->addSpacing(6);
     toolbar->addWidget(add_files_button);

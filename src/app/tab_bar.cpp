@@ -85,6 +85,9 @@ void DashboardApp::create_tab_button(const QString& tab_key, const QString& disp
     row->addWidget(button);
     row->addSpacing(2);
     tab_buttons.insert(tab_key, button);
+    // Strg+1 to Strg+9 reach the first nine tabs.
+    if (const qsizetype position = tab_order.indexOf(tab_key); position >= 0 && position < 9)
+        button->setToolTip(QStringLiteral("Strg+%1").arg(position + 1));
     connect(button, &ClickableLabel::clicked, this, [this, tab_key] { select_tab(tab_key); });
     connect(button, &ClickableLabel::hovered, this,
             [this, tab_key](bool entering) { tab_hover(tab_key, entering); });
@@ -106,6 +109,7 @@ void DashboardApp::create_plus_button() {
     plus_button->setFont(font);
     plus_button->setCursor(Qt::PointingHandCursor);
     plus_button->setStyleSheet(plusSheet(QStringLiteral("#DDE3EA")));
+    plus_button->setToolTip(QStringLiteral("Neuer Karteireiter (Strg+T)"));
     auto* row = static_cast<QHBoxLayout*>(tab_row->layout());
     row->addSpacing(5);
     row->addWidget(plus_button);

@@ -72,6 +72,7 @@ WebcamTabPage::WebcamTabPage(QWidget* parent) : QFrame(parent) {
                             NamedStyle::AppButton, this);
     search_button = pageButton(QStringLiteral("Webcams in meiner Umgebung"), "search_webcams_button",
                                NamedStyle::AppButton, this);
+    add_button->setToolTip(QString::fromUtf8("Webcam hinzufügen (Strg+N)"));
     toolbar->addWidget(add_button);
     toolbar->addSpacing(6);
     toolbar->addWidget(search_button);

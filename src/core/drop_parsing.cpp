@@ -92,8 +92,13 @@ QString lastComponent(const QString& path, bool windowsRules) {
     return path.mid(cut + 1);
 }
 
+// The name as the next start reads it back: trimmed, and "Ohne Name" when nothing is left (a file
+// called " .pdf").
 Json record(const QString& type, const QString& name, const QString& path) {
-    return Json{{"type", type.toStdString()}, {"name", name.toStdString()}, {"path", path.toStdString()}};
+    const QString shown = safe_string(name);
+    return Json{{"type", type.toStdString()},
+                {"name", (shown.isEmpty() ? QStringLiteral("Ohne Name") : shown).toStdString()},
+                {"path", path.toStdString()}};
 }
 
 } // namespace

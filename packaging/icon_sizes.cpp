@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// Build step: the program's icon in the hicolor sizes, as <out>/<n>x<n>/apps/<name>.png.
+#include <QDir>
+#include <QImage>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fputs("icon_sizes: <source.png> <out folder> <name> <size>...\n", stderr);
+        return 2;
+    }
+    const QImage source(QString::fromLocal8Bit(argv[1]));
+    if (source.isNull()) {
+        std::fprintf(stderr, "icon_sizes: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    const QString name = QString::fromLocal8Bit(argv[3]);
+    for (int i = 4; i < argc; ++i) {
+        const int size = QString::fromLatin1(argv[i]).toInt();
+        if (size <= 0)
+            return 2;
+        const QString folder = out.filePath(QStringLiteral("%1x%1/apps").arg(size));
+        const QImage scaled = source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        if (!QDir().mkpath(folder) ||
+            !scaled.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG")) {
+            std::fprintf(stderr, "icon_sizes: cannot write size %d\n", size);
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+#include "app/quick_find.h"
+
+#include "app/dashboard_app.h"
+#include "core/constants.h"
+#include "core/entry_rules.h"
+#include "core/platform/platform.h"
+#include "core/tab_rules.h"
+#include "core/user_folders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+QuickFind::QuickFind(DashboardApp& app, QWidget* area)
+    : QFrame(area->parentWidget()), m_app(app), m_area(area) {
+    setObjectName(QStringLiteral("quick_find"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(6);
+
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("quick_find_field"));
+    m_field->setPlaceholderText(QString::fromUtf8("Suchen …"));
+    m_field->setClearButtonEnabled(true);
+    // Longer texts cannot match anything; the cap keeps every key press cheap.
+    m_field->setMaxLength(MAX_SEARCH_LENGTH);
+    column->addWidget(m_field);
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("quick_find_hits"));
+    m_list->setColumnCount(2);
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The tab column is sized once per opening: measuring every row on every key is the slowest
+    // part of a search over many entries.
+    m_list->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    column->addWidget(m_list, 1);
+
+    connect(m_field, &QLineEdit::textChanged, this, &QuickFind::runSearch);
+    connect(m_list, &QTreeWidget::itemActivated, this, [this] { activateCurrent(false); });
+    m_field->installEventFilter(this);
+    m_area->installEventFilter(this);
+    hide();
+}
+
+void QuickFind::open() {
+    if (!isVisible())
+        m_focusBefore = QApplication::focusWidget();
+    rebuildIndex();
+    int tabColumn = 0;
+    for (const QString& tab : std::as_const(m_app.tab_order))
+        tabColumn = std::max(tabColumn, m_list->fontMetrics().horizontalAdvance(tab));
+    m_list->header()->resizeSection(1, std::min(tabColumn + 16, 240));
+    placeOverArea();
+    show();
+    raise();
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
+    runSearch();
+}
+
+void QuickFind::close() {
+    hide();
+    if (m_field->hasFocus()) {
+        if (m_focusBefore && m_focusBefore->isVisible())
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
+        else
+            m_app.root->setFocus(Qt::OtherFocusReason);
+    }
+    // Nothing of the configuration is kept while the field is closed.
+    m_index.clear();
+    m_typed = {};
+    m_hits.clear();
+    m_list->clear();
+    m_indexedAtSave = -1;
+}
+
+void QuickFind::placeOverArea() {
+    const QRect area = m_area->geometry();
+    const int width = std::min(640, std::max(200, area.width() - 24));
+    // As tall as the hits need, up to twelve rows; the field alone while nothing is found.
+    const int rows = std::min(12, m_list->topLevelItemCount());
+    const int rowHeight = m_list->topLevelItemCount() > 0
+                              ? std::max(m_list->sizeHintForRow(0), m_list->fontMetrics().height())
+                              : 0;
+    m_list->setVisible(rows > 0);
+    const QMargins margins = layout()->contentsMargins();
+    int height = margins.top() + margins.bottom() + m_field->sizeHint().height();
+    if (rows > 0)
+        height += layout()->spacing() + rows * rowHeight + 2 * m_list->frameWidth() + 4;
+    height = std::min(height, std::max(60, area.height() - 24));
+    setGeometry(area.x() + (area.width() - width) / 2, area.y() + 12, width, height);
+}
+
+void QuickFind::rebuildIndex() {
+    m_index.clear();
+    m_typed = {};
+    const bool windows = m_app.platform().isWindows();
+    const Json& tabs = m_app.config_data["tabs"];
+    for (const QString& tab : std::as_const(m_app.tab_order)) {
+        if (tab == WEBCAM_TAB_KEY) {
+            addWebcamsToIndex(m_index, tab, m_app.config_data.value("webcams", Json::array()));
+            continue;
+        }
+        const auto it = tabs.find(tab.toStdString());
+        if (it == tabs.end())
+            continue;
+        addTabToIndex(m_index, tab, *it, windows);
+        // The note the editor opens, read where it lies; no folder is made for a search.
+        const QString notePath =
+            noteFilePath(QDir(m_app.folders().documentsDir).filePath(sanitize_folder_name(tab)));
+        if (QFileInfo(notePath).isFile())
+            addNoteToIndex(m_index, tab, notePath, readNoteFile(notePath).text);
+    }
+    m_indexedAtSave = m_app.saveCount();
+}
+
+void QuickFind::runSearch() {
+    // Whatever was saved since the index was made (a deleted tab, a renamed entry) is looked up anew.
+    if (m_indexedAtSave != m_app.saveCount())
+        rebuildIndex();
+    m_hits = searchEntries(m_index, m_field->text(), MAX_HITS, &m_typed);
+    m_list->setUpdatesEnabled(false);
+    m_list->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(m_hits.size());
+    for (const SearchHit& hit : std::as_const(m_hits)) {
+        const SearchItem& item = m_index.at(hit.item);
+        QString label = item.name;
+        if (item.kind == SearchItem::Kind::Webcam)
+            label = QString::fromUtf8("📷 ") + item.name;
+        else if (item.kind == SearchItem::Kind::Note)
+            label = QString::fromUtf8("📝 ") + item.name + QStringLiteral(": ") + hit.snippet;
+        auto* row = new QTreeWidgetItem({label, item.tabName});
+        row->setToolTip(0, item.path);
+        row->setForeground(1, QColor("#64748B"));
+        rows << row;
+    }
+    m_list->addTopLevelItems(rows);
+    if (!rows.isEmpty())
+        m_list->setCurrentItem(rows.first());
+    m_list->setUpdatesEnabled(true);
+    placeOverArea();
+}
+
+void QuickFind::moveCurrent(int delta) {
+    const int count = m_list->topLevelItemCount();
+    if (count == 0)
+        return;
+    const int row = std::clamp(m_list->indexOfTopLevelItem(m_list->currentItem()) + delta, 0, count - 1);
+    m_list->setCurrentItem(m_list->topLevelItem(row));
+    m_list->scrollToItem(m_list->currentItem());
+}
+
+bool QuickFind::stillThere(const SearchItem& item) const {
+    if (!m_app.tab_frames.contains(item.tabName))
+        return false;
+    switch (item.kind) {
+    case SearchItem::Kind::Link: {
+        const Json* entries = m_app.tabEntries(item.tabName);
+        if (!entries)
+            return false;
+        const Json shown = displayEntries(*entries, m_app.platform().isWindows());
+        return item.index >= 0 && item.index < static_cast<int>(shown.size()) &&
+               shown[static_cast<std::size_t>(item.index)] == item.entry;
+    }
+    case SearchItem::Kind::Webcam: {
+        const Json& webcams = m_app.config_data.value("webcams", Json::array());
+        return webcams.is_array() && item.index >= 0 && item.index < static_cast<int>(webcams.size());
+    }
+    case SearchItem::Kind::Note:
+        return m_app.tabEntries(item.tabName) != nullptr;
+    }
+    return false;
+}
+
+void QuickFind::activateCurrent(bool showInTab) {
+    const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
+    if (row < 0 || row >= m_hits.size())
+        return;
+    const SearchItem item = m_index.at(m_hits.at(row).item);
+    if (!stillThere(item)) {
+        // Gone meanwhile: the list shows what is there now, and nothing else happens.
+        rebuildIndex();
+        runSearch();
+        return;
+    }
+    close();
+    // Run after the key event: the note editor and the prompts have event loops of their own.
+    QTimer::singleShot(0, &m_app, [app = &m_app, item, showInTab] {
+        if (showInTab) {
+            app->showEntryInTab(item.tabName, item.kind == SearchItem::Kind::Note ? -1 : item.index);
+        } else if (item.kind == SearchItem::Kind::Link) {
+            app->open_entry(item.entry);
+        } else if (item.kind == SearchItem::Kind::Webcam) {
+            app->open_webcam(item.index);
+        } else {
+            app->open_note_editor(item.tabName);
+        }
+    });
+}
+
+bool QuickFind::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_area) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            placeOverArea();
+        return false;
+    }
+    if (watched == m_field && event->type() == QEvent::FocusOut) {
+        // A click or Tab elsewhere ends the search; the focus stays where the user put it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+            reason == Qt::BacktabFocusReason) {
+            m_focusBefore = nullptr;
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && !m_field->hasFocus())
+                    close();
+            });
+        }
+        return false;
+    }
+    if (watched != m_field || event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Down:
+        moveCurrent(1);
+        return true;
+    case Qt::Key_Up:
+        moveCurrent(-1);
+        return true;
+    case Qt::Key_PageDown:
+        moveCurrent(10);
+        return true;
+    case Qt::Key_PageUp:
+        moveCurrent(-10);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        activateCurrent(key->modifiers() & Qt::AltModifier);
+        return true;
+    case Qt::Key_Escape:
+        close();
+        return true;
+    default:
+        return false;
+    }
+}

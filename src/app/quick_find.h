@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/entry_search.h"
+
+#include <QFrame>
+#include <QPointer>
+
+class DashboardApp;
+class QLineEdit;
+class QTreeWidget;
+
+// The search field over the link area: finds entries of every link tab, webcams and tab notes
+// as the user types, and opens the chosen one as its own button or double click would. It reads
+// the configuration and the note files; it never changes or saves anything itself.
+class QuickFind : public QFrame {
+    Q_OBJECT
+public:
+    // area: the widget the field floats over (the page stack).
+    QuickFind(DashboardApp& app, QWidget* area);
+
+    // Shows the field with the focus in it; the previous search text stays selected.
+    void open();
+    void close();
+
+    QLineEdit* field() const { return m_field; }
+    QTreeWidget* hitList() const { return m_list; }
+    // The hits shown, best first.
+    const QList<SearchHit>& hits() const { return m_hits; }
+    const SearchItem& itemOf(const SearchHit& hit) const { return m_index.at(hit.item); }
+
+    // Most hits listed; a longer search text narrows them down.
+    static constexpr int MAX_HITS = 100;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildIndex();
+    void runSearch();
+    void moveCurrent(int delta);
+    // Opens the current hit, or shows it in its tab.
+    void activateCurrent(bool showInTab);
+    // True while the hit still names the same entry in the configuration.
+    bool stillThere(const SearchItem& item) const;
+    void placeOverArea();
+
+    DashboardApp& m_app;
+    QWidget* m_area;
+    QLineEdit* m_field = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QList<SearchItem> m_index;
+    QList<SearchHit> m_hits;
+    SearchMemory m_typed;
+    int m_indexedAtSave = -1;
+    QPointer<QWidget> m_focusBefore;
+};

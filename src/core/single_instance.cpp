@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "core/single_instance.h"
+
+#include "core/console_log.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QByteArray ACTIVATE_MESSAGE = "activate\n";
+
+QString folderKey(const QString& dataFolder) {
+    QString path = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
+#ifdef Q_OS_WIN
+    path = path.toLower();
+#endif
+    return QString::fromLatin1(
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& runtimeFolder, const QString& dataFolder, QObject* parent)
+    : QObject(parent) {
+    const QString name = QStringLiteral("orvantis-dashboard-") + folderKey(dataFolder);
+    const QDir folder(runtimeFolder);
+    m_lockPath = folder.filePath(name + QStringLiteral(".lock"));
+#ifdef Q_OS_WIN
+    // A pipe name; pipes are per session and go with the process that made them.
+    m_serverName = name;
+#else
+    m_serverName = folder.filePath(name + QStringLiteral(".sock"));
+#endif
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultRuntimeFolder() {
+#ifdef Q_OS_WIN
+    return QDir::tempPath();
+#endif
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+bool SingleInstance::handOver() {
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    if (!socket.waitForConnected(1000))
+        return false;
+    socket.write(ACTIVATE_MESSAGE);
+    // The running copy may still be starting; the message waits in the socket until it reads it.
+    socket.waitForBytesWritten(2000);
+    socket.disconnectFromServer();
+    return true;
+}
+
+SingleInstance::Role SingleInstance::claim() {
+    if (handOver())
+        return Role::HandedOver;
+
+    // Two copies starting at the same moment: the lock lets one of them decide at a time. A lock
+    // of a copy that died is stale at once (its process is gone), or after a few seconds at worst.
+    QLockFile lock(m_lockPath);
+    lock.setStaleLockTime(5000);
+    if (!lock.tryLock(6000))
+        consoleLine(QStringLiteral("Einzelstart"),
+                    QStringLiteral("Sperre nicht erhalten, Start ohne Sperre"));
+    if (handOver())
+        return Role::HandedOver;
+
+    // Nobody answers: a socket file left behind by a killed copy goes.
+    QLocalServer::removeServer(m_serverName);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_serverName)) {
+        consoleLine(QStringLiteral("Einzelstart"), m_server->errorString());
+        return Role::First;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                // Only the one message is understood; anything else is dropped with the connection.
+                const QByteArray line = peer->readLine(64);
+                if (line == ACTIVATE_MESSAGE)
+                    emit activationRequested();
+                peer->disconnectFromServer();
+            });
+            if (peer->canReadLine())
+                emit peer->readyRead();
+        }
+    });
+    return Role::First;
+}
