@@ -90,7 +90,8 @@ public:
     // Re-draws a tab shortly after its favicons arrived, at most once per ICON_REDRAW_INTERVAL_MS.
     void schedule_icon_redraw(const QString& tab_name);
     static constexpr int ICON_REDRAW_INTERVAL_MS = 100;
-    // Selects a link tab as a click does, scrolls to one of its entries and marks it for a moment.
+    // Selects a link tab as a click does, scrolls to the entry at its drawn index and marks it for
+    // a moment. index -1: the tab only.
     void showEntryInTab(const QString& tab_name, int index);
 
     // Mouse reordering and wheel scrolling (link_reorder.cpp)
@@ -173,10 +174,6 @@ public:
     void open_note_editor(const QString& tab_name);
     // Stores a saved note as the tab's first entry, dropping earlier note entries.
     void place_note_entry(const QString& tab_name, const QString& note_path);
-
-    // Selects the tab as a click does, scrolls to the entry at its drawn index and marks it for a
-    // moment (show_entry.cpp). index -1: the tab only.
-    void showEntryInTab(const QString& tab_name, int index);
 
     // The entry list of a link tab; nullptr when the tab does not exist.
     Json* tabEntries(const QString& tab_name);

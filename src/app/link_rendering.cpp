@@ -309,11 +309,11 @@ void DashboardApp::connect_link_view(LinkTabPage* page) {
 }
 
 void DashboardApp::showEntryInTab(const QString& tab_name, int index) {
-    if (!tab_frames.contains(tab_name) || tab_name == WEBCAM_TAB_KEY)
+    if (!tab_frames.contains(tab_name))
         return;
     select_tab(tab_name);
     LinkTabPage* page = linkPage(tab_name);
-    if (!page)
+    if (!page || index < 0)
         return;
     if (page->needs_render)
         refresh_link_tab(tab_name);
