@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
-// refresh_link_tab with 100 and 1,000 entries in each view mode, on the real main window offscreen.
+// refresh_link_tab with 1,000 and 10,000 entries in each view mode, on the real main window
+// offscreen, beside a plain QListView over a model of the same rows drawn in a window of the same
+// size: the reference the ratio is taken against.
+#include "app/link_entry_view.h"
+#include "app/link_page.h"
 #include "bench_app.h"
 #include "core/platform/platform.h"
 
@@ -7,6 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
@@ -30,6 +37,47 @@ Json entriesFor(int count) {
     return entries;
 }
 
+double median(std::vector<double> runs) {
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+// The same rows (icon, name, path as tooltip) in a plain list view, refilled and painted.
+double measureReference(const QSize& size, int count, bool icons) {
+    QWidget window;
+    window.resize(size);
+    auto* view = new QListView(&window);
+    view->resize(size);
+    if (icons) {
+        view->setViewMode(QListView::IconMode);
+        view->setGridSize(QSize(125, 94));
+        view->setWordWrap(true);
+    }
+    window.show();
+    QApplication::processEvents();
+    const Json entries = entriesFor(count);
+    const QIcon icon = window.style()->standardIcon(QStyle::SP_FileIcon);
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* model = new QStandardItemModel(view);
+        for (const Json& entry : entries) {
+            auto* item = new QStandardItem(icon, QString::fromStdString(entry.value("name", std::string())));
+            item->setToolTip(QString::fromStdString(entry.value("path", std::string())));
+            model->appendRow(item);
+        }
+        QAbstractItemModel* old = view->model();
+        view->setModel(model);
+        delete old;
+        view->scrollToTop();
+        window.repaint();
+        QApplication::processEvents();
+        runs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return median(runs);
+}
+
 double measure(DashboardApp& app, const QString& mode, int count) {
     app.config_data["tabs"]["Start"] = entriesFor(count);
     app.config_data["settings"]["tab_view_modes"]["Start"] = mode.toStdString();
@@ -45,8 +93,7 @@ double measure(DashboardApp& app, const QString& mode, int count) {
         QApplication::processEvents();
         runs.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    return median(runs);
 }
 
 } // namespace
@@ -61,12 +108,23 @@ int main(int argc, char** argv) {
     const QStringList keys = {QStringLiteral("list"), QStringLiteral("small_icons"),
                               QStringLiteral("large_icons")};
     for (int m = 0; m < modes.size(); ++m) {
-        const double small = measure(app, modes[m], 100);
-        const double large = measure(app, modes[m], 1000);
         const QByteArray key = keys[m].toUtf8();
-        std::printf("refresh_link_tab_%s_100 %.1f ms\n", key.constData(), small);
-        std::printf("refresh_link_tab_%s_1000 %.1f ms\n", key.constData(), large);
-        std::printf("refresh_link_tab_%s_ratio_1000_100 %.1f x\n", key.constData(), large / small);
+        double at1000 = 0;
+        for (const int count : {1000, 10000}) {
+            const double ours = measure(app, modes[m], count);
+            const QSize area = app.linkPage(QStringLiteral("Start"))->canvas->size();
+            const double reference = measureReference(area, count, m > 0);
+            std::printf("refresh_link_tab_%s_%d %.1f ms\n", key.constData(), count, ours);
+            std::printf("refresh_link_tab_%s_%d_reference_qlistview %.1f ms\n", key.constData(), count,
+                        reference);
+            std::printf("refresh_link_tab_%s_%d_ratio %.2f x (goal <= 2)\n", key.constData(), count,
+                        ours / reference);
+            if (count == 1000)
+                at1000 = ours;
+            else
+                std::printf("refresh_link_tab_%s_ratio_10000_1000 %.1f x (goal <= 12)\n", key.constData(),
+                            ours / at1000);
+        }
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Files and links dropped on the real main window, the Windows queue road and the file dialog.
-#include "app/entry_item.h"
+#include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
@@ -101,7 +101,7 @@ private slots:
                  QFileInfo(folder + "/Bericht (2).pdf").canonicalFilePath());
         QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("file"));
         // The tab shows them.
-        QCOMPARE(app.linkPage("Start")->content_frame()->findChildren<EntryItem*>().size(), 3);
+        QCOMPARE(app.linkPage("Start")->canvas->count(), 3);
     }
 
     // Names with braces, quotes, backslashes and blanks reach the tab exactly as the file manager

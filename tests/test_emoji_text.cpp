@@ -2,7 +2,7 @@
 // Emoji in colour: which characters count as emoji, and that names on tabs and entries show them in
 // the colour emoji font rather than as the text font's black outlines.
 #include "app/clickable_label.h"
-#include "app/entry_item.h"
+#include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "support/app_fixture.h"
 #include "ui/emoji_text.h"
@@ -94,7 +94,7 @@ private slots:
             // The wider emoji fits the button.
             QVERIFY(shown->width() >= shown->sizeHint().width());
         } else {
-            shown = app.linkPage(tab)->content_frame()->findChild<EntryItem*>();
+            shown = app.linkPage(tab)->canvas->viewport();
         }
         QVERIFY(shown);
         QVERIFY2(yellowPixels(shown) > 10, qPrintable(where));

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "app/entry_item.h"
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
+#include "support/entry_ref.h"
 #include "support/test_server.h"
 
 #include "core/constants.h"
@@ -372,7 +372,7 @@ void TestFaviconLoader::boundedConcurrency() {
     FaviconLoader loader(m_http);
     QSignalSpy ready(&loader, &FaviconLoader::iconReady);
     QSignalSpy failed(&loader, &FaviconLoader::iconFailed);
-    constexpr int sites = 20;
+    constexpr int sites = FaviconLoader::MAX_PARALLEL_DOWNLOADS + 16;
     for (int i = 0; i < sites; ++i)
         QVERIFY(loader.request(m_slow.url("/site/" + std::to_string(i)), 24));
     QCOMPARE(loader.inFlight(), FaviconLoader::MAX_PARALLEL_DOWNLOADS);
@@ -384,6 +384,8 @@ void TestFaviconLoader::boundedConcurrency() {
     QCOMPARE(loader.queued(), 0);
     QCOMPARE(loader.peakInFlight(), FaviconLoader::MAX_PARALLEL_DOWNLOADS);
     QVERIFY2(m_slow.peak() <= FaviconLoader::MAX_PARALLEL_DOWNLOADS, QByteArray::number(m_slow.peak()));
+    // One host never sees more than Qt's six connections, however many downloads run.
+    QVERIFY2(m_slow.peak() <= 6, QByteArray::number(m_slow.peak()));
     // First come, first served: site k starts only after k - 3 others have finished, so it can
     // never be among the first k - 3 to arrive, whatever the timing.
     for (int arrived = 0; arrived < sites; ++arrived) {
@@ -452,7 +454,7 @@ void TestFaviconLoader::tabShowsIconWhenItArrives() {
     fixture.writeConfig(tabsWithSite(m_site.url("/rel-first")));
     DashboardApp& app = fixture.start();
     const auto shownIcon = [&] {
-        const QList<EntryItem*> rows = app.linkPage("Start")->content_frame()->findChildren<EntryItem*>();
+        const QList<EntryRef> rows = entryRefs(app);
         return rows.size() == 1 ? rows.first()->icon().toImage() : QImage();
     };
     // First the drawn globe, then the site's own red icon after the re-draw.

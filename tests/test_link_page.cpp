@@ -2,13 +2,16 @@
 // Link pages on the real main window: drawing in the three view modes, row buttons, the entry
 // operations they call, the note editor, and what reaches the configuration file.
 #include "app/clickable_label.h"
-#include "app/entry_item.h"
+#include "app/favicon_loader.h"
+#include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
+#include "support/entry_ref.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -38,10 +41,8 @@ QString sites(int count) {
     return items.join(',');
 }
 
-QList<EntryItem*> items(DashboardApp& app, const QString& tab = "Start") {
-    QList<EntryItem*> found = app.linkPage(tab)->content_frame()->findChildren<EntryItem*>();
-    std::sort(found.begin(), found.end(), [](EntryItem* a, EntryItem* b) { return a->index() < b->index(); });
-    return found;
+QList<EntryRef> items(DashboardApp& app, const QString& tab = "Start") {
+    return entryRefs(app, tab);
 }
 
 QStringList namesOnDisk(const AppFixture& fixture, const char* tab = "Start") {
@@ -53,7 +54,7 @@ QStringList namesOnDisk(const AppFixture& fixture, const char* tab = "Start") {
 }
 
 // Buttons of a list row from left to right, as drawn.
-QStringList rowButtons(EntryItem* row) {
+QStringList rowButtons(EntryRef row) {
     QStringList texts = row->buttonTexts();
     QList<int> lefts;
     for (const QString& text : texts)
@@ -67,10 +68,20 @@ QStringList rowButtons(EntryItem* row) {
 }
 
 // A real mouse click on a row button.
-void clickRowButton(EntryItem* row, const QString& text) {
+void clickRowButton(EntryRef row, const QString& text) {
     const QRect rect = row->buttonRect(text);
     QVERIFY2(!rect.isEmpty(), qPrintable(text));
     QTest::mouseClick(row, Qt::LeftButton, {}, rect.center());
+}
+
+// Pixels of the keyboard's mark (#2563EB) on an entry.
+int markInk(const EntryRef& entry) {
+    const QImage image = entry->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixelColor(x, y) == QColor("#2563EB");
+    return ink;
 }
 
 void layOut(DashboardApp& app) {
@@ -101,9 +112,9 @@ private slots:
         fixture.writeConfig(tabWith(sites(count), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
-        const QList<EntryItem*> tiles = items(app);
+        const QList<EntryRef> tiles = items(app);
         QCOMPARE(tiles.size(), count);
-        for (EntryItem* t : tiles)
+        for (EntryRef t : tiles)
             QCOMPARE(t->size(), tile);
         // The first row holds `columns` tiles left to right, the rest starts a new row at the left.
         for (int i = 1; i < columns; ++i) {
@@ -150,7 +161,7 @@ private slots:
             tabWith(QStringLiteral(R"({"type": "website", "name": "%1", "path": "a.de"})").arg(name), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
-        EntryItem* tile = items(app)[0];
+        EntryRef tile = items(app)[0];
         const QStringList lines = tile->nameLines();
         if (!expected.isEmpty())
             QCOMPARE(lines, expected);
@@ -203,7 +214,7 @@ private slots:
         fixture.writeConfig(tabWith(sites(3)));
         DashboardApp& app = fixture.start();
         layOut(app);
-        const QList<EntryItem*> rows = items(app);
+        const QList<EntryRef> rows = items(app);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rowButtons(rows[0]), QStringList({"Löschen", "Umbenennen", "Öffnen", "↓"}));
         QCOMPARE(rowButtons(rows[1]), QStringList({"Löschen", "Umbenennen", "Öffnen", "↑", "↓"}));
@@ -334,7 +345,7 @@ private slots:
         report.close();
         fixture.writeConfig(tabWith(sites(1)));
         DashboardApp& app = fixture.start();
-        QTest::mouseDClick(items(app)[0], Qt::LeftButton);
+        QTest::mouseDClick(items(app)[0], Qt::LeftButton, {}, items(app)[0]->rect().center());
         QCOMPARE(fixture.platform.openedUrls, QStringList({"https://seite0.de"}));
         app.open_entry({{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
         QCOMPARE(fixture.platform.openedPaths, QStringList({report.fileName()}));
@@ -355,7 +366,7 @@ private slots:
         fixture.writeConfig(tabWith(sites(1)));
         DashboardApp& app = fixture.start();
         fixture.platform.launchSucceeds = false;
-        QTest::mouseDClick(items(app)[0], Qt::LeftButton);
+        QTest::mouseDClick(items(app)[0], Qt::LeftButton, {}, items(app)[0]->rect().center());
         QCOMPARE(fixture.platform.openedUrls, QStringList({"https://seite0.de"}));
         QCOMPARE(fixture.prompts.asked.size(), 1);
         QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("error"));
@@ -544,10 +555,193 @@ private slots:
         app.move_link("Zweit", 0, 1);
         QCOMPARE(namesOnDisk(fixture, "Zweit"), QStringList({"Seite 1", "Seite 0"}));
         QTest::mouseClick(app.tab_buttons["Zweit"], Qt::LeftButton);
-        const QList<EntryItem*> rows = items(app, "Zweit");
+        const QList<EntryRef> rows = items(app, "Zweit");
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0]->name(), QStringLiteral("Seite 1"));
         QVERIFY(app.linkPage("Zweit")->drop_hint_label->parentWidget()->isHidden());
+    }
+
+    // Inside a link page the keyboard moves a visible mark from entry to entry and acts on the
+    // marked one through the same paths as the mouse.
+    void keyboardMovesTheMark_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("list: first press marks the first") << "Liste" << 3 << QList<int>{Qt::Key_Down} << 0;
+        QTest::newRow("list: down, down, up")
+            << "Liste" << 3 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 1;
+        QTest::newRow("list: stops at the end")
+            << "Liste" << 2 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << 1;
+        QTest::newRow("list: end") << "Liste" << 5 << QList<int>{Qt::Key_Down, Qt::Key_End} << 4;
+        QTest::newRow("tiles: right, right")
+            << "Kleine Symbole" << 9 << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Right} << 2;
+        QTest::newRow("tiles: down is a row of eight")
+            << "Kleine Symbole" << 12 << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << 9;
+        QTest::newRow("tiles: down into a short row ends on the last")
+            << QString::fromUtf8("Große Symbole") << 8
+            << QList<int>{Qt::Key_Right, Qt::Key_End, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Down}
+            << 7;
+        QTest::newRow("tiles: up from the first row stays")
+            << QString::fromUtf8("Große Symbole") << 8 << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Up}
+            << 1;
+    }
+    void keyboardMovesTheMark() {
+        QFETCH(QString, mode);
+        QFETCH(int, count);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, marked);
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(count), mode));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        LinkEntryView* view = app.linkPage("Start")->canvas;
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        // No mark before the keyboard is used.
+        QVERIFY(!view->focusMarkShown());
+        QCOMPARE(markInk(items(app)[0]), 0);
+        for (int key : keys)
+            QTest::keyClick(view, Qt::Key(key));
+        QVERIFY(view->focusMarkShown());
+        QCOMPARE(view->focusRow(), marked);
+        // The mark is drawn on that entry only.
+        for (const EntryRef& entry : items(app))
+            QVERIFY2((markInk(entry) > 0) == (entry.index() == marked), qPrintable(entry.name()));
+        // A mouse click hides it; nothing else changes.
+        QTest::mouseClick(items(app)[0], Qt::LeftButton, {}, items(app)[0]->rect().topLeft() + QPoint(4, 4));
+        QVERIFY(!view->focusMarkShown());
+        for (const EntryRef& entry : items(app))
+            QCOMPARE(markInk(entry), 0);
+        QVERIFY(fixture.prompts.asked.isEmpty());
+    }
+
+    void keyboardActsOnTheMarkedEntry() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(4)));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        LinkEntryView* view = app.linkPage("Start")->canvas;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->focusRow(), 1);
+
+        // Return opens as a double click does.
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(fixture.platform.openedUrls, QStringList({"https://seite1.de"}));
+
+        // Ctrl+Down and Ctrl+Up move the entry, saved at once; the mark goes with it.
+        QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 0", "Seite 2", "Seite 1", "Seite 3"}));
+        QCOMPARE(view->focusRow(), 2);
+        QVERIFY(view->focusMarkShown());
+        QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 0", "Seite 2", "Seite 3"}));
+        QCOMPARE(view->focusRow(), 0);
+        // Nothing before the first.
+        QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 0", "Seite 2", "Seite 3"}));
+
+        // F2 renames through the usual prompt.
+        fixture.prompts.answers = {QStringLiteral("Intranet")};
+        QTest::keyClick(view, Qt::Key_F2);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Intranet", "Seite 0", "Seite 2", "Seite 3"}));
+
+        // Delete removes the entry at once, without a question, as the button does.
+        const int asked = static_cast<int>(fixture.prompts.asked.size());
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Intranet", "Seite 2", "Seite 3"}));
+        QCOMPARE(static_cast<int>(fixture.prompts.asked.size()), asked);
+        // The mark stays in its place, now on the entry that followed.
+        QCOMPARE(view->focusRow(), 1);
+        QCOMPARE(items(app)[1]->name(), QStringLiteral("Seite 2"));
+    }
+
+    void keyboardLeavesTheNoteAlone() {
+        AppFixture fixture;
+        fixture.writeConfig(
+            tabWith(R"({"type": "file", "name": "Notiz", "path": "/x/NOTIZ.TXT"}, )" + sites(2)));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        LinkEntryView* view = app.linkPage("Start")->canvas;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->focusRow(), 0);
+        QTest::keyClick(view, Qt::Key_F2);
+        QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+        QVERIFY(fixture.prompts.asked.isEmpty());
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "Seite 0", "Seite 1"}));
+        // Nor can another entry be moved in front of it.
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "Seite 0", "Seite 1"}));
+    }
+
+    void showEntryInTabSelectsScrollsAndMarks() {
+        AppFixture fixture;
+        fixture.writeConfig(
+            QStringLiteral(
+                R"({"tabs": {"Start": [%1], "Zweit": [%2]}, "settings": {"dashboard_name_v21_migrated": true}})")
+                .arg(sites(1), sites(60))
+                .toUtf8());
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        app.showEntryInTab("Zweit", 50);
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Zweit"));
+        layOut(app);
+        const EntryRef entry = items(app, "Zweit")[50];
+        LinkEntryView* view = app.linkPage("Zweit")->canvas;
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(view->viewport()->rect().contains(entry->rect()));
+        QCOMPARE(view->markedRow(), 50);
+        QVERIFY(markInk(entry) > 0);
+        // For a moment only.
+        QTRY_COMPARE_WITH_TIMEOUT(view->markedRow(), -1, 3000);
+        QCOMPARE(markInk(entry), 0);
+        // Gone tabs and entries are ignored.
+        app.showEntryInTab("Weg", 0);
+        app.showEntryInTab("Zweit", 500);
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+    }
+
+    // However many favicons arrive, their tab is re-drawn at most once per 100 ms, the last
+    // arrival is drawn too, and each such re-draw scrolls to the top.
+    void arrivingIconsRedrawAtMostEveryHundredMs() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(60)));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        LinkEntryView* view = app.linkPage("Start")->canvas;
+        QScrollBar* bar = view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const int before = view->resets();
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> redraws;
+        connect(app.linkPage("Start")->entries_model, &QAbstractItemModel::modelReset, view,
+                [&] { redraws << clock.elapsed(); });
+        int arrived = 0;
+        while (clock.elapsed() < 600) {
+            emit app.favicons().iconReady(QStringLiteral("https://seite%1.de").arg(arrived % 60), 24,
+                                          QStringLiteral("Start"));
+            ++arrived;
+            QTest::qWait(5);
+        }
+        const qint64 lastArrival = clock.elapsed();
+        QTRY_VERIFY(!redraws.isEmpty() && redraws.last() >= lastArrival - 5);
+        QTest::qWait(150);
+        QVERIFY2(arrived > 50, QByteArray::number(arrived));
+        QCOMPARE(view->resets() - before, static_cast<int>(redraws.size()));
+        QVERIFY2(redraws.size() >= 3 && redraws.size() <= 8, QByteArray::number(redraws.size()));
+        for (qsizetype i = 1; i < redraws.size(); ++i)
+            QVERIFY2(redraws[i] - redraws[i - 1] >= 95,
+                     qPrintable(QStringLiteral("%1 ms apart").arg(redraws[i] - redraws[i - 1])));
+        QCOMPARE(bar->value(), 0);
     }
 
     void contextMenuOfTile() {
@@ -563,8 +757,9 @@ private slots:
                 shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
             menu->close();
         });
-        EntryItem* tile = items(app)[1];
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), tile->mapToGlobal(QPoint(5, 5)));
+        EntryRef tile = items(app)[1];
+        const QPoint at = tile->rect().topLeft() + QPoint(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tile->mapToGlobal(at));
         QApplication::sendEvent(tile, &event);
         QCOMPARE(shown, QStringList({"Öffnen", "-", "Umbenennen", "-", "Nach vorne", "Ganz nach vorne",
                                      "Nach hinten", "Ganz nach hinten", "-", "Löschen"}));

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Reordering entries with the mouse on real rows and tiles, and wheel scrolling of the active tab.
-#include "app/entry_item.h"
 #include "app/favicon_loader.h"
 #include "app/header_bar.h"
 #include "app/link_page.h"
 #include "core/link_reorder_rules.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
+#include "support/entry_ref.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -41,10 +41,8 @@ QByteArray config(const QString& entries, const QString& mode) {
         .toUtf8();
 }
 
-QList<EntryItem*> items(DashboardApp& app) {
-    QList<EntryItem*> found = app.linkPage("Start")->content_frame()->findChildren<EntryItem*>();
-    std::sort(found.begin(), found.end(), [](EntryItem* a, EntryItem* b) { return a->index() < b->index(); });
-    return found;
+QList<EntryRef> items(DashboardApp& app) {
+    return entryRefs(app);
 }
 
 QStringList namesOnDisk(const AppFixture& fixture) {
@@ -63,15 +61,15 @@ QByteArray fileBytes(const AppFixture& fixture) {
 }
 
 // A point on an entry away from its buttons (rows carry buttons at their right end).
-QPoint grip(EntryItem* item) {
-    return item->isTile() ? item->rect().center() : QPoint(30, item->height() / 2);
+QPoint grip(EntryRef item) {
+    return item->isTile() ? item->rect().center() : QPoint(item->x() + 30, item->y() + item->height() / 2);
 }
 
 // Press on one entry, move over the given entries in turn, release over the last point. As with a
 // real mouse, the pressed entry receives every event; positions are where the pointer is.
 void drag(DashboardApp& app, int from, const QList<int>& over, QPoint releaseAtGlobal = {}) {
-    QList<EntryItem*> all = items(app);
-    EntryItem* pressed = all[from];
+    QList<EntryRef> all = items(app);
+    EntryRef pressed = all[from];
     QTest::mousePress(pressed, Qt::LeftButton, {}, grip(pressed));
     QPoint last = grip(pressed);
     for (int index : over) {
@@ -196,7 +194,7 @@ private slots:
         layOut(app);
         QWindow* window = app.root->windowHandle();
         QList<QPoint> at;
-        for (EntryItem* item : items(app))
+        for (EntryRef item : items(app))
             at << item->mapTo(app.root, grip(item));
         QTest::mouseMove(window, at[1]);
         QTest::mousePress(window, Qt::LeftButton, {}, at[1]);
@@ -214,7 +212,7 @@ private slots:
         QVERIFY(!app._link_drag_state && !app._link_drag_pending);
         // The held-back re-draw follows the release: fresh entries, no ring left.
         QTRY_VERIFY(items(app).size() == 5 && items(app)[3]->name() == QStringLiteral("E1"));
-        for (EntryItem* item : items(app))
+        for (EntryRef item : items(app))
             QCOMPARE(item->dragRing(), 0);
     }
 
@@ -223,7 +221,7 @@ private slots:
         fixture.writeConfig(config(sites(4), "Liste"));
         DashboardApp& app = fixture.start();
         layOut(app);
-        QList<EntryItem*> all = items(app);
+        QList<EntryRef> all = items(app);
         const QPoint overThird = all[0]->mapFromGlobal(all[2]->mapToGlobal(grip(all[2])));
         QTest::mousePress(all[0], Qt::LeftButton, {}, grip(all[0]));
         QVERIFY(app._link_drag_pending);

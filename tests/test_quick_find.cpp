@@ -2,8 +2,9 @@
 // Quick find and the window keys on the real main window: typing, moving, opening, showing in the
 // tab, closing; each key reaching the action of its button.
 #include "app/clickable_label.h"
-#include "app/entry_item.h"
 #include "app/header_bar.h"
+#include "app/link_entry_model.h"
+#include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "app/quick_find.h"
 #include "core/user_folders.h"
@@ -167,14 +168,12 @@ private slots:
         QTRY_COMPARE(app.active_tab.value_or(QString()), QStringLiteral("Praxis"));
         // Chosen as a click chooses it: remembered as the last tab.
         QCOMPARE(jtext(fixture->configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Praxis"));
-        EntryItem* marked = nullptr;
-        for (EntryItem* item : app.linkPage("Praxis")->findChildren<EntryItem*>()) {
-            if (item->dragRing() > 0)
-                marked = item;
-        }
-        QVERIFY(marked);
-        QCOMPARE(marked->name(), QString::fromUtf8("Portal Ärztekammer"));
-        QTRY_COMPARE_WITH_TIMEOUT(marked->dragRing(), 0, 3000);
+        LinkEntryView* view = app.linkPage("Praxis")->canvas;
+        const int marked = view->markedRow();
+        QVERIFY(marked >= 0);
+        QCOMPARE(view->entryModel()->row(marked).name, QString::fromUtf8("Portal Ärztekammer"));
+        QVERIFY(view->viewport()->rect().contains(view->entryRect(marked)));
+        QTRY_COMPARE_WITH_TIMEOUT(view->markedRow(), -1, 3000);
         QVERIFY(fixture->platform.openedUrls.isEmpty());
     }
 

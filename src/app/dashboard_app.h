@@ -7,6 +7,7 @@
 #include "core/file_import.h"
 #include "core/json.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
@@ -17,7 +18,7 @@
 
 class BackupManager;
 class ClickableLabel;
-class EntryItem;
+class LinkEntryView;
 class LinkTabPage;
 class FaviconLoader;
 class OperationGate;
@@ -86,38 +87,45 @@ public:
     void enforce_note_position_zero(const QString& tab_name);
     // The icon of an entry at the given size; a null pixmap draws the text placeholder.
     QPixmap get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name);
-    // Re-draws a tab shortly after its favicons arrived.
+    // Re-draws a tab shortly after its favicons arrived, at most once per ICON_REDRAW_INTERVAL_MS.
     void schedule_icon_redraw(const QString& tab_name);
+    static constexpr int ICON_REDRAW_INTERVAL_MS = 100;
+    // Selects a link tab as a click does, scrolls to the entry at its drawn index and marks it for
+    // a moment. index -1: the tab only.
+    void showEntryInTab(const QString& tab_name, int index);
 
     // Mouse reordering and wheel scrolling (link_reorder.cpp)
     struct LinkDragTarget {
         QString tab_name;
         std::optional<int> index;
-        QPointer<EntryItem> owner_widget;
+        QPointer<LinkEntryView> view;
     };
-    void bind_mouse_reorder(EntryItem* owner_widget, const QString& tab_name, int index);
-    void begin_link_mouse_drag(const QString& tab_name, int index, EntryItem* owner_widget);
+    void bind_mouse_reorder(LinkEntryView* view, const QString& tab_name);
+    void begin_link_mouse_drag(const QString& tab_name, int index, LinkEntryView* view);
     void start_pending_link_drag(const QPoint& globalPos);
     void update_link_mouse_drag(const QPoint& globalPos);
     void end_link_mouse_drag(const QPoint& globalPos);
     LinkDragTarget get_link_drag_target_from_pointer(const QPoint& globalPos) const;
-    void highlight_link_drag_target(EntryItem* widget);
+    void highlight_link_drag_target(LinkEntryView* view, int index);
     void clear_link_drag();
     void setup_global_link_mousewheel();
     // Scrolls the active link tab for a wheel event at a screen position; false when it does not apply.
     bool scroll_active_link_tab(const QPoint& globalPos, int delta);
 
+    // A drag belongs to the entries the view showed when it began (view->resets() then).
     struct LinkDragPending {
         QString tab_name;
         int index;
-        QPointer<EntryItem> owner_widget;
+        QPointer<LinkEntryView> view;
+        int resets = 0;
     };
     struct LinkDragState {
         QString tab_name;
         int source_index;
         int target_index;
-        QPointer<EntryItem> owner_widget;
-        QPointer<EntryItem> highlight_widget;
+        QPointer<LinkEntryView> view;
+        int resets = 0;
+        int highlight_index = -1;
     };
     std::optional<LinkDragPending> _link_drag_pending;
     std::optional<LinkDragState> _link_drag_state;
@@ -167,12 +175,10 @@ public:
     // Stores a saved note as the tab's first entry, dropping earlier note entries.
     void place_note_entry(const QString& tab_name, const QString& note_path);
 
-    // Selects the tab as a click does, scrolls to the entry at its drawn index and marks it for a
-    // moment (show_entry.cpp). index -1: the tab only.
-    void showEntryInTab(const QString& tab_name, int index);
-
     // The entry list of a link tab; nullptr when the tab does not exist.
     Json* tabEntries(const QString& tab_name);
+    // The entry drawn as row `row` of a link tab (items written as text read as entries).
+    std::optional<Json> shownEntry(const QString& tab_name, int row);
     LinkTabPage* linkPage(const QString& tab_name) const;
 
     QWidget* root;
@@ -216,6 +222,8 @@ private:
     // The clicks and signals between the helper objects.
     void connectSubjects();
     void restyle_tab_button(const QString& key, bool hovered);
+    // The clicks, keys and drags of a link page's entries, wired once when the page is built.
+    void connect_link_view(LinkTabPage* page);
     void schedule_tab_styles(int delayMs);
 
     AppServices m_services;
@@ -237,5 +245,7 @@ private:
     QSet<QString> m_tabsAwaitingIcons;
     QSet<QString> m_redrawAfterDrag; // icon re-draws held back by a mouse drag on the tab
     bool linkDragHolds(const QString& tab_name) const;
-    QHash<QString, QPixmap> m_drawnIcons; // "kind/size" -> drawn file-type icon
+    QHash<QString, QPixmap> m_drawnIcons;     // "kind/size" -> drawn file-type icon
+    QHash<QString, QPixmap> m_faviconPixmaps; // "address/size" -> arrived favicon
+    QElapsedTimer m_iconRedrawClock;          // since the last re-draw for arrived icons
 };

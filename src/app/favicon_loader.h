@@ -21,14 +21,15 @@
 // A download is keyed by (normalised address, size): the page is read for its icon link, then the
 // link and "/favicon.ico" on the origin are tried in that order. A key is downloaded at most once
 // at a time, successes are cached for good, failures are forgotten so the next request tries again.
-// Only a few downloads run at once; the rest wait in order of request. Every request goes through
+// Up to MAX_PARALLEL_DOWNLOADS run at once; the rest wait in order of request. Every request goes through
 // the program's one HttpClient, which also cuts off what is still running when the loader goes.
 class FaviconLoader : public QObject {
     Q_OBJECT
 
 public:
-    // Enough to keep the network busy without flooding it or the event loop with hundreds of sites.
-    static constexpr int MAX_PARALLEL_DOWNLOADS = 4;
+    // Qt opens at most 6 connections to one host, which is what protects each site; this cap only
+    // keeps a tab of hundreds of sites from opening hundreds of connections at once.
+    static constexpr int MAX_PARALLEL_DOWNLOADS = 128;
     static constexpr int DEFAULT_TIMEOUT_MS = 8000;
     static constexpr int MAX_REDIRECTS = 5;
 

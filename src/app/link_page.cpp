@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/link_page.h"
 
+#include "app/link_entry_model.h"
+#include "app/link_entry_view.h"
 #include "core/tab_rules.h"
 #include "ui/theme.h"
 
@@ -8,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -92,31 +93,10 @@ LinkTabPage::LinkTabPage(const QString& tabName, QWidget* parent) : QFrame(paren
     dropLayout->addWidget(drop_hint_label);
     column->addWidget(dropZone);
 
-    canvas = new QScrollArea(inner_frame);
-    canvas->setObjectName(QStringLiteral("canvas"));
-    canvas->setFrameShape(QFrame::NoFrame);
-    canvas->setWidgetResizable(true);
-    canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    canvas->setFocusPolicy(Qt::NoFocus);
-    paintBackground(canvas->viewport(), Qt::white);
+    entries_model = new LinkEntryModel(this);
+    canvas = new LinkEntryView(inner_frame);
+    canvas->setEntryModel(entries_model);
     column->addWidget(canvas, 1);
-}
-
-QWidget* LinkTabPage::content_frame() const {
-    return canvas->widget();
-}
-
-void LinkTabPage::replaceContent(QWidget* content) {
-    paintBackground(content, Qt::white);
-    // The new content is complete before it is shown, so nothing flickers; the old one is
-    // hidden before it goes, which spares the repaint bookkeeping for each of its widgets.
-    if (QWidget* old = canvas->takeWidget()) {
-        old->hide();
-        delete old;
-    }
-    canvas->setWidget(content);
-    canvas->verticalScrollBar()->setValue(0);
 }
 
 void LinkTabPage::setTabColor(const QString& color) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
-#include "app/entry_item.h"
 #include "app/favicon_loader.h"
+#include "app/link_entry_model.h"
+#include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "app/operation_gate.h"
+#include "core/config_normalize.h"
 #include "core/constants.h"
 #include "core/entry_icons.h"
 #include "core/entry_rules.h"
@@ -12,14 +14,11 @@
 #include "core/tab_rules.h"
 #include "ui/theme.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -46,7 +45,36 @@ QString displayName(const Json& entry) {
     return name.isEmpty() ? QStringLiteral("Ohne Name") : name;
 }
 
+// Calls f(row, entry) for the entries a tab shows, in order, until it returns false: its objects,
+// and its items written as text read as entries (as displayEntries has them, without the copy).
+template <typename F> void forEachShownEntry(const Json& entries, bool windowsRules, F&& f) {
+    if (!entries.is_array())
+        return;
+    int row = 0;
+    for (const Json& item : entries) {
+        if (item.is_object()) {
+            if (!f(row++, item))
+                return;
+        } else if (auto entry = item.is_string() ? entryFromText(item, windowsRules) : std::nullopt) {
+            if (!f(row++, *entry))
+                return;
+        }
+    }
+}
+
 } // namespace
+
+std::optional<Json> DashboardApp::shownEntry(const QString& tab_name, int row) {
+    std::optional<Json> found;
+    if (const Json* entries = tabEntries(tab_name)) {
+        forEachShownEntry(*entries, platform().isWindows(), [&](int at, const Json& entry) {
+            if (at == row)
+                found = entry;
+            return at < row;
+        });
+    }
+    return found;
+}
 
 LinkTabPage* DashboardApp::linkPage(const QString& tab_name) const {
     return qobject_cast<LinkTabPage*>(tab_frames.value(tab_name));
@@ -97,6 +125,7 @@ LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
             [this, tab_name] { add_files_via_dialog(tab_name); });
     page->setViewMode(viewModeOf(config_data, tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
+    connect_link_view(page);
     page->needs_render = true;
     return page;
 }
@@ -163,8 +192,14 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
     const QString address = normalize_url(safe_string(entry.value("path", Json())));
     if (address.isEmpty())
         return placeholder();
-    if (const auto icon = m_favicons->cached(address, size))
-        return QPixmap::fromImage(*icon);
+    const QString key = address + QLatin1Char('/') + QString::number(size);
+    if (const auto found = m_faviconPixmaps.constFind(key); found != m_faviconPixmaps.constEnd())
+        return *found;
+    if (const auto icon = m_favicons->cached(address, size)) {
+        const QPixmap pixmap = QPixmap::fromImage(*icon);
+        m_faviconPixmaps.insert(key, pixmap);
+        return pixmap;
+    }
     // Loads in the background unless it already is; the tab is re-drawn when the icon arrives.
     if (m_services.fetchFavicons)
         m_favicons->request(address, size, tab_name);
@@ -174,17 +209,24 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
 void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
     if (tab_name.isEmpty())
         return;
-    // Icons that arrive close together are drawn with one re-draw of their tab.
+    // Icons that arrive close together are drawn with one re-draw of their tab, and however many
+    // arrive, a tab is re-drawn for them at most every ICON_REDRAW_INTERVAL_MS.
     const bool scheduled = !m_tabsAwaitingIcons.isEmpty();
     m_tabsAwaitingIcons.insert(tab_name);
     if (scheduled)
         return;
+    const qint64 sinceLast =
+        m_iconRedrawClock.isValid() ? m_iconRedrawClock.elapsed() : ICON_REDRAW_INTERVAL_MS;
+    // Right away (after the icons already on their way in this pass) when the last such re-draw
+    // is long enough ago, otherwise when the interval is over.
+    const int delay = static_cast<int>(std::max<qint64>(0, ICON_REDRAW_INTERVAL_MS - sinceLast));
     // Not in the middle of a copy: a re-draw may move the note entry and save.
-    QTimer::singleShot(50, this, [this] {
+    QTimer::singleShot(delay, this, [this] {
         operations().whenIdle([this] {
+            m_iconRedrawClock.start();
             const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
             for (const QString& name : tabs) {
-                // A re-draw would destroy the entries a mouse drag holds on to: it waits for the release.
+                // A re-draw would replace the entries a mouse drag holds on to: it waits for the release.
                 if (linkDragHolds(name)) {
                     m_redrawAfterDrag.insert(name);
                     continue;
@@ -199,90 +241,83 @@ void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
 
 void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     const QString tab_name = parent_tab->tab_name;
-    const Json shown = displayEntries(entries, platform().isWindows());
-    parent_tab->setDropHintVisible(shown.empty());
+    std::vector<LinkEntryModel::Row> rows;
+    const ModeLook look = lookFor(parent_tab->view_mode_var());
+    const bool visible = tab_content_container->currentWidget() == parent_tab;
+    forEachShownEntry(entries, platform().isWindows(), [&](int, const Json& entry) {
+        // A hidden page only needs to know whether there is anything to show.
+        if (!visible) {
+            rows.push_back({});
+            return false;
+        }
+        rows.push_back({displayName(entry), safe_string(entry.value("path", Json())),
+                        get_dashboard_entry_icon(entry, look.iconSize, tab_name),
+                        is_fixed_note_entry(entry)});
+        return true;
+    });
+    parent_tab->setDropHintVisible(rows.empty());
     // Hidden pages are drawn when they are first shown; nothing a user sees changes.
-    if (tab_content_container->currentWidget() != parent_tab) {
+    if (!visible) {
         parent_tab->needs_render = true;
         return;
     }
     parent_tab->needs_render = false;
 
-    // The new content is built off-screen and swapped in whole.
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("content_frame"));
-    const ModeLook look = lookFor(parent_tab->view_mode_var());
-    const int count = static_cast<int>(shown.size());
+    parent_tab->canvas->setLook({look.iconSize, look.columns, look.tile, look.nameFont, look.wrapWidth});
+    parent_tab->entries_model->reset(std::move(rows));
+    parent_tab->canvas->verticalScrollBar()->setValue(0);
+}
 
-    QGridLayout* grid = nullptr;
-    QVBoxLayout* list = nullptr;
-    if (look.columns > 0) {
-        grid = new QGridLayout(content);
-        // Every tile keeps 8 px on each side: 8 px above the first row, 16 px between rows.
-        grid->setContentsMargins(0, 8, 0, 8);
-        grid->setHorizontalSpacing(0);
-        grid->setVerticalSpacing(16);
-        for (int c = 0; c < look.columns; ++c)
-            grid->setColumnStretch(c, 1);
-    } else {
-        list = new QVBoxLayout(content);
-        list->setContentsMargins(5, 2, 5, 2);
-        list->setSpacing(4);
-    }
+void DashboardApp::connect_link_view(LinkTabPage* page) {
+    LinkEntryView* view = page->canvas;
+    const QString tab_name = page->tab_name;
+    // Opens the entry drawn as a row; a copy, as opening may re-draw the tab.
+    const auto openRow = [this, tab_name](int row) {
+        if (const std::optional<Json> entry = shownEntry(tab_name, row))
+            open_entry(*entry);
+    };
+    connect(view, &LinkEntryView::entryDoubleClicked, this, [this, openRow](int row) {
+        clear_link_drag();
+        openRow(row);
+    });
+    connect(view, &LinkEntryView::entryContextMenu, this, [this, tab_name](int row, const QPoint& pos) {
+        if (const std::optional<Json> entry = shownEntry(tab_name, row))
+            show_link_icon_context_menu(pos, tab_name, row, *entry);
+    });
+    connect(view, &LinkEntryView::entryButtonClicked, this,
+            [this, tab_name, openRow](int row, const QString& id) {
+                if (id == QLatin1String("delete"))
+                    delete_link(tab_name, row);
+                else if (id == QLatin1String("rename"))
+                    rename_dashboard_entry(tab_name, row);
+                else if (id == QLatin1String("open"))
+                    openRow(row);
+                else if (id == QLatin1String("up"))
+                    move_link(tab_name, row, -1);
+                else if (id == QLatin1String("down"))
+                    move_link(tab_name, row, 1);
+            });
+    // The keyboard takes the same paths as the mouse.
+    connect(view, &LinkEntryView::openRequested, this, openRow);
+    connect(view, &LinkEntryView::renameRequested, this,
+            [this, tab_name](int row) { rename_dashboard_entry(tab_name, row); });
+    connect(view, &LinkEntryView::deleteRequested, this,
+            [this, tab_name](int row) { delete_link(tab_name, row); });
+    connect(view, &LinkEntryView::moveRequested, this,
+            [this, tab_name](int row, int direction) { move_link(tab_name, row, direction); });
+    bind_mouse_reorder(view, tab_name);
+}
 
-    EntryItem::Look itemLook{look.iconSize, look.nameFont, look.wrapWidth, look.tile};
-    for (int i = 0; i < count; ++i) {
-        const Json& entry = shown[static_cast<size_t>(i)];
-        const bool isNote = is_fixed_note_entry(entry);
-        const QPixmap icon = get_dashboard_entry_icon(entry, look.iconSize, tab_name);
-        auto* item = new EntryItem(i, icon, displayName(entry), safe_string(entry.value("path", Json())),
-                                   itemLook, content);
-        connect(item, &EntryItem::doubleClicked, this, [this, entry] {
-            clear_link_drag();
-            open_entry(entry);
-        });
-        connect(item, &EntryItem::contextMenuRequested, this, [this, tab_name, i, entry](const QPoint& pos) {
-            show_link_icon_context_menu(pos, tab_name, i, entry);
-        });
-
-        // In icon modes every entry but the note can be dragged; in the list only with two or more.
-        if (!isNote && (grid || count >= 2))
-            bind_mouse_reorder(item, tab_name, i);
-        if (grid) {
-            grid->addWidget(item, i / look.columns, i % look.columns, Qt::AlignTop | Qt::AlignHCenter);
-            grid->setRowMinimumHeight(i / look.columns, look.tile.height());
-            continue;
-        }
-
-        item->addButton(QStringLiteral("delete"), QString::fromUtf8("Löschen"), 0);
-        if (!isNote)
-            item->addButton(QStringLiteral("rename"), QStringLiteral("Umbenennen"), 4);
-        item->addButton(QStringLiteral("open"), QString::fromUtf8("Öffnen"), 8);
-        if (count >= 2 && !isNote) {
-            if (i > 0)
-                item->addButton(QStringLiteral("up"), QString::fromUtf8("↑"), 4, 3);
-            if (i < count - 1)
-                item->addButton(QStringLiteral("down"), QString::fromUtf8("↓"), 4, 3);
-        }
-        connect(item, &EntryItem::buttonClicked, this, [this, tab_name, i, entry](const QString& id) {
-            if (id == QLatin1String("delete"))
-                delete_link(tab_name, i);
-            else if (id == QLatin1String("rename"))
-                rename_dashboard_entry(tab_name, i);
-            else if (id == QLatin1String("open"))
-                open_entry(entry);
-            else if (id == QLatin1String("up"))
-                move_link(tab_name, i, -1);
-            else if (id == QLatin1String("down"))
-                move_link(tab_name, i, 1);
-        });
-        list->addWidget(item);
-    }
-    if (list)
-        list->addStretch(1);
-    else if (grid)
-        grid->setRowStretch(grid->rowCount(), 1);
-    parent_tab->replaceContent(content);
+void DashboardApp::showEntryInTab(const QString& tab_name, int index) {
+    if (!tab_frames.contains(tab_name))
+        return;
+    select_tab(tab_name);
+    LinkTabPage* page = linkPage(tab_name);
+    if (!page || index < 0)
+        return;
+    if (page->needs_render)
+        refresh_link_tab(tab_name);
+    page->canvas->showEntry(index);
 }
 
 void DashboardApp::show_link_icon_context_menu(const QPoint& globalPos, const QString& tab_name, int index,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
-#include "app/entry_item.h"
+#include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "core/console_log.h"
 #include "core/constants.h"
@@ -40,15 +40,16 @@ private:
 
 } // namespace
 
-void DashboardApp::bind_mouse_reorder(EntryItem* owner_widget, const QString& tab_name, int index) {
-    owner_widget->setDragMarks(tab_name);
-    connect(owner_widget, &EntryItem::dragPressed, this,
-            [this, owner_widget, tab_name, index] { begin_link_mouse_drag(tab_name, index, owner_widget); });
-    connect(owner_widget, &EntryItem::dragMoved, this, [this](const QPoint& pos) {
+void DashboardApp::bind_mouse_reorder(LinkEntryView* view, const QString& tab_name) {
+    connect(view, &LinkEntryView::dragPressed, this, [this, view, tab_name](int index) {
+        if (view->isDraggable(index))
+            begin_link_mouse_drag(tab_name, index, view);
+    });
+    connect(view, &LinkEntryView::dragMoved, this, [this](const QPoint& pos) {
         start_pending_link_drag(pos);
         update_link_mouse_drag(pos);
     });
-    connect(owner_widget, &EntryItem::dragReleased, this, [this](const QPoint& pos) {
+    connect(view, &LinkEntryView::dragReleased, this, [this](const QPoint& pos) {
         if (_link_drag_state)
             end_link_mouse_drag(pos);
         else
@@ -56,14 +57,14 @@ void DashboardApp::bind_mouse_reorder(EntryItem* owner_widget, const QString& ta
     });
 }
 
-void DashboardApp::begin_link_mouse_drag(const QString& tab_name, int index, EntryItem* owner_widget) {
+void DashboardApp::begin_link_mouse_drag(const QString& tab_name, int index, LinkEntryView* view) {
     const Json* entries = tabEntries(tab_name);
     if (!entries || entries->size() < 2 || index < 0 || index >= static_cast<int>(entries->size()) ||
         is_fixed_note_entry((*entries)[static_cast<size_t>(index)])) {
         _link_drag_pending.reset();
         return;
     }
-    _link_drag_pending = LinkDragPending{tab_name, index, owner_widget};
+    _link_drag_pending = LinkDragPending{tab_name, index, view, view ? view->resets() : 0};
 }
 
 void DashboardApp::start_pending_link_drag(const QPoint& globalPos) {
@@ -72,57 +73,55 @@ void DashboardApp::start_pending_link_drag(const QPoint& globalPos) {
     const LinkDragPending pending = *_link_drag_pending;
     _link_drag_pending.reset();
     _link_drag_state =
-        LinkDragState{pending.tab_name, pending.index, pending.index, pending.owner_widget, nullptr};
-    if (pending.owner_widget)
-        pending.owner_widget->setCursor(Qt::SizeAllCursor);
-    highlight_link_drag_target(pending.owner_widget);
+        LinkDragState{pending.tab_name, pending.index, pending.index, pending.view, pending.resets, -1};
+    if (pending.view)
+        pending.view->setDragCursor(true);
+    highlight_link_drag_target(pending.view, pending.index);
     update_link_mouse_drag(globalPos);
 }
 
 DashboardApp::LinkDragTarget DashboardApp::get_link_drag_target_from_pointer(const QPoint& globalPos) const {
-    // The widget under the pointer, not the pressed one that receives every event of the drag.
-    // Looked up within the main window: entries exist nowhere else.
+    // The entry under the pointer, not the pressed one whose view receives every event of the
+    // drag. Looked up within the main window: entries exist nowhere else.
     for (QWidget* widget = root->childAt(root->mapFromGlobal(globalPos)); widget;
          widget = widget->parentWidget()) {
-        const QVariant index = widget->property("_dashboard_link_drag_index");
-        if (!index.isValid())
+        auto* view = qobject_cast<LinkEntryView*>(widget);
+        if (!view)
             continue;
-        return {widget->property("_dashboard_link_drag_tab").toString(), index.toInt(),
-                qobject_cast<EntryItem*>(widget)};
+        const int row = view->rowAt(view->viewport()->mapFromGlobal(globalPos));
+        LinkTabPage* page = nullptr;
+        for (QWidget* up = view->parentWidget(); up && !page; up = up->parentWidget())
+            page = qobject_cast<LinkTabPage*>(up);
+        if (row < 0 || !page || !view->isDraggable(row))
+            return {};
+        return {page->tab_name, row, view};
     }
     return {};
 }
 
-void DashboardApp::highlight_link_drag_target(EntryItem* widget) {
+void DashboardApp::highlight_link_drag_target(LinkEntryView* view, int index) {
     if (!_link_drag_state)
         return;
-    if (_link_drag_state->highlight_widget && _link_drag_state->highlight_widget != widget)
-        _link_drag_state->highlight_widget->setDragRing(0);
-    _link_drag_state->highlight_widget = widget;
-    if (widget)
-        widget->setDragRing(2);
+    _link_drag_state->highlight_index = index;
+    if (view)
+        view->setDragRing(index, 2);
 }
 
 void DashboardApp::update_link_mouse_drag(const QPoint& globalPos) {
     if (!_link_drag_state)
         return;
     const LinkDragTarget target = get_link_drag_target_from_pointer(globalPos);
-    if (!target.index || target.tab_name != _link_drag_state->tab_name)
+    if (!target.index || target.tab_name != _link_drag_state->tab_name ||
+        target.view != _link_drag_state->view)
         return;
     _link_drag_state->target_index = *target.index;
-    highlight_link_drag_target(target.owner_widget);
+    highlight_link_drag_target(target.view, *target.index);
 }
 
 void DashboardApp::clear_link_drag() {
-    if (_link_drag_state) {
-        if (_link_drag_state->owner_widget) {
-            _link_drag_state->owner_widget->unsetCursor();
-            if (_link_drag_state->owner_widget->isTile())
-                _link_drag_state->owner_widget->setCursor(Qt::PointingHandCursor);
-            _link_drag_state->owner_widget->setDragRing(0);
-        }
-        if (_link_drag_state->highlight_widget)
-            _link_drag_state->highlight_widget->setDragRing(0);
+    if (_link_drag_state && _link_drag_state->view) {
+        _link_drag_state->view->setDragCursor(false);
+        _link_drag_state->view->setDragRing(-1, 0);
     }
     _link_drag_state.reset();
     _link_drag_pending.reset();
@@ -132,10 +131,11 @@ void DashboardApp::clear_link_drag() {
 }
 
 bool DashboardApp::linkDragHolds(const QString& tab_name) const {
-    // A drag whose entry is gone already (its tab was rebuilt) holds nothing back.
-    return (_link_drag_state && _link_drag_state->tab_name == tab_name && _link_drag_state->owner_widget) ||
-           (_link_drag_pending && _link_drag_pending->tab_name == tab_name &&
-            _link_drag_pending->owner_widget);
+    // A drag whose entries are gone already (its tab was re-drawn or rebuilt) holds nothing back.
+    return (_link_drag_state && _link_drag_state->tab_name == tab_name && _link_drag_state->view &&
+            _link_drag_state->view->resets() == _link_drag_state->resets) ||
+           (_link_drag_pending && _link_drag_pending->tab_name == tab_name && _link_drag_pending->view &&
+            _link_drag_pending->view->resets() == _link_drag_pending->resets);
 }
 
 void DashboardApp::end_link_mouse_drag(const QPoint& globalPos) {

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPixmap>
+#include <QString>
+#include <vector>
+
+// The entries of one link tab as they are shown: name, path, icon and whether it is the tab's
+// note. Refilled whole on every re-draw of the tab; the view lays out and paints only what shows.
+// The entries themselves stay in the configuration, where the operations find them by index.
+class LinkEntryModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    struct Row {
+        QString name;
+        QString path;
+        QPixmap icon; // null: the text placeholder is drawn
+        bool isNote = false;
+    };
+    enum Role { PathRole = Qt::UserRole + 1, NoteRole };
+
+    explicit LinkEntryModel(QObject* parent = nullptr);
+
+    // Replaces every row.
+    void reset(std::vector<Row> rows);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    const Row& row(int index) const { return m_rows[static_cast<size_t>(index)]; }
+    int count() const { return static_cast<int>(m_rows.size()); }
+
+private:
+    std::vector<Row> m_rows;
+};
