@@ -143,17 +143,16 @@ private slots:
     void longDownloadShowsProgressAndCancels() {
         TestServer server;
         server.serve(ENDPOINT, "Dashboard-v2.4.zip", "text/plain");
-        const size_t total = 64 * 1024 * 200;
-        server.on(
-            ENDPOINT + "Dashboard-v2.4.zip", [total](const httplib::Request&, httplib::Response& response) {
-                response.set_content_provider(
-                    total, "application/zip", [](size_t offset, size_t length, httplib::DataSink& sink) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                        const std::string chunk(std::min<size_t>(length, 64 * 1024), 'Z');
-                        (void)offset;
-                        return sink.write(chunk.data(), chunk.size());
-                    });
-            });
+        static constexpr size_t total = 64 * 1024 * 200;
+        server.on(ENDPOINT + "Dashboard-v2.4.zip", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(
+                total, "application/zip", [](size_t offset, size_t length, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    const std::string chunk(std::min<size_t>(length, 64 * 1024), 'Z');
+                    (void)offset;
+                    return sink.write(chunk.data(), chunk.size());
+                });
+        });
         server.start();
         AppFixture fixture;
         fixture.addresses.setBase(Service::Update, QUrl(server.url("")));

@@ -37,6 +37,11 @@
 #include <QWidget>
 #include <cstdio>
 
+namespace {
+// How long after construction the first outside requests go out.
+constexpr int FIRST_REQUESTS_DELAY_MS = 300;
+} // namespace
+
 DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     : root(rootWindow), m_services(std::move(services)),
       m_configStore(m_services.folders.configFile, m_services.credentials, m_services.platform.isWindows()),
@@ -72,7 +77,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     m_favicons = new FaviconLoader(m_services.http, this);
     // The network stack starts after the first frame.
-    m_favicons->holdFor(300);
+    m_favicons->holdFor(FIRST_REQUESTS_DELAY_MS);
     connect(m_favicons, &FaviconLoader::iconReady, this,
             [this](const QString&, int, const QString& tab) { schedule_icon_redraw(tab); });
 
@@ -88,18 +93,22 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_header->create_header(!get_notam_api_url(config_data, m_notamEnv).isEmpty());
     create_main_area();
     m_footer->create_footer();
-    m_statusLights->load_service_status_logos();
 
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();
     m_quickFind = new QuickFind(*this, tab_content_container);
     m_shortcuts = new KeyboardShortcuts(*this, root);
 
-    m_updates->check_latest_version();
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
     m_header->update_clock();
+    // Like the favicons, the first requests wait until the window is up: setting up the network
+    // stack would otherwise delay the first frame.
+    QTimer::singleShot(FIRST_REQUESTS_DELAY_MS, this, [this] {
+        m_statusLights->load_service_status_logos();
+        m_updates->check_latest_version();
+        m_liveInfo->load_live_data();
+    });
     m_header->load_logo_async();
-    m_liveInfo->load_live_data();
     QTimer::singleShot(1200, m_vpn, &VpnController::sync_vpn_profiles_and_status);
     QTimer::singleShot(700, m_statusLights, &StatusLights::refresh_service_statuses);
     QTimer::singleShot(LIVE_REFRESH_MS, m_liveInfo, &LiveInfo::auto_refresh_live_data);
