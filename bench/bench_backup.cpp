@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// Backups and the update download against the standard tools on the same data in the same run:
+// the export of 2,000 files (500 MiB) against `zip -r -6`, its import against `unzip`, and a
+// 200 MiB download from a local server through the HTTP client against `curl`.
+#include "core/backup_archive.h"
+#include "core/http_client.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+double runTool(const QString& program, const QStringList& arguments, const QString& folder) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                     process.readAllStandardError().constData());
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void ratio(const char* name, double ours, double reference, const char* tool) {
+    std::printf("%s %.0f ms\n", name, ours);
+    std::printf("%s_%s %.0f ms\n", name, tool, reference);
+    if (reference > 0)
+        std::printf("%s_ratio %.2f x\n", name, ours / reference);
+}
+
+// 2,000 files of 250 KiB in 20 tab folders: half compressible text, half random bytes.
+void fillDocuments(const QString& documents) {
+    QRandomGenerator random(7);
+    for (int tab = 0; tab < 20; ++tab) {
+        const QString folder = QDir(documents).filePath(QStringLiteral("Tab %1").arg(tab));
+        QDir().mkpath(folder);
+        for (int i = 0; i < 100; ++i) {
+            QByteArray bytes(256 * 1024, Qt::Uninitialized);
+            if (i % 2 == 0) {
+                const QByteArray line =
+                    QByteArrayLiteral("Bericht über die Sitzung, Punkt ") + QByteArray::number(i) + "\n";
+                for (qsizetype at = 0; at < bytes.size(); ++at)
+                    bytes[at] = line.at(at % line.size());
+            } else {
+                random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            }
+            QFile file(QDir(folder).filePath(QStringLiteral("datei_%1.bin").arg(i)));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        }
+    }
+}
+
+void backupAgainstZip() {
+    const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    QTemporaryDir work;
+    const QString documents = work.filePath(QStringLiteral("Dokumente"));
+    fillDocuments(documents);
+    const Json config = {{"tabs", Json::object()}, {"settings", Json::object()}};
+
+    const QString ours = work.filePath(QStringLiteral("ours.dash"));
+    QElapsedTimer timer;
+    timer.start();
+    const ArchiveWriteResult written =
+        writeBackupArchive(ours, config, documents, QDateTime::currentDateTime());
+    const double exportMs = timer.nsecsElapsed() / 1e6;
+    if (!written.ok())
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(written.error));
+    const double zipMs =
+        zip.isEmpty() ? -1
+                      : runTool(zip,
+                                {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-6"),
+                                 work.filePath(QStringLiteral("tool.zip")), QStringLiteral("Dokumente")},
+                                work.path());
+    ratio("backup_export_2000_files_500mib", exportMs, zipMs, "zip");
+
+    const QString staging = work.filePath(QStringLiteral("staging"));
+    QDir().mkpath(staging);
+    timer.restart();
+    const BackupContent content = readBackupArchive(ours, staging, false);
+    const double importMs = timer.nsecsElapsed() / 1e6;
+    if (!content.ok())
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(content.error));
+    const QString unpacked = work.filePath(QStringLiteral("unpacked"));
+    QDir().mkpath(unpacked);
+    const double unzipMs =
+        unzip.isEmpty()
+            ? -1
+            : runTool(unzip, {QStringLiteral("-q"), ours, QStringLiteral("-d"), unpacked}, work.path());
+    ratio("backup_import_2000_files_500mib", importMs, unzipMs, "unzip");
+}
+
+void downloadAgainstCurl() {
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    const std::string body(200 * 1024 * 1024, 'D');
+    httplib::Server server;
+    server.Get("/Dashboard-v9.9.zip", [&body](const httplib::Request&, httplib::Response& response) {
+        response.set_content(body, "application/zip");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/Dashboard-v9.9.zip").arg(port);
+
+    QTemporaryDir work;
+    HttpClient http;
+    HttpRequest request = httpRequest(QUrl(url), 60000);
+    request.deadlineMs = -1;
+    request.maxBodyBytes = qint64(1) << 31;
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = false;
+    http.download(request, work.filePath(QStringLiteral("ours.zip")), &loop, {},
+                  [&](const HttpResult& result) {
+                      ok = result.ok();
+                      loop.quit();
+                  });
+    loop.exec();
+    const double oursMs = timer.nsecsElapsed() / 1e6;
+    if (!ok)
+        std::fprintf(stderr, "download failed\n");
+    const double curlMs = curl.isEmpty() ? -1
+                                         : runTool(curl,
+                                                   {QStringLiteral("-s"), QStringLiteral("-o"),
+                                                    work.filePath(QStringLiteral("curl.zip")), url},
+                                                   work.path());
+    ratio("update_download_200mib", oursMs, curlMs, "curl");
+    server.stop();
+    serving.join();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    backupAgainstZip();
+    downloadAgainstCurl();
+    return 0;
+}
