@@ -9,6 +9,7 @@
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
 #include "support/dialog_driver.h"
+#include "support/fixture_text.h"
 #include "support/test_server.h"
 
 #include <QFile>
@@ -21,10 +22,7 @@
 namespace {
 
 std::string fixture(const char* name) {
-    QFile file(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("fixture %s missing", name);
-    return file.readAll().toStdString();
+    return fixtureText(QStringLiteral("live/") + QString::fromLatin1(name));
 }
 
 QColor textColor(const QWidget* widget) {

@@ -6,6 +6,7 @@
 #include "core/service_addresses.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
+#include "support/fixture_text.h"
 #include "support/test_server.h"
 
 #include <QBuffer>
@@ -17,10 +18,7 @@
 namespace {
 
 std::string fixture(const char* name) {
-    QFile file(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("fixture %s missing", name);
-    return file.readAll().toStdString();
+    return fixtureText(QStringLiteral("live/") + QString::fromLatin1(name));
 }
 
 std::string pngOfSize(int width, int height) {

@@ -7,6 +7,7 @@
 #include "core/service_addresses.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
+#include "support/fixture_text.h"
 #include "support/test_server.h"
 
 #include <QDir>
@@ -20,10 +21,7 @@ namespace {
 const std::string ENDPOINT = "/2018/wp-json/orvantis/v1/dashboard-update";
 
 std::string listingFixture() {
-    QFile file(QStringLiteral(TEST_FIXTURES_DIR "/update_listing_same_version.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("listing fixture missing");
-    return file.readAll().toStdString();
+    return fixtureText(QStringLiteral("update_listing_same_version.json"));
 }
 
 QByteArray fileContent(const QString& path) {

@@ -202,15 +202,21 @@ bool VpnController::is_profile_in_gui_config(const VpnProfile& profile) const {
 
 // The programs
 
-std::optional<QString> VpnController::find_openvpn() {
-    const ProgramSearch found = searchOpenVpn(setting("openvpn_path"), m_app.platform());
+std::optional<QString> VpnController::adoptFoundProgram(const ProgramSearch& found, const char* setting_name,
+                                                        const QString& foundLine) {
     if (found.path.isEmpty())
         return std::nullopt;
+    // A program found by the search, not the stored choice, is remembered for the next time.
     if (found.store) {
-        storeSetting("openvpn_path", found.path);
-        consoleLine(QStringLiteral("OpenVPN automatisch gefunden"), found.path);
+        storeSetting(setting_name, found.path);
+        consoleLine(foundLine, found.path);
     }
     return found.path;
+}
+
+std::optional<QString> VpnController::find_openvpn() {
+    return adoptFoundProgram(searchOpenVpn(setting("openvpn_path"), m_app.platform()), "openvpn_path",
+                             QStringLiteral("OpenVPN automatisch gefunden"));
 }
 
 std::optional<QString> VpnController::select_openvpn_path() {
@@ -240,14 +246,8 @@ std::optional<QString> VpnController::reset_openvpn_path() {
 }
 
 std::optional<QString> VpnController::find_openvpn_gui() {
-    const ProgramSearch found = searchOpenVpnGui(setting("openvpn_gui_path"), m_app.platform());
-    if (found.path.isEmpty())
-        return std::nullopt;
-    if (found.store) {
-        storeSetting("openvpn_gui_path", found.path);
-        consoleLine(QStringLiteral("OpenVPN GUI automatisch gefunden"), found.path);
-    }
-    return found.path;
+    return adoptFoundProgram(searchOpenVpnGui(setting("openvpn_gui_path"), m_app.platform()),
+                             "openvpn_gui_path", QStringLiteral("OpenVPN GUI automatisch gefunden"));
 }
 
 std::optional<QString> VpnController::select_openvpn_gui_path() {

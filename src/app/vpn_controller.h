@@ -17,6 +17,7 @@
 class DashboardApp;
 class QProcess;
 class QWidget;
+struct ProgramSearch;
 
 // The VPN subsystem: the profile list in the configuration, the two OpenVPN programs, direct
 // OpenVPN connections (outside Windows), OpenVPN GUI connections with their status detection
@@ -118,6 +119,9 @@ private:
     Json& profileList();
     QString setting(const char* name) const;
     void storeSetting(const char* name, const QString& value);
+    // The program a search found, stored under setting_name when the search says so.
+    std::optional<QString> adoptFoundProgram(const ProgramSearch& found, const char* setting_name,
+                                             const QString& foundLine);
     void putActive(const QString& profileKey, const VpnProfile& profile);
     void removeActive(const QString& profileKey);
     void setActiveProfileToLast();
