@@ -449,6 +449,23 @@ std::optional<QString> documentMemberTarget(const QString& memberName, bool wind
     return relative.join(QLatin1Char('/'));
 }
 
+namespace {
+// Opens the archive on a source (taken over, freed on failure) and reads it whole.
+BackupContent readFromSource(zip_source_t* source, qint64 archiveSize, const QString& stagingDir,
+                             bool windowsRules, const ArchiveProgress& progress) {
+    BackupContent content;
+    QString error;
+    zip_t* archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive) {
+        content.error = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error);
+        return content;
+    }
+    content = readArchive(archive, archiveSize, stagingDir, windowsRules, progress);
+    zip_discard(archive);
+    return content;
+}
+} // namespace
+
 BackupContent readBackupArchive(const QString& archivePath, const QString& stagingDir, bool windowsRules,
                                 const ArchiveProgress& progress) {
     BackupContent content;
@@ -467,15 +484,7 @@ BackupContent readBackupArchive(const QString& archivePath, const QString& stagi
         return content;
     }
     zip_error_fini(&ze);
-    QString error;
-    zip_t* archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive) {
-        content.error = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error);
-        return content;
-    }
-    content = readArchive(archive, info.size(), stagingDir, windowsRules, progress);
-    zip_discard(archive);
-    return content;
+    return readFromSource(source, info.size(), stagingDir, windowsRules, progress);
 }
 
 BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
@@ -491,15 +500,7 @@ BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& s
         return content;
     }
     zip_error_fini(&ze);
-    QString error;
-    zip_t* archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive) {
-        content.error = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error);
-        return content;
-    }
-    content = readArchive(archive, archiveBytes.size(), stagingDir, windowsRules, progress);
-    zip_discard(archive);
-    return content;
+    return readFromSource(source, archiveBytes.size(), stagingDir, windowsRules, progress);
 }
 
 QString installStagedDocuments(const QList<StagedDocument>& documents, const QString& documentsDir) {

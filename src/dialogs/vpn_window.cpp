@@ -36,6 +36,14 @@ QString quotedName(const VpnProfile& profile) {
 
 } // namespace
 
+void VPNWindow::addButtons(QBoxLayout* row, std::initializer_list<ButtonAction> buttons) {
+    for (const ButtonAction& entry : buttons) {
+        QPushButton* b = button(this, QString::fromUtf8(entry.text), entry.name);
+        connect(b, &QPushButton::clicked, this, entry.action);
+        row->addWidget(b);
+    }
+}
+
 VPNWindow::VPNWindow(DashboardApp& dashboard)
     : QWidget(dashboard.root, Qt::Window), app(dashboard), m_vpn(dashboard.vpn()) {
     setObjectName(QStringLiteral("vpn_window"));
@@ -68,24 +76,15 @@ VPNWindow::VPNWindow(DashboardApp& dashboard)
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(18, 0, 18, 10);
     toolbar->setSpacing(6);
-    const struct {
-        const char* text;
-        const char* name;
-        void (VPNWindow::*action)();
-    } tools[] = {
-        {"+ VPN-Profil importieren", "vpn_import", &VPNWindow::import_profiles},
-        {"OpenVPN prüfen", "vpn_check_openvpn", &VPNWindow::check_openvpn},
-        {"OpenVPN Pfad...", "vpn_choose_openvpn", &VPNWindow::choose_openvpn},
-        {"Auto suchen", "vpn_auto_find", &VPNWindow::auto_find_openvpn},
-        {"OpenVPN GUI prüfen", "vpn_check_gui", &VPNWindow::check_openvpn_gui},
-        {"GUI Pfad...", "vpn_choose_gui", &VPNWindow::choose_openvpn_gui},
-        {"GUI Profile suchen", "vpn_rescan_gui", &VPNWindow::rescan_gui_profiles},
-    };
-    for (const auto& tool : tools) {
-        QPushButton* b = button(this, QString::fromUtf8(tool.text), tool.name);
-        connect(b, &QPushButton::clicked, this, tool.action);
-        toolbar->addWidget(b);
-    }
+    addButtons(toolbar, {
+                            {"+ VPN-Profil importieren", "vpn_import", &VPNWindow::import_profiles},
+                            {"OpenVPN prüfen", "vpn_check_openvpn", &VPNWindow::check_openvpn},
+                            {"OpenVPN Pfad...", "vpn_choose_openvpn", &VPNWindow::choose_openvpn},
+                            {"Auto suchen", "vpn_auto_find", &VPNWindow::auto_find_openvpn},
+                            {"OpenVPN GUI prüfen", "vpn_check_gui", &VPNWindow::check_openvpn_gui},
+                            {"GUI Pfad...", "vpn_choose_gui", &VPNWindow::choose_openvpn_gui},
+                            {"GUI Profile suchen", "vpn_rescan_gui", &VPNWindow::rescan_gui_profiles},
+                        });
     toolbar->addStretch(1);
     column->addLayout(toolbar);
 
@@ -121,21 +120,12 @@ VPNWindow::VPNWindow(DashboardApp& dashboard)
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(18, 0, 18, 18);
     actions->setSpacing(6);
-    const struct {
-        const char* text;
-        const char* name;
-        void (VPNWindow::*action)();
-    } rowActions[] = {
-        {"Verbinden", "vpn_connect", &VPNWindow::connect_selected},
-        {"Trennen", "vpn_disconnect", &VPNWindow::disconnect},
-        {"Umbenennen", "vpn_rename", &VPNWindow::rename_selected},
-        {"Löschen", "vpn_delete", &VPNWindow::delete_selected},
-    };
-    for (const auto& action : rowActions) {
-        QPushButton* b = button(this, QString::fromUtf8(action.text), action.name);
-        connect(b, &QPushButton::clicked, this, action.action);
-        actions->addWidget(b);
-    }
+    addButtons(actions, {
+                            {"Verbinden", "vpn_connect", &VPNWindow::connect_selected},
+                            {"Trennen", "vpn_disconnect", &VPNWindow::disconnect},
+                            {"Umbenennen", "vpn_rename", &VPNWindow::rename_selected},
+                            {"Löschen", "vpn_delete", &VPNWindow::delete_selected},
+                        });
     actions->addStretch(1);
     auto* tip = new QLabel(QStringLiteral("Tipp: Profil markieren und doppelklicken = Verbinden"), this);
     tip->setObjectName(QStringLiteral("vpn_tip"));

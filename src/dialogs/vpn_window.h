@@ -5,7 +5,10 @@
 #include "core/vpn_profiles.h"
 
 #include <QWidget>
+#include <initializer_list>
 #include <optional>
+
+class QBoxLayout;
 
 class DashboardApp;
 class QLabel;
@@ -53,6 +56,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct ButtonAction {
+        const char* text;
+        const char* name;
+        void (VPNWindow::*action)();
+    };
+    // One row of buttons, each calling its action.
+    void addButtons(QBoxLayout* row, std::initializer_list<ButtonAction> buttons);
     void connect_profile(const VpnProfile& profile);
     void close_after_disconnect_if_idle();
 
