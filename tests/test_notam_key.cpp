@@ -13,7 +13,8 @@
 
 namespace {
 
-const QByteArray kTwoTabs = R"({"tabs": {"Start": [], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true}})";
+const QByteArray kTwoTabs =
+    R"({"tabs": {"Start": [], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true}})";
 
 // A keyring that answers after a while and already holds a key.
 struct SlowKeyring {
@@ -23,7 +24,8 @@ struct SlowKeyring {
     explicit SlowKeyring(int delayMs) {
         backend.delayMs = delayMs;
         backend.stored.insert(QStringLiteral("notam_api_key"), QStringLiteral("gespeichert-42"));
-        store = std::make_unique<KeychainCredentialStore>(std::make_unique<BorrowedSecretBackend>(backend), 3000);
+        store =
+            std::make_unique<KeychainCredentialStore>(std::make_unique<BorrowedSecretBackend>(backend), 3000);
     }
 };
 

@@ -8,8 +8,8 @@
 #include "dialogs/dashboard_settings_dialog.h"
 #include "dialogs/location_dialog.h"
 #include "support/app_fixture.h"
-#include "support/tab_look.h"
 #include "support/dialog_driver.h"
+#include "support/tab_look.h"
 #include "support/test_server.h"
 
 #include <QComboBox>

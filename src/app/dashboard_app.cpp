@@ -153,10 +153,11 @@ void DashboardApp::load_notam_key_later() {
     if (m_configStore.notamKeyLoaded() || m_notamKeyRequested)
         return;
     m_notamKeyRequested = true;
-    m_services.credentials.readLater(NOTAM_KEY_CREDENTIAL, this, [this](const std::optional<QString>& stored) {
-        m_configStore.notam_key_read(config_data, stored.value_or(QString()));
-        notamKeyArrived();
-    });
+    m_services.credentials.readLater(
+        NOTAM_KEY_CREDENTIAL, this, [this](const std::optional<QString>& stored) {
+            m_configStore.notam_key_read(config_data, stored.value_or(QString()));
+            notamKeyArrived();
+        });
 }
 
 void DashboardApp::whenNotamKeyLoaded(QObject* context, std::function<void()> then) {

@@ -260,5 +260,6 @@ void HeaderBar::update_clock() {
     // One wake-up a second, just after the second turns, so the shown second is never late by
     // up to a second and no tick is spent on an unchanged text.
     const int untilNextSecond = 1000 - now.time().msec();
-    QTimer::singleShot(untilNextSecond + CLOCK_TICK_SLACK_MS, Qt::PreciseTimer, this, &HeaderBar::update_clock);
+    QTimer::singleShot(untilNextSecond + CLOCK_TICK_SLACK_MS, Qt::PreciseTimer, this,
+                       &HeaderBar::update_clock);
 }

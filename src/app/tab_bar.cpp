@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/clickable_label.h"
-#include "app/tab_button.h"
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
+#include "app/tab_button.h"
 #include "app/tab_row_scroller.h"
 #include "core/constants.h"
 #include "core/helpers.h"

@@ -54,7 +54,7 @@ private:
     CredentialStore& m_credentials;
     bool m_windowsRules = false;
     bool m_keyLoaded = true; // false from a load until the stored key has been read
-    QString m_brokenFile; // a file that could not be read, kept aside before the first save
+    QString m_brokenFile;    // a file that could not be read, kept aside before the first save
     // What the credential store holds as far as this object knows ("" = no entry); spares the
     // platform store a round trip on every save.
     std::optional<QString> m_storedKey;

@@ -121,8 +121,8 @@ void KeychainCredentialStore::readLater(const QString& key, QObject* context, Re
         QTimer::singleShot(0, context, [done = std::move(done), value] { done(value); });
         return;
     }
-    whenRead(key, [context = QPointer<QObject>(context), done = std::move(done)](
-                      const std::optional<QString>& value) {
+    whenRead(key, [context = QPointer<QObject>(context),
+                   done = std::move(done)](const std::optional<QString>& value) {
         if (context)
             done(value);
     });
