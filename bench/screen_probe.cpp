@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: MIT
+#include "screen_probe.h"
+
+#include <QImage>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <set>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+} // namespace
+
+XvfbServer::XvfbServer() {
+    int displayPipe[2];
+    if (pipe2(displayPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("Xvfb: no pipe");
+    char logPath[] = "/tmp/bench-xvfb-XXXXXX";
+    const int logFd = mkstemp(logPath);
+    std::fflush(nullptr);
+    m_pid = fork();
+    if (m_pid == 0) {
+        // The server writes its display number to this descriptor once it accepts clients.
+        const int writeFd = displayPipe[1];
+        fcntl(writeFd, F_SETFD, 0);
+        if (logFd >= 0) {
+            dup2(logFd, STDERR_FILENO);
+            dup2(logFd, STDOUT_FILENO);
+        }
+        const std::string fdText = std::to_string(writeFd);
+        // -br: a black root, so that a window nobody drew on reads back as one colour.
+        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1920x1080x24", "-br", "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(displayPipe[1]);
+    if (logFd >= 0)
+        close(logFd);
+    if (m_pid < 0) {
+        close(displayPipe[0]);
+        throw std::runtime_error("Xvfb: fork failed");
+    }
+    std::string number;
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+        pollfd p{displayPipe[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[32];
+        const ssize_t got = read(displayPipe[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break; // the server ended
+        number.append(buffer, static_cast<size_t>(got));
+    }
+    close(displayPipe[0]);
+    if (number.find('\n') == std::string::npos) {
+        std::string log;
+        if (FILE* file = std::fopen(logPath, "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, file))
+                log += line;
+            std::fclose(file);
+        }
+        unlink(logPath);
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        throw std::runtime_error("Xvfb did not start (is the package xvfb installed?)\n" + log);
+    }
+    unlink(logPath);
+    number.erase(number.find('\n'));
+    m_display = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(m_pid, &status, WNOHANG) == 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+    }
+}
+
+ScreenWatcher::ScreenWatcher(const std::string& display) {
+    int screenNumber = 0;
+    m_connection = xcb_connect(display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(m_connection))
+        throw std::runtime_error("no connection to the X server " + display);
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.data->root;
+
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_connection, &xcb_damage_id);
+    if (!damage || !damage->present)
+        throw std::runtime_error("the X server has no DAMAGE extension");
+    m_damageEvent = damage->first_event;
+    m_damageOpcode = damage->major_opcode;
+    xcb_damage_query_version_reply_t* version = xcb_damage_query_version_reply(
+        m_connection, xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        nullptr);
+    if (!version)
+        throw std::runtime_error("DAMAGE version query failed");
+    std::free(version);
+
+    // New top-level windows are children of the root: without a window manager nobody reparents them.
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_generic_error_t* error = xcb_request_check(
+        m_connection, xcb_change_window_attributes_checked(m_connection, m_root, XCB_CW_EVENT_MASK, &mask));
+    if (error) {
+        std::free(error);
+        throw std::runtime_error("cannot watch the root window");
+    }
+
+    // What an undrawn window shows: the root's colour.
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        m_connection, xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, 1, 1, ~0u), nullptr);
+    if (!image || xcb_get_image_data_length(image) < 4) {
+        std::free(image);
+        throw std::runtime_error("cannot read the root window");
+    }
+    std::memcpy(&m_blankPixel, xcb_get_image_data(image), 4);
+    m_blankPixel &= 0xffffffu;
+    std::free(image);
+}
+
+ScreenWatcher::~ScreenWatcher() {
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+int ScreenWatcher::fd() const { return xcb_get_file_descriptor(m_connection); }
+
+ScreenWatcher::Look ScreenWatcher::look(std::uint32_t window, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return Look::Unreadable;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), ~0u),
+        &error);
+    if (!image) {
+        std::free(error);
+        return Look::Unreadable;
+    }
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t bytes = static_cast<size_t>(xcb_get_image_data_length(image));
+    Look result = Look::Unreadable;
+    if (bytes == pixels * 4) { // depth 24 is stored in 32 bits a pixel
+        const std::uint8_t* data = xcb_get_image_data(image);
+        std::uint32_t first = 0;
+        std::memcpy(&first, data, 4);
+        first &= 0xffffffu;
+        result = first == m_blankPixel ? Look::Blank : Look::Uniform;
+        for (size_t i = 1; i < pixels; ++i) {
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, data + i * 4, 4);
+            if ((pixel & 0xffffffu) != first) {
+                result = Look::Detailed;
+                break;
+            }
+        }
+        if (!m_snapshotStem.empty()) {
+            m_lastImage.assign(data, data + bytes);
+            m_lastWidth = width;
+            m_lastHeight = height;
+        }
+    }
+    std::free(image);
+    return result;
+}
+
+ScreenFrame ScreenWatcher::waitForFirstFrame(pid_t child, Clock::time_point started, bool needDetail,
+                                             std::chrono::milliseconds timeout) {
+    ScreenFrame frame;
+    std::set<std::uint32_t> mapped;
+    const auto deadline = started + timeout;
+    while (!frame.seen) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const auto at = Clock::now();
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_CREATE_NOTIFY) {
+                const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+                if (created->parent == m_root) {
+                    // Input-only windows answer with BadMatch, which is ignored below.
+                    xcb_damage_create(m_connection, xcb_generate_id(m_connection), created->window,
+                                      XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    xcb_flush(m_connection);
+                }
+            } else if (type == XCB_MAP_NOTIFY) {
+                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                if (mapped.empty())
+                    frame.mapMs = msBetween(started, at);
+                mapped.insert(map->window);
+            } else if (type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
+                const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                if (mapped.count(damage->drawable)) {
+                    // Cleared before the image is read: whatever is drawn after the read reports again.
+                    xcb_damage_subtract(m_connection, damage->damage, XCB_NONE, XCB_NONE);
+                    const auto checkStart = Clock::now();
+                    const Look seen = look(damage->drawable, damage->geometry.width, damage->geometry.height);
+                    const double checkMs = msBetween(checkStart, Clock::now());
+                    frame.checkMs += checkMs;
+                    if (seen == Look::Detailed || (seen == Look::Uniform && !needDetail)) {
+                        frame.seen = true;
+                        frame.ms = msBetween(started, at);
+                        saveSnapshot("frame");
+                    } else {
+                        saveSnapshot("rejected");
+                        ++frame.blankReports;
+                        // Reports that queue up while the image is read arrive late by up to this much.
+                        frame.afterCheckMs = std::max(frame.afterCheckMs, checkMs);
+                    }
+                }
+            } else if (type == 0) {
+                const auto* error = reinterpret_cast<xcb_generic_error_t*>(event);
+                if (!(error->major_code == m_damageOpcode && error->error_code == XCB_MATCH))
+                    std::fprintf(stderr, "screen watcher: X error %d (request %d)\n", error->error_code,
+                                 error->major_code);
+            }
+            std::free(event);
+            if (frame.seen)
+                break;
+        }
+        if (frame.seen)
+            break;
+        if (xcb_connection_has_error(m_connection)) {
+            frame.failure = "the connection to the X server broke";
+            break;
+        }
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+            frame.failure = "the program ended before a frame reached the screen";
+            break;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            frame.failure = mapped.empty() ? "no window was mapped in time" : "no frame with content in time";
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        pollfd p{fd(), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(std::min<long long>(left, 20)));
+    }
+    return frame;
+}
+
+void ScreenWatcher::saveSnapshot(const std::string& suffix) {
+    if (m_snapshotStem.empty() || m_lastImage.empty())
+        return;
+    const QImage image(m_lastImage.data(), m_lastWidth, m_lastHeight, m_lastWidth * 4, QImage::Format_RGB32);
+    image.save(QString::fromStdString(m_snapshotStem + "-" + std::to_string(++m_snapshots) + "-" + suffix + ".png"));
+    m_lastImage.clear();
+}
+
+void ScreenWatcher::drainEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+        std::free(event);
+}
+
+bool ScreenWatcher::waitForEmptyScreen(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        drainEvents();
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+        const int children = tree ? xcb_query_tree_children_length(tree) : -1;
+        std::free(tree);
+        if (children == 0) {
+            drainEvents();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
