@@ -6,7 +6,8 @@
 //
 // Two variants check the outside probe of the benchmark, each by BARE_WINDOW_* milliseconds:
 // PAINT_DELAY_MS holds the first paint back after it started (the frame reaches the screen that much
-// later than the paint event), TEXT_AFTER_MS shows the window empty first and the label that much after its first paint.
+// later than the paint event), TEXT_AFTER_MS shows the window empty first and the label that much after its
+// first paint.
 #include "app/first_frame_probe.h"
 
 #include <QApplication>

@@ -85,8 +85,8 @@ OffscreenRun runOffscreen(const Program& program) {
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("no pipe");
     const auto started = Clock::now();
-    const pid_t pid = spawn(program, {{"QT_QPA_PLATFORM", "offscreen"}, {"DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1"}},
-                            pipeFds[1]);
+    const pid_t pid = spawn(
+        program, {{"QT_QPA_PLATFORM", "offscreen"}, {"DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1"}}, pipeFds[1]);
     close(pipeFds[1]);
     std::string output;
     char buffer[4096];
@@ -108,7 +108,8 @@ OffscreenRun runOffscreen(const Program& program) {
 ScreenFrame runOnScreen(const Program& program, const std::string& display, ScreenWatcher& watcher) {
     const auto started = Clock::now();
     const pid_t pid = spawn(program, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}}, -1);
-    const ScreenFrame frame = watcher.waitForFirstFrame(pid, started, program.needDetail, std::chrono::seconds(20));
+    const ScreenFrame frame =
+        watcher.waitForFirstFrame(pid, started, program.needDetail, std::chrono::seconds(20));
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     if (!frame.seen)
@@ -151,7 +152,8 @@ std::map<int, ThreadSwitches> switchesByThread(pid_t pid) {
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
                 sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : tid;
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : tid;
         result[tid.toInt()] = {name, sum};
     }
     return result;
@@ -186,12 +188,13 @@ Idle measureIdle(const Program& program, const Env& env, ScreenWatcher* watcher)
     for (const auto& entry : before)
         gone += after.count(entry.first) ? 0 : 1;
     if (gone > 0)
-        std::fprintf(stderr, "%s (idle): %d thread(s) ended during the measurement, their switches are missing\n",
+        std::fprintf(stderr,
+                     "%s (idle): %d thread(s) ended during the measurement, their switches are missing\n",
                      program.name.c_str(), gone);
     if (watcher)
         watcher->waitForEmptyScreen(std::chrono::seconds(5));
-    return {100.0 * static_cast<double>(ticksAfter - ticksBefore) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-                seconds,
+    return {100.0 * static_cast<double>(ticksAfter - ticksBefore) /
+                static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds,
             static_cast<double>(switches) / seconds};
 }
 
@@ -258,9 +261,16 @@ int run() {
         {"dashboard_20x50", DASHBOARD_BINARY, home(homeTabs), {}, true},
         {"dashboard_1x1000", DASHBOARD_BINARY, home(homeLong), {}, true},
         // Checks of the probe: the frame held back in its paint, and a window that is empty at first.
-        {"check_paint_delay_200", BARE_WINDOW_BINARY, home(homeBare),
-         {{"BARE_WINDOW_TEXT", "1"}, {"BARE_WINDOW_PAINT_DELAY_MS", "200"}}, true},
-        {"check_text_after_200", BARE_WINDOW_BINARY, home(homeBare), {{"BARE_WINDOW_TEXT_AFTER_MS", "200"}}, true},
+        {"check_paint_delay_200",
+         BARE_WINDOW_BINARY,
+         home(homeBare),
+         {{"BARE_WINDOW_TEXT", "1"}, {"BARE_WINDOW_PAINT_DELAY_MS", "200"}},
+         true},
+        {"check_text_after_200",
+         BARE_WINDOW_BINARY,
+         home(homeBare),
+         {{"BARE_WINDOW_TEXT_AFTER_MS", "200"}},
+         true},
     };
 
     const double loadBefore = loadAverage();
@@ -270,7 +280,7 @@ int run() {
         watcher.setSnapshotStem(stem.toStdString());
     std::fprintf(stderr, "X server %s, %d runs a case\n", server.display().c_str(), runs);
 
-    std::map<std::string, std::vector<double>> screen, paint, peak, blank;
+    std::map<std::string, std::vector<double>> screen, paint, peak, blank, mapToFrame;
     double checkMsMax = 0;
     // One warm-up round for the caches, then the cases in turn, round after round.
     for (int round = -1; round < runs; ++round) {
@@ -283,6 +293,7 @@ int run() {
             paint[program.name].push_back(offscreen.ms);
             peak[program.name].push_back(offscreen.peakMb);
             blank[program.name].push_back(frame.blankReports);
+            mapToFrame[program.name].push_back(frame.ms - frame.mapMs);
             checkMsMax = std::max(checkMsMax, frame.checkMs);
         }
     }
@@ -291,6 +302,7 @@ int run() {
         printDetail("screen", program.name, screen[program.name]);
         printDetail("offscreen", program.name, paint[program.name]);
         printDetail("blank damage reports", program.name, blank[program.name]);
+        printDetail("map to frame", program.name, mapToFrame[program.name]);
     }
     std::fprintf(stderr, "longest image check of a run: %.1f ms\n", checkMsMax);
 
@@ -299,7 +311,8 @@ int run() {
         std::map<std::string, Stats> s;
         for (const Program& program : programs)
             s[program.name] = stats(values[program.name]);
-        for (const char* name : {"bare_window", "bare_window_with_text", "dashboard_20x50", "dashboard_1x1000"}) {
+        for (const char* name :
+             {"bare_window", "bare_window_with_text", "dashboard_20x50", "dashboard_1x1000"}) {
             std::printf("startup_%s_%s %.1f ms\n", column, name, s[name].median);
             std::printf("startup_%s_%s_spread %.1f ms\n", column, name, s[name].max - s[name].min);
         }
@@ -308,8 +321,10 @@ int run() {
         std::printf("startup_%s_ratio_1x1000 %.2f x\n", column, s["dashboard_1x1000"].median / floor);
         std::printf("startup_%s_ratio_20x50_to_bare_window %.2f x\n", column,
                     s["dashboard_20x50"].median / s["bare_window"].median);
-        std::printf("probe_check_%s_paint_delay_200 %.1f ms\n", column, s["check_paint_delay_200"].median - floor);
-        std::printf("probe_check_%s_text_after_200 %.1f ms\n", column, s["check_text_after_200"].median - floor);
+        std::printf("probe_check_%s_paint_delay_200 %.1f ms\n", column,
+                    s["check_paint_delay_200"].median - floor);
+        std::printf("probe_check_%s_text_after_200 %.1f ms\n", column,
+                    s["check_text_after_200"].median - floor);
     };
     printColumn("screen", screen);
     printColumn("offscreen", paint);
@@ -339,8 +354,8 @@ int run() {
     for (const char* check : {"check_paint_delay_200", "check_text_after_200"}) {
         const double shift = stats(screen[check]).median - stats(screen["bare_window_with_text"]).median;
         if (shift < 170 || shift > 300) {
-            std::fprintf(stderr, "probe check %s: the frame moved by %.1f ms instead of about 200 ms\n", check,
-                         shift);
+            std::fprintf(stderr, "probe check %s: the frame moved by %.1f ms instead of about 200 ms\n",
+                         check, shift);
             probeOk = false;
         }
     }

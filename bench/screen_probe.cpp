@@ -48,8 +48,8 @@ XvfbServer::XvfbServer() {
         }
         const std::string fdText = std::to_string(writeFd);
         // -br: a black root, so that a window nobody drew on reads back as one colour.
-        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1920x1080x24", "-br", "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1920x1080x24", "-br",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(displayPipe[1]);
@@ -121,8 +121,8 @@ ScreenWatcher::ScreenWatcher(const std::string& display) {
     m_damageEvent = damage->first_event;
     m_damageOpcode = damage->major_opcode;
     xcb_damage_query_version_reply_t* version = xcb_damage_query_version_reply(
-        m_connection, xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
-        nullptr);
+        m_connection,
+        xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION), nullptr);
     if (!version)
         throw std::runtime_error("DAMAGE version query failed");
     std::free(version);
@@ -138,7 +138,8 @@ ScreenWatcher::ScreenWatcher(const std::string& display) {
 
     // What an undrawn window shows: the root's colour.
     xcb_get_image_reply_t* image = xcb_get_image_reply(
-        m_connection, xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, 1, 1, ~0u), nullptr);
+        m_connection, xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, 1, 1, ~0u),
+        nullptr);
     if (!image || xcb_get_image_data_length(image) < 4) {
         std::free(image);
         throw std::runtime_error("cannot read the root window");
@@ -153,7 +154,9 @@ ScreenWatcher::~ScreenWatcher() {
         xcb_disconnect(m_connection);
 }
 
-int ScreenWatcher::fd() const { return xcb_get_file_descriptor(m_connection); }
+int ScreenWatcher::fd() const {
+    return xcb_get_file_descriptor(m_connection);
+}
 
 ScreenWatcher::Look ScreenWatcher::look(std::uint32_t window, int width, int height) {
     if (width <= 0 || height <= 0)
@@ -161,8 +164,8 @@ ScreenWatcher::Look ScreenWatcher::look(std::uint32_t window, int width, int hei
     xcb_generic_error_t* error = nullptr;
     xcb_get_image_reply_t* image = xcb_get_image_reply(
         m_connection,
-        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(width),
-                      static_cast<std::uint16_t>(height), ~0u),
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
         &error);
     if (!image) {
         std::free(error);
@@ -254,7 +257,8 @@ ScreenFrame ScreenWatcher::waitForFirstFrame(pid_t child, Clock::time_point star
             break;
         }
         siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child) {
             frame.failure = "the program ended before a frame reached the screen";
             break;
         }
@@ -274,7 +278,8 @@ void ScreenWatcher::saveSnapshot(const std::string& suffix) {
     if (m_snapshotStem.empty() || m_lastImage.empty())
         return;
     const QImage image(m_lastImage.data(), m_lastWidth, m_lastHeight, m_lastWidth * 4, QImage::Format_RGB32);
-    image.save(QString::fromStdString(m_snapshotStem + "-" + std::to_string(++m_snapshots) + "-" + suffix + ".png"));
+    image.save(
+        QString::fromStdString(m_snapshotStem + "-" + std::to_string(++m_snapshots) + "-" + suffix + ".png"));
     m_lastImage.clear();
 }
 

@@ -29,10 +29,10 @@ private:
 struct ScreenFrame {
     bool seen = false;
     std::string failure;
-    double ms = 0;         // from the start of the process to the damage report of the first frame
-    double mapMs = 0;      // from the start of the process to the map of its window
-    int blankReports = 0;  // damage reports before it whose window image was still blank
-    double checkMs = 0;    // time spent reading window images
+    double ms = 0;           // from the start of the process to the damage report of the first frame
+    double mapMs = 0;        // from the start of the process to the map of its window
+    int blankReports = 0;    // damage reports before it whose window image was still blank
+    double checkMs = 0;      // time spent reading window images
     double afterCheckMs = 0; // how late the reports after a blank one may be, at most
 };
 
