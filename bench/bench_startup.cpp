@@ -274,7 +274,8 @@ int run() {
     };
 
     const double loadBefore = loadAverage();
-    XvfbServer server;
+    const QByteArray screenSize = qgetenv("BENCH_STARTUP_SCREEN");
+    XvfbServer server(screenSize.isEmpty() ? std::string("1920x1080x24") : screenSize.toStdString());
     ScreenWatcher watcher(server.display());
     if (const QByteArray stem = qgetenv("BENCH_STARTUP_SNAPSHOTS"); !stem.isEmpty())
         watcher.setSnapshotStem(stem.toStdString());
@@ -282,6 +283,7 @@ int run() {
 
     std::map<std::string, std::vector<double>> screen, paint, peak, blank, mapToFrame;
     double checkMsMax = 0;
+    double lateMsMax = 0;
     // One warm-up round for the caches, then the cases in turn, round after round.
     for (int round = -1; round < runs; ++round) {
         for (const Program& program : programs) {
@@ -295,6 +297,7 @@ int run() {
             blank[program.name].push_back(frame.blankReports);
             mapToFrame[program.name].push_back(frame.ms - frame.mapMs);
             checkMsMax = std::max(checkMsMax, frame.checkMs);
+            lateMsMax = std::max(lateMsMax, frame.afterCheckMs);
         }
     }
 
@@ -304,7 +307,10 @@ int run() {
         printDetail("blank damage reports", program.name, blank[program.name]);
         printDetail("map to frame", program.name, mapToFrame[program.name]);
     }
-    std::fprintf(stderr, "longest image check of a run: %.1f ms\n", checkMsMax);
+    std::fprintf(
+        stderr,
+        "longest image check of a run: %.1f ms; a frame after a blank report late by at most %.1f ms\n",
+        checkMsMax, lateMsMax);
 
     std::printf("startup_load_average %.2f load\n", loadBefore);
     const auto printColumn = [&](const char* column, std::map<std::string, std::vector<double>>& values) {

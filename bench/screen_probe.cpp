@@ -5,6 +5,7 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,7 +31,7 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 
 } // namespace
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::string& screen) {
     int displayPipe[2];
     if (pipe2(displayPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("Xvfb: no pipe");
@@ -48,7 +49,7 @@ XvfbServer::XvfbServer() {
         }
         const std::string fdText = std::to_string(writeFd);
         // -br: a black root, so that a window nobody drew on reads back as one colour.
-        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1920x1080x24", "-br",
+        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-br",
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -114,6 +115,8 @@ ScreenWatcher::ScreenWatcher(const std::string& display) {
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
     m_root = screens.data->root;
+    m_screenWidth = screens.data->width_in_pixels;
+    m_screenHeight = screens.data->height_in_pixels;
 
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_connection, &xcb_damage_id);
     if (!damage || !damage->present)
@@ -158,14 +161,19 @@ int ScreenWatcher::fd() const {
     return xcb_get_file_descriptor(m_connection);
 }
 
-ScreenWatcher::Look ScreenWatcher::look(std::uint32_t window, int width, int height) {
+ScreenWatcher::Look ScreenWatcher::look(std::uint32_t window, int x, int y, int width, int height) {
+    const int left = std::max(0, -x);
+    const int top = std::max(0, -y);
+    width = std::min(width, m_screenWidth - x) - left;
+    height = std::min(height, m_screenHeight - y) - top;
     if (width <= 0 || height <= 0)
         return Look::Unreadable;
     xcb_generic_error_t* error = nullptr;
     xcb_get_image_reply_t* image = xcb_get_image_reply(
         m_connection,
-        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
-                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(left),
+                      static_cast<std::int16_t>(top), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), ~0u),
         &error);
     if (!image) {
         std::free(error);
@@ -226,13 +234,16 @@ ScreenFrame ScreenWatcher::waitForFirstFrame(pid_t child, Clock::time_point star
                     // Cleared before the image is read: whatever is drawn after the read reports again.
                     xcb_damage_subtract(m_connection, damage->damage, XCB_NONE, XCB_NONE);
                     const auto checkStart = Clock::now();
-                    const Look seen = look(damage->drawable, damage->geometry.width, damage->geometry.height);
+                    const Look seen = look(damage->drawable, damage->geometry.x, damage->geometry.y,
+                                           damage->geometry.width, damage->geometry.height);
                     const double checkMs = msBetween(checkStart, Clock::now());
                     frame.checkMs += checkMs;
                     if (seen == Look::Detailed || (seen == Look::Uniform && !needDetail)) {
                         frame.seen = true;
                         frame.ms = msBetween(started, at);
                         saveSnapshot("frame");
+                    } else if (seen == Look::Unreadable) {
+                        ++frame.unreadable;
                     } else {
                         saveSnapshot("rejected");
                         ++frame.blankReports;
@@ -264,7 +275,9 @@ ScreenFrame ScreenWatcher::waitForFirstFrame(pid_t child, Clock::time_point star
         }
         const auto now = Clock::now();
         if (now >= deadline) {
-            frame.failure = mapped.empty() ? "no window was mapped in time" : "no frame with content in time";
+            frame.failure = mapped.empty()     ? "no window was mapped in time"
+                            : frame.unreadable ? "no frame with content in time (window images unreadable)"
+                                               : "no frame with content in time";
             break;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();

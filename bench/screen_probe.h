@@ -13,7 +13,9 @@ struct xcb_connection_t;
 // exactly what its program drew and nothing else draws in between.
 class XvfbServer {
 public:
-    XvfbServer(); // throws std::runtime_error when the server does not come up
+    // `screen` as Xvfb takes it: "<width>x<height>x<depth>". Throws std::runtime_error when the
+    // server does not come up.
+    explicit XvfbServer(const std::string& screen);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -32,6 +34,7 @@ struct ScreenFrame {
     double ms = 0;           // from the start of the process to the damage report of the first frame
     double mapMs = 0;        // from the start of the process to the map of its window
     int blankReports = 0;    // damage reports before it whose window image was still blank
+    int unreadable = 0;      // damage reports whose window image could not be read
     double checkMs = 0;      // time spent reading window images
     double afterCheckMs = 0; // how late the reports after a blank one may be, at most
 };
@@ -64,12 +67,15 @@ public:
 
 private:
     enum class Look { Blank, Uniform, Detailed, Unreadable };
-    Look look(std::uint32_t window, int width, int height);
+    // `x`, `y`: the window's place on the screen; only its part on the screen can be read back.
+    Look look(std::uint32_t window, int x, int y, int width, int height);
     void saveSnapshot(const std::string& suffix);
     void drainEvents();
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;
+    int m_screenWidth = 0;
+    int m_screenHeight = 0;
     std::uint8_t m_damageEvent = 0;
     std::uint8_t m_damageOpcode = 0;
     std::uint32_t m_blankPixel = 0;
