@@ -283,7 +283,7 @@ int run() {
 
     std::map<std::string, std::vector<double>> screen, paint, peak, blank, mapToFrame;
     double checkMsMax = 0;
-    double lateMsMax = 0;
+    int fullReads = 0;
     // One warm-up round for the caches, then the cases in turn, round after round.
     for (int round = -1; round < runs; ++round) {
         for (const Program& program : programs) {
@@ -297,7 +297,7 @@ int run() {
             blank[program.name].push_back(frame.blankReports);
             mapToFrame[program.name].push_back(frame.ms - frame.mapMs);
             checkMsMax = std::max(checkMsMax, frame.checkMs);
-            lateMsMax = std::max(lateMsMax, frame.afterCheckMs);
+            fullReads += frame.fullRead ? 1 : 0;
         }
     }
 
@@ -307,10 +307,8 @@ int run() {
         printDetail("blank damage reports", program.name, blank[program.name]);
         printDetail("map to frame", program.name, mapToFrame[program.name]);
     }
-    std::fprintf(
-        stderr,
-        "longest image check of a run: %.1f ms; a frame after a blank report late by at most %.1f ms\n",
-        checkMsMax, lateMsMax);
+    std::fprintf(stderr, "longest check at a damage report: %.1f ms; frames found only by a full read: %d\n",
+                 checkMsMax, fullReads);
 
     std::printf("startup_load_average %.2f load\n", loadBefore);
     const auto printColumn = [&](const char* column, std::map<std::string, std::vector<double>>& values) {

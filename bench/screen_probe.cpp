@@ -161,55 +161,68 @@ int ScreenWatcher::fd() const {
     return xcb_get_file_descriptor(m_connection);
 }
 
-ScreenWatcher::Look ScreenWatcher::look(std::uint32_t window, int x, int y, int width, int height) {
-    const int left = std::max(0, -x);
-    const int top = std::max(0, -y);
-    width = std::min(width, m_screenWidth - x) - left;
-    height = std::min(height, m_screenHeight - y) - top;
+ScreenWatcher::Look ScreenWatcher::look(const Area& area, int rowStep) {
+    const int left = std::max(0, -area.x);
+    const int top = std::max(0, -area.y);
+    const int width = std::min(area.width, m_screenWidth - area.x) - left;
+    const int height = std::min(area.height, m_screenHeight - area.y) - top;
     if (width <= 0 || height <= 0)
         return Look::Unreadable;
-    xcb_generic_error_t* error = nullptr;
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        m_connection,
-        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(left),
-                      static_cast<std::int16_t>(top), static_cast<std::uint16_t>(width),
-                      static_cast<std::uint16_t>(height), ~0u),
-        &error);
-    if (!image) {
+    std::vector<xcb_get_image_cookie_t> cookies;
+    const int rows = rowStep <= 1 ? height : 1;
+    for (int row = 0; row < height; row += rowStep <= 1 ? height : rowStep)
+        cookies.push_back(xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, area.window,
+                                        static_cast<std::int16_t>(left), static_cast<std::int16_t>(top + row),
+                                        static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows),
+                                        ~0u));
+    bool readable = true;
+    bool detailed = false;
+    bool haveFirst = false;
+    std::uint32_t first = 0;
+    for (const xcb_get_image_cookie_t cookie : cookies) { // every reply is collected, also after a failure
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(m_connection, cookie, &error);
         std::free(error);
-        return Look::Unreadable;
-    }
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const size_t bytes = static_cast<size_t>(xcb_get_image_data_length(image));
-    Look result = Look::Unreadable;
-    if (bytes == pixels * 4) { // depth 24 is stored in 32 bits a pixel
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(rows);
+        // Depth 24 is stored in 32 bits a pixel.
+        if (!image || static_cast<size_t>(xcb_get_image_data_length(image)) != pixels * 4) {
+            readable = false;
+            std::free(image);
+            continue;
+        }
         const std::uint8_t* data = xcb_get_image_data(image);
-        std::uint32_t first = 0;
-        std::memcpy(&first, data, 4);
-        first &= 0xffffffu;
-        result = first == m_blankPixel ? Look::Blank : Look::Uniform;
-        for (size_t i = 1; i < pixels; ++i) {
+        for (size_t i = 0; i < pixels && !detailed; ++i) {
             std::uint32_t pixel = 0;
             std::memcpy(&pixel, data + i * 4, 4);
-            if ((pixel & 0xffffffu) != first) {
-                result = Look::Detailed;
-                break;
+            pixel &= 0xffffffu;
+            if (!haveFirst) {
+                first = pixel;
+                haveFirst = true;
             }
+            detailed = pixel != first;
         }
-        if (!m_snapshotStem.empty()) {
-            m_lastImage.assign(data, data + bytes);
-            m_lastWidth = width;
-            m_lastHeight = height;
-        }
+        std::free(image);
     }
-    std::free(image);
-    return result;
+    if (!readable || !haveFirst)
+        return Look::Unreadable;
+    if (detailed)
+        return Look::Detailed;
+    return first == m_blankPixel ? Look::Blank : Look::Uniform;
 }
 
 ScreenFrame ScreenWatcher::waitForFirstFrame(pid_t child, Clock::time_point started, bool needDetail,
                                              std::chrono::milliseconds timeout) {
+    constexpr int sampleRows = 4;
+    constexpr auto quiet = std::chrono::milliseconds(100);
+    const auto isFrame = [needDetail](Look seen) {
+        return seen == Look::Detailed || (seen == Look::Uniform && !needDetail);
+    };
     ScreenFrame frame;
     std::set<std::uint32_t> mapped;
+    // The last report whose sampled rows looked blank, until the whole image is read.
+    bool pending = false;
+    Area pendingArea{};
+    Clock::time_point pendingAt;
     const auto deadline = started + timeout;
     while (!frame.seen) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
@@ -233,22 +246,23 @@ ScreenFrame ScreenWatcher::waitForFirstFrame(pid_t child, Clock::time_point star
                 if (mapped.count(damage->drawable)) {
                     // Cleared before the image is read: whatever is drawn after the read reports again.
                     xcb_damage_subtract(m_connection, damage->damage, XCB_NONE, XCB_NONE);
+                    const Area area{damage->drawable, damage->geometry.x, damage->geometry.y,
+                                    damage->geometry.width, damage->geometry.height};
                     const auto checkStart = Clock::now();
-                    const Look seen = look(damage->drawable, damage->geometry.x, damage->geometry.y,
-                                           damage->geometry.width, damage->geometry.height);
-                    const double checkMs = msBetween(checkStart, Clock::now());
-                    frame.checkMs += checkMs;
-                    if (seen == Look::Detailed || (seen == Look::Uniform && !needDetail)) {
+                    const Look seen = look(area, sampleRows);
+                    frame.checkMs = std::max(frame.checkMs, msBetween(checkStart, Clock::now()));
+                    pending = false;
+                    if (isFrame(seen)) {
                         frame.seen = true;
                         frame.ms = msBetween(started, at);
-                        saveSnapshot("frame");
+                        saveSnapshot(area, "frame");
                     } else if (seen == Look::Unreadable) {
                         ++frame.unreadable;
                     } else {
-                        saveSnapshot("rejected");
                         ++frame.blankReports;
-                        // Reports that queue up while the image is read arrive late by up to this much.
-                        frame.afterCheckMs = std::max(frame.afterCheckMs, checkMs);
+                        pending = true;
+                        pendingArea = area;
+                        pendingAt = at;
                     }
                 }
             } else if (type == 0) {
@@ -263,6 +277,19 @@ ScreenFrame ScreenWatcher::waitForFirstFrame(pid_t child, Clock::time_point star
         }
         if (frame.seen)
             break;
+        const auto now = Clock::now();
+        if (pending && now - pendingAt >= quiet) {
+            pending = false;
+            if (isFrame(look(pendingArea, 1))) {
+                --frame.blankReports;
+                frame.seen = true;
+                frame.fullRead = true;
+                frame.ms = msBetween(started, pendingAt);
+                saveSnapshot(pendingArea, "frame-full-read");
+                break;
+            }
+            saveSnapshot(pendingArea, "rejected");
+        }
         if (xcb_connection_has_error(m_connection)) {
             frame.failure = "the connection to the X server broke";
             break;
@@ -273,27 +300,44 @@ ScreenFrame ScreenWatcher::waitForFirstFrame(pid_t child, Clock::time_point star
             frame.failure = "the program ended before a frame reached the screen";
             break;
         }
-        const auto now = Clock::now();
         if (now >= deadline) {
             frame.failure = mapped.empty()     ? "no window was mapped in time"
                             : frame.unreadable ? "no frame with content in time (window images unreadable)"
                                                : "no frame with content in time";
             break;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        auto wait = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(20));
+        if (pending)
+            wait = std::min<Clock::duration>(wait, pendingAt + quiet - now);
         pollfd p{fd(), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::min<long long>(left, 20)));
+        poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
     }
     return frame;
 }
 
-void ScreenWatcher::saveSnapshot(const std::string& suffix) {
-    if (m_snapshotStem.empty() || m_lastImage.empty())
+void ScreenWatcher::saveSnapshot(const Area& area, const std::string& suffix) {
+    if (m_snapshotStem.empty())
         return;
-    const QImage image(m_lastImage.data(), m_lastWidth, m_lastHeight, m_lastWidth * 4, QImage::Format_RGB32);
-    image.save(
-        QString::fromStdString(m_snapshotStem + "-" + std::to_string(++m_snapshots) + "-" + suffix + ".png"));
-    m_lastImage.clear();
+    const int left = std::max(0, -area.x);
+    const int top = std::max(0, -area.y);
+    const int width = std::min(area.width, m_screenWidth - area.x) - left;
+    const int height = std::min(area.height, m_screenHeight - area.y) - top;
+    if (width <= 0 || height <= 0)
+        return;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, area.window, static_cast<std::int16_t>(left),
+                      static_cast<std::int16_t>(top), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), ~0u),
+        nullptr);
+    if (!image)
+        return;
+    if (static_cast<size_t>(xcb_get_image_data_length(image)) == static_cast<size_t>(width) * height * 4) {
+        const QImage frame(xcb_get_image_data(image), width, height, width * 4, QImage::Format_RGB32);
+        frame.save(QString::fromStdString(m_snapshotStem + "-" + std::to_string(++m_snapshots) + "-" +
+                                          suffix + ".png"));
+    }
+    std::free(image);
 }
 
 void ScreenWatcher::drainEvents() {

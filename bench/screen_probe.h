@@ -31,17 +31,20 @@ private:
 struct ScreenFrame {
     bool seen = false;
     std::string failure;
-    double ms = 0;           // from the start of the process to the damage report of the first frame
-    double mapMs = 0;        // from the start of the process to the map of its window
-    int blankReports = 0;    // damage reports before it whose window image was still blank
-    int unreadable = 0;      // damage reports whose window image could not be read
-    double checkMs = 0;      // time spent reading window images
-    double afterCheckMs = 0; // how late the reports after a blank one may be, at most
+    double ms = 0;         // from the start of the process to the damage report of the first frame
+    double mapMs = 0;      // from the start of the process to the map of its window
+    int blankReports = 0;  // damage reports before it whose window image was still blank
+    int unreadable = 0;    // damage reports whose window image could not be read
+    bool fullRead = false; // found only by reading the whole image, after its rows looked blank
+    double checkMs = 0;    // the longest read of a window image at a damage report
 };
 
 // Watches the X server from outside the measured program: every new top-level window gets a damage
 // tracker; at each damage report the window image is read back and classified, and the first report
 // after which the window no longer shows the blank server background is the first frame on screen.
+// A report reads every fourth row only, so that the check hardly holds the server up; when those rows
+// look blank and nothing more is drawn for a while, the whole image decides (no report since means
+// nothing changed since the rows were read).
 class ScreenWatcher {
 public:
     explicit ScreenWatcher(const std::string& display); // throws std::runtime_error
@@ -67,9 +70,13 @@ public:
 
 private:
     enum class Look { Blank, Uniform, Detailed, Unreadable };
-    // `x`, `y`: the window's place on the screen; only its part on the screen can be read back.
-    Look look(std::uint32_t window, int x, int y, int width, int height);
-    void saveSnapshot(const std::string& suffix);
+    struct Area {
+        std::uint32_t window;
+        int x, y, width, height; // the window's place on the screen
+    };
+    // Every `rowStep`th row of the part of the window on the screen (only that part can be read back).
+    Look look(const Area& area, int rowStep);
+    void saveSnapshot(const Area& area, const std::string& suffix);
     void drainEvents();
 
     xcb_connection_t* m_connection = nullptr;
@@ -81,7 +88,4 @@ private:
     std::uint32_t m_blankPixel = 0;
     std::string m_snapshotStem;
     int m_snapshots = 0;
-    std::vector<std::uint8_t> m_lastImage; // kept only for snapshots
-    int m_lastWidth = 0;
-    int m_lastHeight = 0;
 };
