@@ -5,6 +5,11 @@
 //    (a private Xvfb), seen from outside the process through the DAMAGE extension;
 //  - offscreen: from starting the process to its first paint event (the program prints that time).
 // Then peak memory (offscreen runs) and the idle cost of a running dashboard (CPU and wake-ups).
+// Two checks of the screen probe run beside them: a frame held back 200 ms inside its paint, and a
+// window that shows its text 200 ms after an empty first frame, must both come out about 200 ms after
+// the window with text (the paint-event column sees neither). The program fails when they do not.
+// BENCH_STARTUP_RUNS (at least 7), BENCH_STARTUP_SCREEN ("1920x1080x24"), BENCH_STARTUP_SNAPSHOTS (a
+// path stem: each frame found is saved as PNG, to look at while developing).
 #include "core/json.h"
 #include "screen_probe.h"
 
@@ -22,6 +27,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -49,6 +55,7 @@ pid_t spawn(const Program& program, const Env& env, int stdoutFd) {
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM); // nothing outlives an interrupted benchmark
     setenv("HOME", program.home.constData(), 1);
     unsetenv("LOCALAPPDATA");
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <set>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -40,6 +41,7 @@ XvfbServer::XvfbServer(const std::string& screen) {
     std::fflush(nullptr);
     m_pid = fork();
     if (m_pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM); // the server ends with the benchmark, however that ends
         // The server writes its display number to this descriptor once it accepts clients.
         const int writeFd = displayPipe[1];
         fcntl(writeFd, F_SETFD, 0);
