@@ -318,7 +318,8 @@ int run() {
                  checkMsMax, fullReads);
 
     std::printf("startup_load_average %.2f load\n", loadBefore);
-    const auto printColumn = [&](const char* column, std::map<std::string, std::vector<double>>& values) {
+    const auto printColumn = [&](const char* column, const char* expected,
+                                 std::map<std::string, std::vector<double>>& values) {
         std::map<std::string, Stats> s;
         for (const Program& program : programs)
             s[program.name] = stats(values[program.name]);
@@ -328,17 +329,19 @@ int run() {
             std::printf("startup_%s_%s_spread %.1f ms\n", column, name, s[name].max - s[name].min);
         }
         const double floor = s["bare_window_with_text"].median;
-        std::printf("startup_%s_ratio_20x50 %.2f x\n", column, s["dashboard_20x50"].median / floor);
-        std::printf("startup_%s_ratio_1x1000 %.2f x\n", column, s["dashboard_1x1000"].median / floor);
+        std::printf("startup_%s_ratio_20x50 %.2f x (goal <= 1.3)\n", column,
+                    s["dashboard_20x50"].median / floor);
+        std::printf("startup_%s_ratio_1x1000 %.2f x (goal <= 1.3)\n", column,
+                    s["dashboard_1x1000"].median / floor);
         std::printf("startup_%s_ratio_20x50_to_bare_window %.2f x\n", column,
                     s["dashboard_20x50"].median / s["bare_window"].median);
-        std::printf("probe_check_%s_paint_delay_200 %.1f ms\n", column,
-                    s["check_paint_delay_200"].median - floor);
-        std::printf("probe_check_%s_text_after_200 %.1f ms\n", column,
-                    s["check_text_after_200"].median - floor);
+        std::printf("probe_check_%s_paint_delay_200 %.1f ms (%s)\n", column,
+                    s["check_paint_delay_200"].median - floor, expected);
+        std::printf("probe_check_%s_text_after_200 %.1f ms (%s)\n", column,
+                    s["check_text_after_200"].median - floor, expected);
     };
-    printColumn("screen", screen);
-    printColumn("offscreen", paint);
+    printColumn("screen", "expected about 200", screen);
+    printColumn("offscreen", "a paint event sees neither: about 0", paint);
 
     const double bareRss = stats(peak["bare_window"]).median;
     const double tabsRss = stats(peak["dashboard_20x50"]).median;
@@ -346,18 +349,18 @@ int run() {
     std::printf("peak_rss_bare_window_with_text %.1f MB\n", stats(peak["bare_window_with_text"]).median);
     std::printf("peak_rss_dashboard_20x50 %.1f MB\n", tabsRss);
     std::printf("peak_rss_dashboard_1x1000 %.1f MB\n", stats(peak["dashboard_1x1000"]).median);
-    std::printf("peak_rss_ratio %.2f x\n", tabsRss / bareRss);
+    std::printf("peak_rss_ratio %.2f x (goal <= 2)\n", tabsRss / bareRss);
     std::fflush(stdout);
 
     const Program& tabs = programs[2];
     const Idle offscreenIdle = measureIdle(tabs, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr);
-    std::printf("idle_cpu_20x50 %.2f percent\n", offscreenIdle.cpuPercent);
-    std::printf("idle_wakeups_20x50 %.1f per_second\n", offscreenIdle.wakeupsPerSecond);
+    std::printf("idle_cpu_20x50 %.2f percent (goal < 0.2)\n", offscreenIdle.cpuPercent);
+    std::printf("idle_wakeups_20x50 %.1f per_second (goal <= 4)\n", offscreenIdle.wakeupsPerSecond);
     std::fflush(stdout);
     const Idle screenIdle =
         measureIdle(tabs, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.display()}}, &watcher);
-    std::printf("idle_cpu_screen_20x50 %.2f percent\n", screenIdle.cpuPercent);
-    std::printf("idle_wakeups_screen_20x50 %.1f per_second\n", screenIdle.wakeupsPerSecond);
+    std::printf("idle_cpu_screen_20x50 %.2f percent (goal < 0.2)\n", screenIdle.cpuPercent);
+    std::printf("idle_wakeups_screen_20x50 %.1f per_second (goal <= 4)\n", screenIdle.wakeupsPerSecond);
     std::printf("startup_load_average_after %.2f load\n", loadAverage());
 
     // The probe must see a frame held back by 200 ms about 200 ms later; otherwise its numbers mean nothing.
