@@ -2,6 +2,7 @@
 #include "app/dashboard_app.h"
 #include "core/console_log.h"
 
+#include "app/after_first_frame.h"
 #include "app/backup_manager.h"
 #include "app/clickable_label.h"
 #include "app/favicon_loader.h"
@@ -86,7 +87,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     install_qt_german_translations();
     setup_theme();
     create_styles();
-    apply_window_icon(root, platform());
+    // Reading the icon files loads an image plugin; the first frame does not show the icon.
+    runAfterFirstFrame(root, this, [this] { apply_window_icon(root, platform()); });
 
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
