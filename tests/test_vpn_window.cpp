@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -428,6 +430,17 @@ private slots:
     }
 
     void directStartFailuresLeaveNoCredentialsFile() {
+        // A temporary folder of its own: tests running beside this one make credentials files too.
+        QTemporaryDir privateTemp;
+        const QByteArray previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", privateTemp.path().toLocal8Bit());
+        const auto restoreTemp = qScopeGuard([&] {
+            if (previousTemp.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", previousTemp);
+        });
+        QCOMPARE(QDir::tempPath(), QDir(privateTemp.path()).canonicalPath());
         AppFixture fixture;
         writeFile(p("creds.ovpn"), "client\nauth-user-pass\n");
         DashboardApp& app = fixture.start();
