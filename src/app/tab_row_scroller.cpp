@@ -51,6 +51,10 @@ TabRowScroller::TabRowScroller(QFrame* bar) : QObject(bar), m_bar(bar) {
 }
 
 void TabRowScroller::relayout() {
+    // A hidden window lays its row out when it is shown (the bar's first resize); measuring every
+    // button before that would cost the first frame for nothing.
+    if (!m_bar->window()->isVisible())
+        return;
     m_row->adjustSize();
     // New buttons get their places now, not when the layout request comes round.
     m_row->layout()->activate();
