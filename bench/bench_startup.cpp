@@ -1,11 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Start-up to the first shown frame of the dashboard (20 tabs x 50 entries) against a bare Qt window,
-// measured in the same run, with peak memory of each.
+// Start-up of the dashboard (20 tabs x 50 entries, 1 tab x 1,000 entries) against a bare Qt window with
+// and without one line of text, all in the same run and interleaved. Two columns:
+//  - screen: from starting the process to the first frame with content that reached an X server
+//    (a private Xvfb), seen from outside the process through the DAMAGE extension;
+//  - offscreen: from starting the process to its first paint event (the program prints that time).
+// Then peak memory (offscreen runs) and the idle cost of a running dashboard (CPU and wake-ups).
+// Two checks of the screen probe run beside them: a frame held back 200 ms inside its paint, and a
+// window that shows its text 200 ms after an empty first frame, must both come out about 200 ms after
+// the window with text (the paint-event column sees neither). The program fails when they do not.
+// BENCH_STARTUP_RUNS (at least 7), BENCH_STARTUP_SCREEN ("1920x1080x24"), BENCH_STARTUP_SNAPSHOTS (a
+// path stem: each frame found is saved as PNG, to look at while developing).
 #include "core/json.h"
+#include "screen_probe.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -13,44 +22,78 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
-struct Run {
-    double ms;
-    long peakKb;
+using Clock = std::chrono::steady_clock;
+using Env = std::vector<std::pair<std::string, std::string>>; // an empty value unsets the variable
+
+struct Program {
+    std::string name;
+    const char* binary;
+    QByteArray home;
+    Env env;
+    bool needDetail; // its first frame shows more than one colour
 };
 
-// Time from starting the process to its first painted frame (the child prints the monotonic time
-// of that paint), and the peak memory of the whole run.
-Run runOnce(const char* binary, const QByteArray& home, bool withText = false) {
+// Starts `binary` with the benchmark's environment plus `env`; its standard output goes to `stdoutFd`
+// (or /dev/null). Every other descriptor of ours (the X connection, pipes) stays with us.
+pid_t spawn(const Program& program, const Env& env, int stdoutFd) {
+    std::fflush(nullptr); // or the child would print our buffered lines once more
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM); // nothing outlives an interrupted benchmark
+    setenv("HOME", program.home.constData(), 1);
+    unsetenv("LOCALAPPDATA");
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    unsetenv("DASHBOARD_EXIT_AFTER_FIRST_FRAME");
+    unsetenv("WAYLAND_DISPLAY");
+    for (const Env* list : {&env, &program.env})
+        for (const auto& [name, value] : *list) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+    const int out = stdoutFd >= 0 ? stdoutFd : open("/dev/null", O_WRONLY);
+    dup2(out, STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    close_range(3, ~0u, 0);
+    execl(program.binary, program.binary, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+double msSinceEpoch(Clock::time_point at) {
+    return std::chrono::duration<double, std::milli>(at.time_since_epoch()).count();
+}
+
+struct OffscreenRun {
+    double ms;
+    double peakMb;
+};
+
+// The program prints the monotonic time (ms) of its first paint event and ends.
+OffscreenRun runOffscreen(const Program& program) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
-        return {0, 0};
-    const long long startedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count();
-    QElapsedTimer precise;
-    precise.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("HOME", home.constData(), 1);
-        unsetenv("LOCALAPPDATA");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        setenv("DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1", 1);
-        if (withText)
-            setenv("BARE_WINDOW_TEXT", "1", 1);
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        execl(binary, binary, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+        throw std::runtime_error("no pipe");
+    const auto started = Clock::now();
+    const pid_t pid = spawn(
+        program, {{"QT_QPA_PLATFORM", "offscreen"}, {"DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1"}}, pipeFds[1]);
     close(pipeFds[1]);
     std::string output;
     char buffer[4096];
@@ -62,24 +105,111 @@ Run runOnce(const char* binary, const QByteArray& home, bool withText = false) {
     wait4(pid, &status, 0, &usage);
     const size_t at = output.find("first-frame ");
     if (at == std::string::npos)
-        return {precise.nsecsElapsed() / 1e6, usage.ru_maxrss};
-    const long long frameMs = std::atoll(output.c_str() + at + 12);
-    return {static_cast<double>(frameMs - startedMs), usage.ru_maxrss};
+        throw std::runtime_error(program.name + " (offscreen) printed no first frame, exit status " +
+                                 std::to_string(status));
+    const double frameMs = std::atof(output.c_str() + at + 12);
+    return {frameMs - msSinceEpoch(started), static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
-Run median(const char* binary, const QByteArray& home, int runs, bool withText = false) {
-    std::vector<Run> results;
-    for (int i = 0; i < runs; ++i)
-        results.push_back(runOnce(binary, home, withText));
-    std::sort(results.begin(), results.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
-    return results[results.size() / 2];
+// The same program under the X server, until the watcher has seen its first frame; then it is ended.
+ScreenFrame runOnScreen(const Program& program, const std::string& display, ScreenWatcher& watcher) {
+    const auto started = Clock::now();
+    const pid_t pid = spawn(program, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}}, -1);
+    const ScreenFrame frame =
+        watcher.waitForFirstFrame(pid, started, program.needDetail, std::chrono::seconds(20));
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    if (!frame.seen)
+        throw std::runtime_error(program.name + " (screen): " + frame.failure);
+    if (!watcher.waitForEmptyScreen(std::chrono::seconds(5)))
+        throw std::runtime_error(program.name + " (screen): its windows stayed after it ended");
+    return frame;
 }
 
-void writeConfig(const QString& home) {
+struct Idle {
+    double cpuPercent;
+    double wakeupsPerSecond;
+};
+
+long long cpuTicks(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The command name may hold spaces; the fields after it are fixed.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+struct ThreadSwitches {
+    QString name;
+    long long count;
+};
+
+// Voluntary and involuntary context switches of each thread: every one is a wake-up or a preemption.
+std::map<int, ThreadSwitches> switchesByThread(pid_t pid) {
+    std::map<int, ThreadSwitches> result;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        long long sum = 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : tid;
+        result[tid.toInt()] = {name, sum};
+    }
+    return result;
+}
+
+// A running dashboard left alone: CPU (percent of one core) and wake-ups a second over `seconds`
+// after a settle of three seconds.
+Idle measureIdle(const Program& program, const Env& env, ScreenWatcher* watcher) {
+    const pid_t pid = spawn(program, env, -1);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const int seconds = 10;
+    const long long ticksBefore = cpuTicks(pid);
+    const std::map<int, ThreadSwitches> before = switchesByThread(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long long ticksAfter = cpuTicks(pid);
+    const std::map<int, ThreadSwitches> after = switchesByThread(pid);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (ticksBefore < 0 || ticksAfter < 0 || before.empty())
+        throw std::runtime_error(program.name + " (idle) was not running");
+    long long switches = 0;
+    int gone = 0;
+    std::fprintf(stderr, "%s (idle) switches a thread over %d s:", program.name.c_str(), seconds);
+    for (const auto& [tid, thread] : after) {
+        const auto old = before.find(tid);
+        const long long delta = thread.count - (old == before.end() ? 0 : old->second.count);
+        switches += delta;
+        std::fprintf(stderr, " %s=%lld", qPrintable(thread.name), delta);
+    }
+    std::fprintf(stderr, "\n");
+    for (const auto& entry : before)
+        gone += after.count(entry.first) ? 0 : 1;
+    if (gone > 0)
+        std::fprintf(stderr,
+                     "%s (idle): %d thread(s) ended during the measurement, their switches are missing\n",
+                     program.name.c_str(), gone);
+    if (watcher)
+        watcher->waitForEmptyScreen(std::chrono::seconds(5));
+    return {100.0 * static_cast<double>(ticksAfter - ticksBefore) /
+                static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds,
+            static_cast<double>(switches) / seconds};
+}
+
+void writeConfig(const QString& home, int tabs, int entriesPerTab) {
     Json config = {{"tabs", Json::object()}, {"webcams", Json::array()}, {"vpn_profiles", Json::array()}};
-    for (int t = 0; t < 20; ++t) {
+    for (int t = 0; t < tabs; ++t) {
         Json entries = Json::array();
-        for (int e = 0; e < 50; ++e) {
+        for (int e = 0; e < entriesPerTab; ++e) {
             if (e % 2 == 0)
                 entries.push_back({{"type", "website"},
                                    {"name", "Seite " + std::to_string(e)},
@@ -94,60 +224,165 @@ void writeConfig(const QString& home) {
     config["settings"] = {{"dashboard_name_v21_migrated", true}};
     QDir().mkpath(home + "/Orvantis/Dashboard");
     QFile file(home + "/Orvantis/Dashboard/dashboard_config.json");
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::fromStdString(config.dump(4)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(config.dump(4))) < 0)
+        throw std::runtime_error("cannot write the configuration under " + home.toStdString());
+}
+
+struct Stats {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+Stats stats(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+void printDetail(const char* column, const std::string& name, const std::vector<double>& values) {
+    std::fprintf(stderr, "%s %s:", column, name.c_str());
+    for (const double v : values)
+        std::fprintf(stderr, " %.1f", v);
+    std::fprintf(stderr, "\n");
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+int run() {
+    const int runs = std::max(7, qEnvironmentVariableIntValue("BENCH_STARTUP_RUNS"));
+    QTemporaryDir homeTabs;
+    QTemporaryDir homeLong;
+    QTemporaryDir homeBare;
+    writeConfig(homeTabs.path(), 20, 50);
+    writeConfig(homeLong.path(), 1, 1000);
+    const auto home = [](const QTemporaryDir& dir) { return dir.path().toLocal8Bit(); };
+    const Env text = {{"BARE_WINDOW_TEXT", "1"}};
+    const std::vector<Program> programs = {
+        {"bare_window", BARE_WINDOW_BINARY, home(homeBare), {}, false},
+        {"bare_window_with_text", BARE_WINDOW_BINARY, home(homeBare), text, true},
+        {"dashboard_20x50", DASHBOARD_BINARY, home(homeTabs), {}, true},
+        {"dashboard_1x1000", DASHBOARD_BINARY, home(homeLong), {}, true},
+        // Checks of the probe: the frame held back in its paint, and a window that is empty at first.
+        {"check_paint_delay_200",
+         BARE_WINDOW_BINARY,
+         home(homeBare),
+         {{"BARE_WINDOW_TEXT", "1"}, {"BARE_WINDOW_PAINT_DELAY_MS", "200"}},
+         true},
+        {"check_text_after_200",
+         BARE_WINDOW_BINARY,
+         home(homeBare),
+         {{"BARE_WINDOW_TEXT_AFTER_MS", "200"}},
+         true},
+    };
+
+    const double loadBefore = loadAverage();
+    const QByteArray screenSize = qgetenv("BENCH_STARTUP_SCREEN");
+    XvfbServer server(screenSize.isEmpty() ? std::string("1920x1080x24") : screenSize.toStdString());
+    ScreenWatcher watcher(server.display());
+    if (const QByteArray stem = qgetenv("BENCH_STARTUP_SNAPSHOTS"); !stem.isEmpty())
+        watcher.setSnapshotStem(stem.toStdString());
+    std::fprintf(stderr, "X server %s, %d runs a case\n", server.display().c_str(), runs);
+
+    std::map<std::string, std::vector<double>> screen, paint, peak, blank, mapToFrame;
+    double checkMsMax = 0;
+    int fullReads = 0;
+    // One warm-up round for the caches, then the cases in turn, round after round.
+    for (int round = -1; round < runs; ++round) {
+        for (const Program& program : programs) {
+            const ScreenFrame frame = runOnScreen(program, server.display(), watcher);
+            const OffscreenRun offscreen = runOffscreen(program);
+            if (round < 0)
+                continue;
+            screen[program.name].push_back(frame.ms);
+            paint[program.name].push_back(offscreen.ms);
+            peak[program.name].push_back(offscreen.peakMb);
+            blank[program.name].push_back(frame.blankReports);
+            mapToFrame[program.name].push_back(frame.ms - frame.mapMs);
+            checkMsMax = std::max(checkMsMax, frame.checkMs);
+            fullReads += frame.fullRead ? 1 : 0;
+        }
+    }
+
+    for (const Program& program : programs) {
+        printDetail("screen", program.name, screen[program.name]);
+        printDetail("offscreen", program.name, paint[program.name]);
+        printDetail("blank damage reports", program.name, blank[program.name]);
+        printDetail("map to frame", program.name, mapToFrame[program.name]);
+    }
+    std::fprintf(stderr, "longest check at a damage report: %.1f ms; frames found only by a full read: %d\n",
+                 checkMsMax, fullReads);
+
+    std::printf("startup_load_average %.2f load\n", loadBefore);
+    const auto printColumn = [&](const char* column, const char* expected,
+                                 std::map<std::string, std::vector<double>>& values) {
+        std::map<std::string, Stats> s;
+        for (const Program& program : programs)
+            s[program.name] = stats(values[program.name]);
+        for (const char* name :
+             {"bare_window", "bare_window_with_text", "dashboard_20x50", "dashboard_1x1000"}) {
+            std::printf("startup_%s_%s %.1f ms\n", column, name, s[name].median);
+            std::printf("startup_%s_%s_spread %.1f ms\n", column, name, s[name].max - s[name].min);
+        }
+        const double floor = s["bare_window_with_text"].median;
+        std::printf("startup_%s_ratio_20x50 %.2f x (goal <= 1.3)\n", column,
+                    s["dashboard_20x50"].median / floor);
+        std::printf("startup_%s_ratio_1x1000 %.2f x (goal <= 1.3)\n", column,
+                    s["dashboard_1x1000"].median / floor);
+        std::printf("startup_%s_ratio_20x50_to_bare_window %.2f x\n", column,
+                    s["dashboard_20x50"].median / s["bare_window"].median);
+        std::printf("probe_check_%s_paint_delay_200 %.1f ms (%s)\n", column,
+                    s["check_paint_delay_200"].median - floor, expected);
+        std::printf("probe_check_%s_text_after_200 %.1f ms (%s)\n", column,
+                    s["check_text_after_200"].median - floor, expected);
+    };
+    printColumn("screen", "expected about 200", screen);
+    printColumn("offscreen", "a paint event sees neither: about 0", paint);
+
+    const double bareRss = stats(peak["bare_window"]).median;
+    const double tabsRss = stats(peak["dashboard_20x50"]).median;
+    std::printf("peak_rss_bare_window %.1f MB\n", bareRss);
+    std::printf("peak_rss_bare_window_with_text %.1f MB\n", stats(peak["bare_window_with_text"]).median);
+    std::printf("peak_rss_dashboard_20x50 %.1f MB\n", tabsRss);
+    std::printf("peak_rss_dashboard_1x1000 %.1f MB\n", stats(peak["dashboard_1x1000"]).median);
+    std::printf("peak_rss_ratio %.2f x (goal <= 2)\n", tabsRss / bareRss);
+    std::fflush(stdout);
+
+    const Program& tabs = programs[2];
+    const Idle offscreenIdle = measureIdle(tabs, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr);
+    std::printf("idle_cpu_20x50 %.2f percent (goal < 0.2)\n", offscreenIdle.cpuPercent);
+    std::printf("idle_wakeups_20x50 %.1f per_second (goal <= 4)\n", offscreenIdle.wakeupsPerSecond);
+    std::fflush(stdout);
+    const Idle screenIdle =
+        measureIdle(tabs, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.display()}}, &watcher);
+    std::printf("idle_cpu_screen_20x50 %.2f percent (goal < 0.2)\n", screenIdle.cpuPercent);
+    std::printf("idle_wakeups_screen_20x50 %.1f per_second (goal <= 4)\n", screenIdle.wakeupsPerSecond);
+    std::printf("startup_load_average_after %.2f load\n", loadAverage());
+
+    // The probe must see a frame held back by 200 ms about 200 ms later; otherwise its numbers mean nothing.
+    bool probeOk = true;
+    for (const char* check : {"check_paint_delay_200", "check_text_after_200"}) {
+        const double shift = stats(screen[check]).median - stats(screen["bare_window_with_text"]).median;
+        if (shift < 170 || shift > 300) {
+            std::fprintf(stderr, "probe check %s: the frame moved by %.1f ms instead of about 200 ms\n",
+                         check, shift);
+            probeOk = false;
+        }
+    }
+    return probeOk ? 0 : 2;
 }
 
 } // namespace
 
-// CPU used by a running dashboard that sits idle (clock and drop poll only), in percent of one core.
-double idleCpuPercent(const QByteArray& home) {
-    std::fflush(stdout); // or the child would print our buffered lines once more
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("HOME", home.constData(), 1);
-        unsetenv("LOCALAPPDATA");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        unsetenv("DASHBOARD_EXIT_AFTER_FIRST_FRAME");
-        freopen("/dev/null", "w", stdout);
-        execl(DASHBOARD_BINARY, DASHBOARD_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const auto cpuTicks = [pid] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0LL;
-        const QList<QByteArray> fields = stat.readAll().split(' ');
-        return fields.size() > 15 ? fields[13].toLongLong() + fields[14].toLongLong() : 0LL;
-    };
-    sleep(3); // start-up and the first timers
-    const long long before = cpuTicks();
-    const int seconds = 10;
-    sleep(seconds);
-    const long long after = cpuTicks();
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
-}
-
 int main() {
-    QTemporaryDir home;
-    writeConfig(home.path());
-    const QByteArray homePath = home.path().toLocal8Bit();
-    runOnce(BARE_WINDOW_BINARY, homePath); // warm the caches
-    runOnce(DASHBOARD_BINARY, homePath);
-    const Run bare = median(BARE_WINDOW_BINARY, homePath, 7);
-    const Run bareText = median(BARE_WINDOW_BINARY, homePath, 7, true);
-    const Run dashboard = median(DASHBOARD_BINARY, homePath, 7);
-    std::printf("startup_bare_window %.1f ms\n", bare.ms);
-    std::printf("startup_bare_window_with_text %.1f ms\n", bareText.ms);
-    std::printf("startup_dashboard_20x50 %.1f ms\n", dashboard.ms);
-    std::printf("startup_ratio %.2f x\n", dashboard.ms / bare.ms);
-    std::printf("startup_ratio_to_window_with_text %.2f x\n", dashboard.ms / bareText.ms);
-    std::printf("peak_rss_bare_window %.1f MB\n", bare.peakKb / 1024.0);
-    std::printf("peak_rss_dashboard_20x50 %.1f MB\n", dashboard.peakKb / 1024.0);
-    std::printf("peak_rss_ratio %.2f x\n", static_cast<double>(dashboard.peakKb) / bare.peakKb);
-    std::printf("idle_cpu_20x50 %.2f percent\n", idleCpuPercent(homePath));
-    return 0;
+    try {
+        return run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_startup: %s\n", error.what());
+        return 1;
+    }
 }

@@ -125,6 +125,8 @@ void BackupTest::exportThenImportElsewhere() {
     writeFile(other.folders.documentsDir + "/Alt/bleibt.txt", "bleibt");
     other.credentials.write(QStringLiteral("notam_api_key"), QStringLiteral("hier-key"));
     DashboardApp& importing = other.start();
+    // Imported before the stored key has been read by itself: the import reads it first.
+    QVERIFY(!importing.notamKeyLoaded());
     const QString titleBefore = importing.header().title_label()->text();
     other.prompts.answers << copied;
     importing.backup().import_config();

@@ -584,12 +584,14 @@ void TestConfigStore::saveThenLoadGivesSameDocument() {
     MemoryCredentialStore credentials;
     ConfigStore store(path, credentials);
     Json first = store.load_config();
+    store.load_notam_key(first);
     first["settings"]["notam_api_key"] = "k";
     QCOMPARE(store.save_config(first), QString());
     const QByteArray firstBytes = readAll(path);
 
     ConfigStore again(path, credentials);
-    const Json second = again.load_config();
+    Json second = again.load_config();
+    again.load_notam_key(second);
     QCOMPARE(text(second), text(first));
     QCOMPARE(again.save_config(second), QString());
     QCOMPARE(readAll(path), firstBytes);
@@ -602,7 +604,10 @@ void TestConfigStore::missingFileGivesDefaults() {
     credentials.write(NOTAM_KEY_CREDENTIAL, "aus-dem-speicher");
     ConfigStore store(path, credentials);
     Json loaded;
-    const QByteArray console = captureStdout([&] { loaded = store.load_config(); });
+    const QByteArray console = captureStdout([&] {
+        loaded = store.load_config();
+        store.load_notam_key(loaded);
+    });
 
     QCOMPARE(console, QByteArray());
     QVERIFY(!QFileInfo::exists(path));
@@ -701,7 +706,10 @@ void TestConfigStore::notamKeyInOldFileMovesToStore() {
 
     // The next start finds the key in the store only.
     ConfigStore restarted(path, credentials);
-    QCOMPARE(text(restarted.load_config()["settings"]["notam_api_key"]), QStringLiteral(R"("geheim-123")"));
+    Json again = restarted.load_config();
+    QCOMPARE(text(again["settings"]["notam_api_key"]), QStringLiteral(R"("")"));
+    restarted.load_notam_key(again);
+    QCOMPARE(text(again["settings"]["notam_api_key"]), QStringLiteral(R"("geheim-123")"));
     QVERIFY(!readAll(path).contains("geheim"));
 }
 
@@ -711,6 +719,7 @@ void TestConfigStore::notamKeyNeverReachesFile() {
     MemoryCredentialStore credentials;
     ConfigStore store(path, credentials);
     Json document = store.load_config();
+    store.load_notam_key(document);
     document["settings"]["notam_api_key"] = "  Bearer xyz-987  ";
     QCOMPARE(store.save_config(document), QString());
 
@@ -728,6 +737,7 @@ void TestConfigStore::emptyNotamKeyRemovesStoreEntry() {
     credentials.write(NOTAM_KEY_CREDENTIAL, "alt");
     ConfigStore store(path, credentials);
     Json document = store.load_config();
+    store.load_notam_key(document);
     QCOMPARE(text(document["settings"]["notam_api_key"]), QStringLiteral(R"("alt")"));
     document["settings"]["notam_api_key"] = "";
     QCOMPARE(store.save_config(document), QString());

@@ -218,7 +218,7 @@ private slots:
         AppFixture fixture;
         fixture.platform.windows = windows;
         DashboardApp& app = fixture.start();
-        QVERIFY(!app.root->windowIcon().isNull());
+        QTRY_VERIFY(!app.root->windowIcon().isNull());
         QTest::qWait(1200);
         QCOMPARE(fixture.platform.nativeIconFiles.size(), steps);
         for (const QString& file : fixture.platform.nativeIconFiles)

@@ -94,6 +94,14 @@ void TestHelpers::safeStringOfJson_data() {
     QTest::newRow("shortest form of 0.1") << QByteArray("0.1") << "0.1";
     QTest::newRow("coordinate") << QByteArray("50.1109") << "50.1109";
     QTest::newRow("whole float stays a float") << QByteArray("2.0") << "2.0";
+    QTest::newRow("whole float with zeros") << QByteArray("100.0") << "100.0";
+    QTest::newRow("negative whole float") << QByteArray("-250.0") << "-250.0";
+    QTest::newRow("many digits") << QByteArray("123456.789") << "123456.789";
+    QTest::newRow("small but written out") << QByteArray("0.0001") << "0.0001";
+    QTest::newRow("smaller in e-notation") << QByteArray("0.00001") << "1e-05";
+    QTest::newRow("large but written out") << QByteArray("1e15") << "1000000000000000.0";
+    QTest::newRow("larger in e-notation") << QByteArray("1e16") << "1e+16";
+    QTest::newRow("huge with digits") << QByteArray("1.5e300") << "1.5e+300";
     QTest::newRow("string trimmed") << QByteArray(R"("  Köln \t\n")") << "Köln";
     QTest::newRow("string with unicode space") << QByteArray(R"("\u3000Köln\u00a0")") << "Köln";
     QTest::newRow("empty string") << QByteArray(R"("")") << QString();

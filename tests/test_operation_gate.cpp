@@ -85,6 +85,8 @@ private slots:
 
     void dropsDuringLongCopyLandAfterIt() {
         AppFixture fixture;
+        // The native drop hook, and with it the queue's poll, exists on Windows only.
+        fixture.platform.windows = true;
         QTemporaryDir outside;
         const QString big = makeFile(outside.path(), "Gross.bin", QByteArray(16 << 20, 'g'));
         const QString queued = makeFile(outside.path(), "klein.txt", "aus der Warteschlange");
@@ -135,10 +137,13 @@ private slots:
         keychain.delayMs = 400;
         KeychainCredentialStore store(std::make_unique<BorrowedSecretBackend>(keychain), 3000);
         fixture.credentialStore = &store;
+        fixture.platform.windows = true; // the queue's poll runs where the native hook feeds it
         QTemporaryDir outside;
         const QString queued = makeFile(outside.path(), "klein.txt", "aus der Warteschlange");
         fixture.writeConfig(kConfig);
         DashboardApp& app = fixture.start();
+        // The stored key is read after the first frame; the new key replaces it once it is known.
+        QTRY_VERIFY(app.notamKeyLoaded());
 
         // A new NOTAM key is saved while a native drop waits in the queue: the poll is due long
         // before the keychain answers.

@@ -9,6 +9,7 @@
 #include "dialogs/location_dialog.h"
 #include "support/app_fixture.h"
 #include "support/dialog_driver.h"
+#include "support/tab_look.h"
 #include "support/test_server.h"
 
 #include <QComboBox>
@@ -475,8 +476,7 @@ private slots:
         QVERIFY(fixture.prompts.asked.first().parent == shownDialog);
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]), stored);
         QCOMPARE(app.saveCount(), saves + (answer.isValid() ? 1 : 0));
-        QVERIFY2(app.tab_buttons["Projekte"]->styleSheet().contains(stored, Qt::CaseInsensitive),
-                 qPrintable(app.tab_buttons["Projekte"]->styleSheet()));
+        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).background, stored.toLower());
     }
 
     void renameFromTheList() {

@@ -4,6 +4,7 @@
 #include "app/link_page.h"
 #include "app/tab_row_scroller.h"
 #include "support/app_fixture.h"
+#include "support/tab_look.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -156,16 +157,17 @@ private slots:
         const bool fullWidth = QFontMetrics(app.plus_button->font()).inFontUcs4(0xFF0B);
         QCOMPARE(app.plus_button->text(), fullWidth ? QString::fromUtf8("＋") : QStringLiteral("+"));
         // Palette colours by position; the active tab has the wide border.
-        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("#0F766E", Qt::CaseInsensitive));
-        QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 3px"));
-        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("border: 0px"));
+        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).background, QStringLiteral("#0f766e"));
+        QCOMPARE(shownTabLook(app.tab_buttons["Start"]).background, QStringLiteral("#2563eb"));
+        QCOMPARE(shownTabLook(app.tab_buttons["Start"]).border, 3);
+        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).border, 0);
     }
 
     void webcamTabHasFixedColourAndNoMenu() {
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        QVERIFY(app.tab_buttons[kWebcams]->styleSheet().contains("#64748B", Qt::CaseInsensitive));
+        QCOMPARE(shownTabLook(app.tab_buttons[kWebcams]).background, QStringLiteral("#64748b"));
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3),
                                 app.tab_buttons[kWebcams]->mapToGlobal(QPoint(3, 3)));
         QApplication::sendEvent(app.tab_buttons[kWebcams], &event);
@@ -213,8 +215,8 @@ private slots:
         QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Privat"));
         QCOMPARE(app.tab_content_container->currentWidget(), app.tab_frames["Privat"]);
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Privat"));
-        QVERIFY(app.tab_buttons["Privat"]->styleSheet().contains("border: 3px"));
-        QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 0px"));
+        QCOMPARE(shownTabLook(app.tab_buttons["Privat"]).border, 3);
+        QCOMPARE(shownTabLook(app.tab_buttons["Start"]).border, 0);
     }
 
     void hoverShowsThinBorderOnInactiveOnly() {
@@ -222,11 +224,11 @@ private slots:
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
         app.tab_hover("Projekte", true);
-        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("border: 1px"));
+        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).border, 1);
         app.tab_hover("Projekte", false);
-        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("border: 0px"));
+        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).border, 0);
         app.tab_hover("Start", true);
-        QVERIFY(app.tab_buttons["Start"]->styleSheet().contains("border: 3px"));
+        QCOMPARE(shownTabLook(app.tab_buttons["Start"]).border, 3);
     }
 
     // The pointer rests on a tab, its menu is opened with a right click near the tab's lower edge and
@@ -252,7 +254,7 @@ private slots:
         // The pointer itself moves (the offscreen platform sends the events of the move).
         QCursor::setPos(app.root->mapToGlobal(QPoint(5, 5)));
         QCursor::setPos(app.root->mapToGlobal(over));
-        QTRY_VERIFY(tab->styleSheet().contains("border: 1px"));
+        QTRY_COMPARE(shownTabLook(tab).border, 1);
         // While a popup holds the pointer grab, X11 tells the window below nothing of the pointer
         // leaving it; this filter drops the leave the same way.
         LeaveDropper dropper;
@@ -281,7 +283,7 @@ private slots:
         QTRY_VERIFY(clicked && !QApplication::activePopupWidget());
         QApplication::processEvents();
         QCOMPARE(app.tab_buttons["Projekte"], tab);
-        QVERIFY2(tab->styleSheet().contains("border: 0px"), qPrintable(tab->styleSheet()));
+        QCOMPARE(shownTabLook(tab).border, 0);
     }
 
     // Thirty tabs do not fit 1350 px: the row scrolls, and every tab, the webcam tab and "＋" can be
@@ -414,7 +416,7 @@ private slots:
         QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Farbe für Projekte"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]),
                  QStringLiteral("#abcdef"));
-        QVERIFY(app.tab_buttons["Projekte"]->styleSheet().contains("#abcdef", Qt::CaseInsensitive));
+        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).background, QStringLiteral("#abcdef"));
         QCOMPARE(app.tab_frames["Projekte"], pageBefore);
         QCOMPARE(pageBefore->palette().color(QPalette::Window), QColor("#abcdef"));
     }

@@ -119,6 +119,8 @@ void BackupManager::import_config() {
     // The running program relies on the shape the load gives every document; the imported one
     // gets it now rather than at the next start.
     Json document = normalize_config(std::move(*normalized.document), windows);
+    // The save below writes the key into the store; it must know what the store holds first.
+    m_app.ensure_notam_key();
     applyImportedNotamKey(document, m_app.services().credentials.read(NOTAM_KEY_CREDENTIAL));
 
     const QDir documents(folders.documentsDir);
@@ -198,6 +200,8 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
                                             "nicht rückgängig gemacht werden.")))
         return false;
 
+    // The reset removes the stored key with the save below; that needs the store's key known.
+    m_app.ensure_notam_key();
     // The fresh configuration is written before any document is deleted: when it cannot be
     // written, nothing has been lost.
     Json previous = std::move(m_app.config_data);

@@ -2,6 +2,7 @@
 #include "app/dashboard_app.h"
 #include "core/console_log.h"
 
+#include "app/after_first_frame.h"
 #include "app/backup_manager.h"
 #include "app/clickable_label.h"
 #include "app/favicon_loader.h"
@@ -18,6 +19,7 @@
 #include "app/window_icon.h"
 #include "core/child_placement.h"
 #include "core/constants.h"
+#include "core/credential_store.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
@@ -85,7 +87,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     install_qt_german_translations();
     setup_theme();
     create_styles();
-    apply_window_icon(root, platform());
+    // Reading the icon files loads an image plugin; the first frame does not show the icon.
+    runAfterFirstFrame(root, this, [this] { apply_window_icon(root, platform()); });
 
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,11 +102,14 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_quickFind = new QuickFind(*this, tab_content_container);
     m_shortcuts = new KeyboardShortcuts(*this, root);
 
-    QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
+    // Only the Windows drop hook feeds the queue; elsewhere it stays empty and needs no poll.
+    if (platform().isWindows())
+        QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
     m_header->update_clock();
     // Like the favicons, the first requests wait until the window is up: setting up the network
     // stack would otherwise delay the first frame.
     QTimer::singleShot(FIRST_REQUESTS_DELAY_MS, this, [this] {
+        load_notam_key_later();
         m_statusLights->load_service_status_logos();
         m_updates->check_latest_version();
         m_liveInfo->load_live_data();
@@ -138,7 +144,43 @@ void DashboardApp::connectSubjects() {
 
 DashboardApp::~DashboardApp() = default;
 
+void DashboardApp::ensure_notam_key() {
+    if (m_configStore.notamKeyLoaded())
+        return;
+    m_configStore.load_notam_key(config_data);
+    notamKeyArrived();
+}
+
+void DashboardApp::load_notam_key_later() {
+    if (m_configStore.notamKeyLoaded() || m_notamKeyRequested)
+        return;
+    m_notamKeyRequested = true;
+    m_services.credentials.readLater(
+        NOTAM_KEY_CREDENTIAL, this, [this](const std::optional<QString>& stored) {
+            m_configStore.notam_key_read(config_data, stored.value_or(QString()));
+            notamKeyArrived();
+        });
+}
+
+void DashboardApp::whenNotamKeyLoaded(QObject* context, std::function<void()> then) {
+    if (m_configStore.notamKeyLoaded()) {
+        then();
+        return;
+    }
+    m_waitingForNotamKey.emplace_back(context, std::move(then));
+    load_notam_key_later();
+}
+
+void DashboardApp::notamKeyArrived() {
+    auto waiting = std::exchange(m_waitingForNotamKey, {});
+    for (auto& [context, then] : waiting) {
+        if (context)
+            then();
+    }
+}
+
 void DashboardApp::open_settings() {
+    ensure_notam_key();
     DashboardSettingsDialog dialog(*this);
     dialog.run();
 }

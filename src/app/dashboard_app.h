@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/app_services.h"
+#include "app/tab_button.h"
 #include "core/config_store.h"
 #include "core/drop_queue.h"
 #include "core/file_import.h"
@@ -14,7 +15,10 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class BackupManager;
 class ClickableLabel;
@@ -51,6 +55,13 @@ public:
     bool save_config(QString* error = nullptr);
     // How often the configuration was written in this run (benchmarks check one save per gesture).
     int saveCount() const { return m_saveCount; }
+
+    // The NOTAM key is read from the credential store after the first frame. Whoever shows or
+    // uses it earlier reads it now (bounded by the store's time-out).
+    void ensure_notam_key();
+    // Runs then once config_data carries the stored NOTAM key (at once when it does already).
+    void whenNotamKeyLoaded(QObject* context, std::function<void()> then);
+    bool notamKeyLoaded() const { return m_configStore.notamKeyLoaded(); }
 
     // Centres a child window over the main window and brings it to the front.
     void position_child_over_main(QWidget* child, std::optional<int> width = std::nullopt,
@@ -144,8 +155,10 @@ public:
     void handle_webcam_drop(const QStringList& items);
     void search_nearby_webcams();
     void open_webcam(int index);
-    // The webcam tab's page; nullptr while the tab bar is being rebuilt.
-    WebcamTabPage* webcamPage() const;
+    // The webcam tab's page, built now if it has not been shown yet; nullptr while the tab bar is
+    // being rebuilt.
+    WebcamTabPage* webcamPage();
+    WebcamTabPage* ensure_webcam_page();
 
     // Drops onto the window and the file dialog (drops.cpp)
     bool setup_drag_drop();
@@ -195,8 +208,8 @@ public:
     // Pages and buttons by tab key; tab_order holds the keys in button order.
     QStringList tab_order;
     QHash<QString, QWidget*> tab_frames;
-    QHash<QString, ClickableLabel*> tab_buttons;
-    ClickableLabel* plus_button = nullptr;
+    QHash<QString, TabButton*> tab_buttons;
+    TabButton* plus_button = nullptr;
     std::optional<QString> active_tab;
 
     const AppServices& services() const { return m_services; }
@@ -228,12 +241,16 @@ private:
     void restyle_tab_button(const QString& key, bool hovered);
     // The clicks, keys and drags of a link page's entries, wired once when the page is built.
     void connect_link_view(LinkTabPage* page);
-    void schedule_tab_styles(int delayMs);
+    // Starts the read of the stored NOTAM key without waiting for it.
+    void load_notam_key_later();
+    void notamKeyArrived();
 
     AppServices m_services;
     ConfigStore m_configStore;
     NotamEnvironment m_notamEnv;
     int m_saveCount = 0;
+    bool m_notamKeyRequested = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waitingForNotamKey;
     FaviconLoader* m_favicons = nullptr;
     OperationGate* m_operations = nullptr;
     TabRowScroller* m_tabRowScroller = nullptr; // scrolls the tab buttons when they do not fit

@@ -249,7 +249,17 @@ void HeaderBar::showLogo(const QImage& image) {
     }
 }
 
+namespace {
+// Past the turn of the second, so that a timer firing a little early still shows the new second.
+constexpr int CLOCK_TICK_SLACK_MS = 5;
+} // namespace
+
 void HeaderBar::update_clock() {
-    m_clockVar.set(m_clock.now().toString(QStringLiteral("dd.MM.yyyy  HH:mm:ss")));
-    QTimer::singleShot(1000, this, &HeaderBar::update_clock);
+    const QDateTime now = m_clock.now();
+    m_clockVar.set(now.toString(QStringLiteral("dd.MM.yyyy  HH:mm:ss")));
+    // One wake-up a second, just after the second turns, so the shown second is never late by
+    // up to a second and no tick is spent on an unchanged text.
+    const int untilNextSecond = 1000 - now.time().msec();
+    QTimer::singleShot(untilNextSecond + CLOCK_TICK_SLACK_MS, Qt::PreciseTimer, this,
+                       &HeaderBar::update_clock);
 }

@@ -172,6 +172,11 @@ void LiveInfo::colourKpLabel(const QString& color) {
 }
 
 void LiveInfo::load_notam_status(Step next) {
+    // The key is read from the credential store after the first frame; the query waits for it.
+    if (!m_app.notamKeyLoaded()) {
+        m_app.whenNotamKeyLoaded(this, [this, next] { load_notam_status(next); });
+        return;
+    }
     const Json& config = m_app.config_data;
     const NotamEnvironment& env = m_app.notamEnvironment();
     const QString urlTemplate = get_notam_api_url(config, env);

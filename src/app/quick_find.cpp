@@ -27,6 +27,15 @@ QuickFind::QuickFind(DashboardApp& app, QWidget* area)
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
+    m_area->installEventFilter(this);
+    hide();
+}
+
+// The field and its list are made at the first opening: built at start they cost the first frame
+// several milliseconds.
+void QuickFind::build() {
+    if (m_field)
+        return;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
@@ -56,11 +65,10 @@ QuickFind::QuickFind(DashboardApp& app, QWidget* area)
     connect(m_field, &QLineEdit::textChanged, this, &QuickFind::runSearch);
     connect(m_list, &QTreeWidget::itemActivated, this, [this] { activateCurrent(false); });
     m_field->installEventFilter(this);
-    m_area->installEventFilter(this);
-    hide();
 }
 
 void QuickFind::open() {
+    build();
     if (!isVisible())
         m_focusBefore = QApplication::focusWidget();
     rebuildIndex();
@@ -78,6 +86,8 @@ void QuickFind::open() {
 
 void QuickFind::close() {
     hide();
+    if (!m_field)
+        return;
     if (m_field->hasFocus()) {
         if (m_focusBefore && m_focusBefore->isVisible())
             m_focusBefore->setFocus(Qt::OtherFocusReason);
@@ -219,7 +229,7 @@ void QuickFind::activateCurrent(bool showInTab) {
 
 bool QuickFind::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_area) {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        if (m_field && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
             placeOverArea();
         return false;
     }

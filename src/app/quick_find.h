@@ -23,6 +23,7 @@ public:
     void open();
     void close();
 
+    // Made at the first opening; nullptr before.
     QLineEdit* field() const { return m_field; }
     QTreeWidget* hitList() const { return m_list; }
     // The hits shown, best first.
@@ -36,6 +37,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void build();
     void rebuildIndex();
     void runSearch();
     void moveCurrent(int delta);

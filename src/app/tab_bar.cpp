@@ -2,6 +2,7 @@
 #include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
+#include "app/tab_button.h"
 #include "app/tab_row_scroller.h"
 #include "core/constants.h"
 #include "core/helpers.h"
@@ -19,18 +20,12 @@
 
 namespace {
 
-QString buttonSheet(const QString& color, int border, int padX, int padY) {
-    return QStringLiteral("QLabel { background: %1; color: white; border: %2px solid %3;"
-                          " padding: %4px %5px; }")
-        .arg(color)
-        .arg(border)
-        .arg(QColor(color).darker(135).name())
-        .arg(padY)
-        .arg(padX);
+TabButton::Look buttonLook(const QString& color, int border, int padX, int padY) {
+    return {QColor(color), Qt::white, border, padX, padY};
 }
 
-QString plusSheet(const QString& background) {
-    return QStringLiteral("QLabel { background: %1; color: #334155; padding: 6px 13px; }").arg(background);
+TabButton::Look plusLook(const char* background) {
+    return {QColor(background), QColor("#334155"), 0, 13, 6};
 }
 
 // Asked of the pointer's real position: enter and leave events may be lost while a popup holds
@@ -59,13 +54,9 @@ void DashboardApp::build_dashboard_tabs() {
         select_tab(startup, false);
     }
     m_tabRowScroller->ensureVisible(active_tab ? tab_buttons.value(*active_tab) : nullptr);
+    // Styled once: the buttons paint their own look, so nothing of a later theming or layout
+    // pass can change it.
     update_tab_button_styles();
-    schedule_tab_styles(50);
-    schedule_tab_styles(250);
-}
-
-void DashboardApp::schedule_tab_styles(int delayMs) {
-    QTimer::singleShot(delayMs, this, [this] { update_tab_button_styles(); });
 }
 
 QString DashboardApp::get_tab_color(const QString& tab_key) {
@@ -73,7 +64,7 @@ QString DashboardApp::get_tab_color(const QString& tab_key) {
 }
 
 void DashboardApp::create_tab_button(const QString& tab_key, const QString& display_text) {
-    auto* button = new ClickableLabel(display_text, tab_row);
+    auto* button = new TabButton(display_text, tab_row);
     button->setObjectName(QStringLiteral("tab_button"));
     button->setProperty("tabKey", tab_key);
     QFont font(QStringLiteral("Segoe UI"), 10);
@@ -104,31 +95,27 @@ void DashboardApp::create_plus_button() {
     // The full-width plus where the font has it; the plain plus instead of an empty box elsewhere.
     const QString plus =
         QFontMetrics(font).inFontUcs4(0xFF0B) ? QString::fromUtf8("＋") : QStringLiteral("+");
-    plus_button = new ClickableLabel(plus, tab_row);
+    plus_button = new TabButton(plus, tab_row);
     plus_button->setObjectName(QStringLiteral("plus_button"));
     plus_button->setFont(font);
     plus_button->setCursor(Qt::PointingHandCursor);
-    plus_button->setStyleSheet(plusSheet(QStringLiteral("#DDE3EA")));
+    plus_button->setLook(plusLook("#DDE3EA"));
     plus_button->setToolTip(QStringLiteral("Neuer Karteireiter (Strg+T)"));
     auto* row = static_cast<QHBoxLayout*>(tab_row->layout());
     row->addSpacing(5);
     row->addWidget(plus_button);
     connect(plus_button, &ClickableLabel::clicked, this, &DashboardApp::add_tab);
-    connect(plus_button, &ClickableLabel::hovered, this, [this](bool entering) {
-        plus_button->setStyleSheet(
-            plusSheet(entering ? QStringLiteral("#CBD5E1") : QStringLiteral("#DDE3EA")));
-    });
+    connect(plus_button, &ClickableLabel::hovered, this,
+            [this](bool entering) { plus_button->setLook(plusLook(entering ? "#CBD5E1" : "#DDE3EA")); });
 }
 
 void DashboardApp::restyle_tab_button(const QString& key, bool hovered) {
-    ClickableLabel* button = tab_buttons.value(key);
+    TabButton* button = tab_buttons.value(key);
     if (!button)
         return;
     const QString color = get_tab_color(key);
     const bool active = active_tab && *active_tab == key;
-    const QString sheet = active ? buttonSheet(color, 3, 16, 7) : buttonSheet(color, hovered ? 1 : 0, 18, 9);
-    if (button->styleSheet() != sheet)
-        button->setStyleSheet(sheet);
+    button->setLook(active ? buttonLook(color, 3, 16, 7) : buttonLook(color, hovered ? 1 : 0, 18, 9));
 }
 
 void DashboardApp::tab_hover(const QString& key, bool entering) {
@@ -138,6 +125,8 @@ void DashboardApp::tab_hover(const QString& key, bool entering) {
 }
 
 void DashboardApp::update_tab_button_styles() {
+    // The buttons in their places first: the hover look asks what is under the pointer.
+    m_tabRowScroller->relayout();
     for (auto it = tab_buttons.constBegin(); it != tab_buttons.constEnd(); ++it) {
         restyle_tab_button(it.key(), pointerRestsOn(it.value()));
         colour_page(it.key());
@@ -148,7 +137,10 @@ void DashboardApp::update_tab_button_styles() {
 void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     if (!tab_frames.contains(tab_key))
         return;
-    ensure_link_page(tab_key);
+    if (tab_key == WEBCAM_TAB_KEY)
+        ensure_webcam_page();
+    else
+        ensure_link_page(tab_key);
     active_tab = tab_key;
     if (save_as_last) {
         config_data["settings"]["last_active_tab"] = tab_key.toStdString();
@@ -161,7 +153,6 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
         refresh_link_tab(tab_key);
     update_tab_button_styles();
     m_tabRowScroller->ensureVisible(tab_buttons.value(tab_key));
-    QTimer::singleShot(0, this, [this] { update_tab_button_styles(); });
 }
 
 void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString& tab_key) {
@@ -254,7 +245,7 @@ void DashboardApp::rebuild_all_tabs(const QString& select) {
     };
     for (QWidget* page : std::as_const(tab_frames))
         discard(page);
-    for (ClickableLabel* button : std::as_const(tab_buttons))
+    for (TabButton* button : std::as_const(tab_buttons))
         discard(button);
     discard(plus_button);
     plus_button = nullptr;

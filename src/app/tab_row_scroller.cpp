@@ -83,7 +83,9 @@ void TabRowScroller::place() {
 void TabRowScroller::ensureVisible(QWidget* button) {
     m_current = button;
     relayout();
-    if (!button || !m_overflowing || button->parentWidget() != m_row)
+    // Before the window is shown the bar has no real width yet; the first resize brings the
+    // button into view then.
+    if (!button || !m_overflowing || button->parentWidget() != m_row || !m_bar->window()->isVisible())
         return;
     const QRect rect = button->geometry();
     if (rect.left() < m_offset)

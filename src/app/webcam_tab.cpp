@@ -25,16 +25,32 @@ Json& webcamList(Json& config) {
 
 } // namespace
 
-WebcamTabPage* DashboardApp::webcamPage() const {
-    return qobject_cast<WebcamTabPage*>(tab_frames.value(WEBCAM_TAB_KEY));
+WebcamTabPage* DashboardApp::webcamPage() {
+    return ensure_webcam_page();
 }
 
 void DashboardApp::create_webcam_tab() {
-    auto* page = new WebcamTabPage(tab_content_container);
-    tab_content_container->addWidget(page);
+    // The page is built when it is first shown or asked for; its key and button exist from the
+    // start, so selecting, shortcuts and the start-up choice find the tab as before.
+    auto* placeholder = new QFrame(tab_content_container);
+    placeholder->setObjectName(QStringLiteral("unbuilt_webcam_page"));
+    tab_content_container->addWidget(placeholder);
     tab_order << WEBCAM_TAB_KEY;
-    tab_frames.insert(WEBCAM_TAB_KEY, page);
+    tab_frames.insert(WEBCAM_TAB_KEY, placeholder);
     create_tab_button(WEBCAM_TAB_KEY, WEBCAM_TAB_KEY);
+}
+
+WebcamTabPage* DashboardApp::ensure_webcam_page() {
+    QWidget* current = tab_frames.value(WEBCAM_TAB_KEY);
+    if (!current)
+        return nullptr;
+    if (auto* built = qobject_cast<WebcamTabPage*>(current))
+        return built;
+    auto* page = new WebcamTabPage(tab_content_container);
+    tab_content_container->insertWidget(tab_content_container->indexOf(current), page);
+    tab_frames.insert(WEBCAM_TAB_KEY, page);
+    tab_content_container->removeWidget(current);
+    current->deleteLater();
 
     connect(page, &WebcamTabPage::addRequested, this, &DashboardApp::add_webcam);
     connect(page, &WebcamTabPage::searchRequested, this, &DashboardApp::search_nearby_webcams);
@@ -48,11 +64,13 @@ void DashboardApp::create_webcam_tab() {
             operations().whenIdle([this, items] { handle_webcam_drop(items); });
         },
         Qt::QueuedConnection);
-    render_webcams();
+    page->setWebcams(webcamList(config_data));
+    return page;
 }
 
 void DashboardApp::render_webcams() {
-    if (WebcamTabPage* page = webcamPage())
+    // A page not built yet shows the list as it is when it is built.
+    if (auto* page = qobject_cast<WebcamTabPage*>(tab_frames.value(WEBCAM_TAB_KEY)))
         page->setWebcams(webcamList(config_data));
 }
 

@@ -32,12 +32,17 @@ void apply_window_icon(QWidget* root, Platform& platform) {
     const QString logoPath = get_bundled_asset_path(DEFAULT_APP_LOGO_FILE);
     QIcon icon;
     if (QFile::exists(iconPath)) {
-        icon = QIcon(iconPath);
+        // Every image of the icon file, read with the one image plugin it needs: leaving the format
+        // open would load and ask every installed image plugin before the first frame.
+        QImageReader reader(iconPath, "ico");
+        QImage image;
+        for (bool read = reader.read(&image); read; read = reader.jumpToNextImage() && reader.read(&image))
+            icon.addPixmap(QPixmap::fromImage(image));
         if (icon.isNull() || icon.availableSizes().isEmpty())
             consoleLine(QStringLiteral("Dashboard iconbitmap"), QStringLiteral("Symbol nicht lesbar"));
     }
     if (QFile::exists(logoPath)) {
-        QImageReader reader(logoPath);
+        QImageReader reader(logoPath, "png");
         const QImage logo = reader.read();
         if (logo.isNull())
             consoleLine(QStringLiteral("Dashboard iconphoto"), reader.errorString());

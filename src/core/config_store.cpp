@@ -95,21 +95,43 @@ Json ConfigStore::load_config() {
     Json& settings = document["settings"];
     const Json* fileKey = field(settings, "notam_api_key");
     const QString keyInFile = fileKey ? safe_string(*fileKey) : QString();
+    m_storedKey.reset();
     if (!keyInFile.isEmpty()) {
         // An older file with the key in clear: move it into the store and out of the file now.
+        // This key replaces whatever the store held, so there is nothing to read later.
         settings["notam_api_key"] = keyInFile.toStdString();
+        m_keyLoaded = true;
         const QString error = save_config(document);
         if (!error.isEmpty())
             consoleLine(QStringLiteral("Konfiguration nicht gespeichert"), error);
     } else {
-        const QString stored = m_credentials.read(NOTAM_KEY_CREDENTIAL).value_or(QString());
-        m_storedKey = stored;
-        settings["notam_api_key"] = stored.toStdString();
+        settings["notam_api_key"] = "";
+        m_keyLoaded = false;
     }
     return document;
 }
 
+void ConfigStore::load_notam_key(Json& document) {
+    if (m_keyLoaded)
+        return;
+    notam_key_read(document, m_credentials.read(NOTAM_KEY_CREDENTIAL).value_or(QString()));
+}
+
+void ConfigStore::notam_key_read(Json& document, const QString& stored) {
+    if (m_keyLoaded)
+        return;
+    m_keyLoaded = true;
+    m_storedKey = stored;
+    Json& settings = document["settings"];
+    const Json* current = field(settings, "notam_api_key");
+    if (!current || safe_string(*current).isEmpty())
+        settings["notam_api_key"] = stored.toStdString();
+}
+
 void ConfigStore::storeKey(const Json& document) {
+    // Before the stored key is known, an empty field means "not read yet", not "remove it".
+    if (!m_keyLoaded)
+        return;
     QString key;
     const auto settings = document.find("settings");
     if (settings != document.end() && settings->is_object()) {

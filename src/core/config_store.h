@@ -23,10 +23,22 @@ class ConfigStore {
 public:
     ConfigStore(QString configFile, CredentialStore& credentials, bool windowsRules = false);
 
-    // Loads and normalises; never fails (defaults on a missing or broken file).
+    // Loads and normalises; never fails (defaults on a missing or broken file). The NOTAM key is
+    // not read from the credential store here (a round trip to the platform store that the first
+    // frame need not wait for): load_notam_key or notam_key_read fill it in later. A key still in
+    // the file in clear is moved into the store and out of the file now.
     Json load_config();
-    // Writes the document atomically; returns the failure's description, empty on success.
+    // Writes the document atomically; returns the failure's description, empty on success. Until
+    // the stored key has been read, the credential store is left as it is.
     QString save_config(const Json& document);
+
+    // True once the document carries the stored NOTAM key.
+    bool notamKeyLoaded() const { return m_keyLoaded; }
+    // Reads the stored key now and puts it into the document, unless that happened already.
+    void load_notam_key(Json& document);
+    // The answer of a read made elsewhere (without waiting): puts it into the document, unless
+    // the key was loaded already. A key set in the document meanwhile is newer and stays.
+    void notam_key_read(Json& document, const QString& stored);
 
     const QString& configFile() const { return m_configFile; }
     // The broken file found by the last load that is still waiting to be kept aside; else empty.
@@ -41,7 +53,8 @@ private:
     QString m_configFile;
     CredentialStore& m_credentials;
     bool m_windowsRules = false;
-    QString m_brokenFile; // a file that could not be read, kept aside before the first save
+    bool m_keyLoaded = true; // false from a load until the stored key has been read
+    QString m_brokenFile;    // a file that could not be read, kept aside before the first save
     // What the credential store holds as far as this object knows ("" = no entry); spares the
     // platform store a round trip on every save.
     std::optional<QString> m_storedKey;

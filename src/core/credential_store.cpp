@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
+#include <memory>
 #include <qt6keychain/keychain.h>
 
 std::optional<QString> MemoryCredentialStore::read(const QString& key) {
@@ -18,6 +20,11 @@ void MemoryCredentialStore::write(const QString& key, const QString& secret) {
 }
 void MemoryCredentialStore::remove(const QString& key) {
     m_secrets.remove(key);
+}
+
+void CredentialStore::readLater(const QString& key, QObject* context,
+                                std::function<void(const std::optional<QString>&)> done) {
+    QTimer::singleShot(0, context, [this, key, done = std::move(done)] { done(read(key)); });
 }
 
 void QtKeychainBackend::start(Operation operation, const QString& key, const QString& secret,
@@ -94,34 +101,63 @@ std::optional<QString> KeychainCredentialStore::read(const QString& key) {
         return *known;
     if (m_unavailable)
         return std::nullopt;
-    // Only the load at start-up reads, before any timer of the program runs, so waiting here
-    // for the answer lets nothing else change the configuration meanwhile.
+    // Callers that need the value now (a dialog about to show it) wait for it here; user input
+    // waits with them, so nothing the user does lands in between.
+    std::optional<std::optional<QString>> answer;
     QEventLoop loop;
-    std::optional<SecretBackend::Answer> answer;
-    QObject context;
-    m_backend->start(SecretBackend::Operation::Read, key, QString(), &context,
-                     [&](const SecretBackend::Answer& got) {
-                         answer = got;
-                         loop.quit();
-                     });
-    if (!answer) {
-        QTimer::singleShot(m_timeoutMs, &loop, &QEventLoop::quit);
+    whenRead(key, [&](const std::optional<QString>& value) {
+        answer = value;
+        loop.quit();
+    });
+    if (!answer)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return answer.value_or(std::nullopt);
+}
+
+void KeychainCredentialStore::readLater(const QString& key, QObject* context, ReadDone done) {
+    const auto known = m_known.constFind(key);
+    if (known != m_known.constEnd() || m_unavailable) {
+        const std::optional<QString> value = known != m_known.constEnd() ? *known : std::nullopt;
+        QTimer::singleShot(0, context, [done = std::move(done), value] { done(value); });
+        return;
     }
-    // A write made while waiting is newer than what the read found.
-    if (m_known.contains(key))
-        return m_known.value(key);
-    if (!answer) {
-        fallBack(QStringLiteral("Zeitüberschreitung"));
-        return std::nullopt;
+    whenRead(key, [context = QPointer<QObject>(context),
+                   done = std::move(done)](const std::optional<QString>& value) {
+        if (context)
+            done(value);
+    });
+}
+
+void KeychainCredentialStore::whenRead(const QString& key, ReadDone done) {
+    if (const auto running = m_readers.find(key); running != m_readers.end()) {
+        running->push_back(std::move(done));
+        return;
     }
-    if (!answer->ok && !answer->notFound) {
-        fallBack(answer->error);
-        return std::nullopt;
-    }
-    const std::optional<QString> value = answer->ok ? std::optional<QString>(answer->secret) : std::nullopt;
-    m_known.insert(key, value);
-    return value;
+    m_readers[key].push_back(std::move(done));
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [this, key, finished](const std::optional<SecretBackend::Answer>& answer) {
+        if (*finished)
+            return;
+        *finished = true;
+        std::optional<QString> value;
+        if (m_known.contains(key)) {
+            // A write made while waiting is newer than what the read found.
+            value = m_known.value(key);
+        } else if (!answer) {
+            fallBack(QStringLiteral("Zeitüberschreitung"));
+        } else if (!answer->ok && !answer->notFound) {
+            fallBack(answer->error);
+        } else {
+            value = answer->ok ? std::optional<QString>(answer->secret) : std::nullopt;
+            m_known.insert(key, value);
+        }
+        const std::vector<ReadDone> waiting = m_readers.take(key);
+        for (const ReadDone& waiter : waiting)
+            waiter(value);
+    };
+    QTimer::singleShot(m_timeoutMs, m_context.get(), [finish] { finish(std::nullopt); });
+    m_backend->start(SecretBackend::Operation::Read, key, QString(), m_context.get(),
+                     [finish](const SecretBackend::Answer& got) { finish(got); });
 }
 
 void KeychainCredentialStore::write(const QString& key, const QString& secret) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QEventLoop;
 
@@ -22,6 +23,10 @@ public:
     // order of the calls, so that nothing runs inside the caller (a save) meanwhile.
     virtual void write(const QString& key, const QString& secret) = 0;
     virtual void remove(const QString& key) = 0;
+    // Reads without waiting: done gets what read() would return, later, on this thread, and not
+    // at all once context is destroyed.
+    virtual void readLater(const QString& key, QObject* context,
+                           std::function<void(const std::optional<QString>&)> done);
 };
 
 // Keeps secrets for the running process only; used where no platform store answers, and by tests.
@@ -77,9 +82,12 @@ public:
     // program ends is not lost. Nothing of the program runs any more by then.
     ~KeychainCredentialStore() override;
 
+    // Waits, bounded by the time-out, for the answer; a read already under way is shared.
     std::optional<QString> read(const QString& key) override;
     void write(const QString& key, const QString& secret) override;
     void remove(const QString& key) override;
+    void readLater(const QString& key, QObject* context,
+                   std::function<void(const std::optional<QString>&)> done) override;
 
     // True while writes or removals wait for the platform store.
     bool busy() const { return m_inFlight || !m_queue.empty(); }
@@ -90,6 +98,10 @@ private:
         QString key;
         QString secret;
     };
+    using ReadDone = std::function<void(const std::optional<QString>&)>;
+    // Starts one read of the key, or joins the one under way; done runs once it is answered or
+    // has timed out.
+    void whenRead(const QString& key, ReadDone done);
     void enqueue(Change change);
     void sendNext();
     void changeAnswered(quint64 id, const SecretBackend::Answer& answer);
@@ -102,6 +114,7 @@ private:
     bool m_unavailable = false;
     // Secrets as this run last wrote, removed (nullopt) or read them.
     QHash<QString, std::optional<QString>> m_known;
+    QHash<QString, std::vector<ReadDone>> m_readers; // reads under way, with who waits for them
     std::deque<Change> m_queue;
     bool m_inFlight = false;
     quint64 m_sent = 0; // number of the change in flight; answers to older ones are late

@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +22,40 @@ QString trimUnicode(const QString& text) {
     while (end > begin && text.at(end - 1).isSpace())
         --end;
     return text.mid(begin, end - begin);
+}
+
+// A float as a script would print it: the shortest digits that read back as the same number,
+// written out in full between 1e-4 and 1e16 (with ".0" when whole), in e-notation beyond.
+QString floatText(double d) {
+    if (std::isnan(d))
+        return QStringLiteral("nan");
+    if (std::isinf(d))
+        return d < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
+    if (error != std::errc())
+        return QString::number(d, 'g', 17);
+    const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    std::string digits;
+    for (char c : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+        if (c != '.')
+            digits += c;
+    const int exponent = std::stoi(std::string(scientific.substr(e + 1)));
+    if (exponent < -4 || exponent >= 16)
+        return QString::fromLatin1(scientific.data(), static_cast<qsizetype>(scientific.size()));
+    std::string text;
+    if (exponent < 0) {
+        text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole)
+            text = digits + std::string(whole - digits.size(), '0') + ".0";
+        else
+            text = digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+    return QString::fromLatin1((negative ? "-" : "") + text);
 }
 
 QString jsonText(const Json& value) {
@@ -33,21 +71,8 @@ QString jsonText(const Json& value) {
         return QString::number(value.get<qint64>());
     case Json::value_t::number_unsigned:
         return QString::number(value.get<quint64>());
-    case Json::value_t::number_float: {
-        const double d = value.get<double>();
-        QString text = QString::number(d, 'g', 17);
-        // Shortest text that reads back as the same number, like a JSON writer would print it.
-        for (int precision = 1; precision <= 17; ++precision) {
-            const QString candidate = QString::number(d, 'g', precision);
-            if (candidate.toDouble() == d) {
-                text = candidate;
-                break;
-            }
-        }
-        if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
-            text += QStringLiteral(".0");
-        return text;
-    }
+    case Json::value_t::number_float:
+        return floatText(value.get<double>());
     default:
         return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
     }

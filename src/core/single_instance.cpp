@@ -8,8 +8,19 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
+
+#ifdef Q_OS_WIN
+#include <QLockFile>
+#else
+#include <QDeadlineTimer>
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -23,6 +34,51 @@ QString folderKey(const QString& dataFolder) {
     return QString::fromLatin1(
         QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
+
+#ifdef Q_OS_WIN
+// Held while a start decides its role. A lock of a copy that died is stale at once (its process
+// is gone), or after a few seconds at worst.
+class StartupLock {
+public:
+    explicit StartupLock(const QString& path) : m_lock(path) { m_lock.setStaleLockTime(5000); }
+    bool tryLock(int timeoutMs) { return m_lock.tryLock(timeoutMs); }
+
+private:
+    QLockFile m_lock;
+};
+#else
+// Held while a start decides its role. The kernel drops the lock with the process that held it,
+// so a copy that died never leaves one behind; and unlike a lock file with a process number in
+// it, nothing is written or synced to disk before the first frame.
+class StartupLock {
+public:
+    explicit StartupLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~StartupLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StartupLock(const StartupLock&) = delete;
+    StartupLock& operator=(const StartupLock&) = delete;
+
+    bool tryLock(int timeoutMs) {
+        if (m_fd < 0)
+            return false;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
+#endif
 
 } // namespace
 
@@ -65,10 +121,8 @@ SingleInstance::Role SingleInstance::claim() {
     if (handOver())
         return Role::HandedOver;
 
-    // Two copies starting at the same moment: the lock lets one of them decide at a time. A lock
-    // of a copy that died is stale at once (its process is gone), or after a few seconds at worst.
-    QLockFile lock(m_lockPath);
-    lock.setStaleLockTime(5000);
+    // Two copies starting at the same moment: the lock lets one of them decide at a time.
+    StartupLock lock(m_lockPath);
     if (!lock.tryLock(6000))
         consoleLine(QStringLiteral("Einzelstart"),
                     QStringLiteral("Sperre nicht erhalten, Start ohne Sperre"));

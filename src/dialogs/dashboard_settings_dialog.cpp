@@ -15,6 +15,8 @@ DashboardSettingsDialog::DashboardSettingsDialog(DashboardApp& app) : QDialog(ap
     setWindowModality(Qt::ApplicationModal);
     setMinimumSize(600, 550);
     resize(680, 620);
+    // The NOTAM page shows the stored key.
+    app.ensure_notam_key();
     create_ui();
 }
 

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// When the stored NOTAM key is read: after the first frame, or earlier by whoever shows or uses it,
+// and never written or removed by a save that comes before that read.
+#include "dialogs/dashboard_settings_dialog.h"
+#include "support/app_fixture.h"
+#include "support/dialog_driver.h"
+#include "support/slow_secret_backend.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QByteArray kTwoTabs =
+    R"({"tabs": {"Start": [], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true}})";
+
+// A keyring that answers after a while and already holds a key.
+struct SlowKeyring {
+    SlowSecretBackend backend;
+    std::unique_ptr<KeychainCredentialStore> store;
+
+    explicit SlowKeyring(int delayMs) {
+        backend.delayMs = delayMs;
+        backend.stored.insert(QStringLiteral("notam_api_key"), QStringLiteral("gespeichert-42"));
+        store =
+            std::make_unique<KeychainCredentialStore>(std::make_unique<BorrowedSecretBackend>(backend), 3000);
+    }
+};
+
+} // namespace
+
+class TestNotamKey : public QObject {
+    Q_OBJECT
+private slots:
+    void saveBeforeTheReadLeavesTheStoredKey() {
+        SlowKeyring keyring(100);
+        AppFixture fixture;
+        fixture.credentialStore = keyring.store.get();
+        fixture.writeConfig(kTwoTabs);
+        DashboardApp& app = fixture.start();
+        // The start reads nothing from the store.
+        QCOMPARE(keyring.backend.started, QStringList());
+        QVERIFY(!app.notamKeyLoaded());
+
+        // A click on a tab saves; the key field is still empty, which must not remove the key.
+        app.select_tab(QStringLiteral("Zweit"));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Zweit"));
+        QCOMPARE(keyring.backend.started, QStringList());
+
+        // After the first frame the key arrives by itself, read once, and nothing was written.
+        QTRY_VERIFY(app.notamKeyLoaded());
+        QCOMPARE(jtext(app.config_data["settings"]["notam_api_key"]), QStringLiteral("gespeichert-42"));
+        QCOMPARE(keyring.backend.started, QStringList{QStringLiteral("read notam_api_key")});
+        QCOMPARE(keyring.backend.stored.value("notam_api_key"), QStringLiteral("gespeichert-42"));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["notam_api_key"]), QString());
+
+        // From now on a save does bring the store up to date.
+        app.config_data["settings"]["notam_api_key"] = "neu-7";
+        app.save_config();
+        QTRY_COMPARE(keyring.backend.stored.value("notam_api_key"), QStringLiteral("neu-7"));
+    }
+
+    // Opened at once after the start, long before the store has answered the read of its own.
+    void settingsDialogShowsTheStoredKey() {
+        SlowKeyring keyring(250);
+        AppFixture fixture;
+        fixture.credentialStore = keyring.store.get();
+        fixture.writeConfig(kTwoTabs);
+        DashboardApp& app = fixture.start();
+        QVERIFY(!app.notamKeyLoaded());
+        QString shownKey;
+        bool shown = false;
+        whenShown<QDialog>([&](QDialog* dialog) {
+            shown = true;
+            shownKey = dialog->findChild<QLineEdit*>(QStringLiteral("notam_key_edit"))->text();
+            dialog->findChild<QPushButton*>(QStringLiteral("close_button"))->click();
+        });
+        app.open_settings();
+        QVERIFY(shown);
+        QCOMPARE(shownKey, QStringLiteral("gespeichert-42"));
+        QVERIFY(app.notamKeyLoaded());
+        // The read the dialog waited for is the only one, also once the deferred read is due.
+        QTest::qWait(400);
+        QCOMPARE(keyring.backend.started, QStringList{QStringLiteral("read notam_api_key")});
+        QCOMPARE(keyring.backend.stored.value("notam_api_key"), QStringLiteral("gespeichert-42"));
+    }
+
+    // A key still in the file in clear moves at load, without waiting for the first frame.
+    void plainTextKeyMovesAtLoad() {
+        SlowKeyring keyring(100);
+        AppFixture fixture;
+        fixture.credentialStore = keyring.store.get();
+        fixture.writeConfig(R"({"tabs": {"Start": []}, "settings": {"notam_api_key": "aus-der-datei"}})");
+        DashboardApp& app = fixture.start();
+        QVERIFY(app.notamKeyLoaded());
+        QCOMPARE(jtext(app.config_data["settings"]["notam_api_key"]), QStringLiteral("aus-der-datei"));
+        QCOMPARE(jtext(fixture.configOnDisk()["settings"]["notam_api_key"]), QString());
+        QFile file(fixture.configPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("aus-der-datei"));
+        QTRY_COMPARE(keyring.backend.stored.value("notam_api_key"), QStringLiteral("aus-der-datei"));
+        QVERIFY(!keyring.backend.started.contains(QStringLiteral("read notam_api_key")));
+    }
+};
+
+QTEST_MAIN(TestNotamKey)
+#include "test_notam_key.moc"
