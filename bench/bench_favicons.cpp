@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A tab of 200 websites on 20 local hosts whose favicons come with a little latency: time from
-// drawing the (already shown) tab until every entry shows its favicon, beside a plain Qt fetcher (page, then icon,
-// all at once under Qt's per-host limit) on the same servers. The two take turns for several
-// rounds, each with a connection pool of its own that starts cold; medians are compared.
+// drawing the (already shown) tab until every entry shows its favicon, beside a plain Qt fetcher (page, then
+// icon, all at once under Qt's per-host limit) on the same servers. The two take turns for several rounds,
+// each with a connection pool of its own that starts cold; medians are compared.
 #include "app/favicon_loader.h"
 #include "app/link_entry_model.h"
 #include "app/link_page.h"
@@ -73,16 +73,18 @@ public:
         for (int h = 0; h < kHosts; ++h) {
             auto server = std::make_unique<httplib::Server>();
             server->set_keep_alive_timeout(1);
-            // Otherwise Nagle and delayed acknowledgements add 40 ms to every answer on a kept-alive connection.
+            // Otherwise Nagle and delayed acknowledgements add 40 ms to every answer on a kept-alive
+            // connection.
             server->set_tcp_nodelay(true);
-            server->Get(R"(/site/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
-                concurrency.enter();
-                std::this_thread::sleep_for(kLatency);
-                response.set_content("<html><head><title>Seite</title><link rel=\"icon\" href=\"/icons/" +
-                                         request.matches[1].str() + ".png\"></head><body></body></html>",
-                                     "text/html");
-                concurrency.leave();
-            });
+            server->Get(
+                R"(/site/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+                    concurrency.enter();
+                    std::this_thread::sleep_for(kLatency);
+                    response.set_content("<html><head><title>Seite</title><link rel=\"icon\" href=\"/icons/" +
+                                             request.matches[1].str() + ".png\"></head><body></body></html>",
+                                         "text/html");
+                    concurrency.leave();
+                });
             server->Get(R"(/icons/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& response) {
                 concurrency.enter();
                 std::this_thread::sleep_for(kLatency);
@@ -110,7 +112,9 @@ public:
     }
 
     QString siteUrl(int i) const {
-        return QStringLiteral("http://127.0.0.1:%1/site/%2").arg(m_ports[static_cast<size_t>(i % kHosts)]).arg(i);
+        return QStringLiteral("http://127.0.0.1:%1/site/%2")
+            .arg(m_ports[static_cast<size_t>(i % kHosts)])
+            .arg(i);
     }
 
     Concurrency concurrency;
@@ -165,8 +169,9 @@ ProgramRun runProgram(const Hosts& hosts, const QUrl& deadEnd) {
     QTest::qWait(kSettleMs);
     Json entries = Json::array();
     for (int i = 0; i < kSites; ++i)
-        entries.push_back(
-            {{"type", "website"}, {"name", "Seite " + std::to_string(i)}, {"path", hosts.siteUrl(i).toStdString()}});
+        entries.push_back({{"type", "website"},
+                           {"name", "Seite " + std::to_string(i)},
+                           {"path", hosts.siteUrl(i).toStdString()}});
     app.config_data["tabs"]["Start"] = entries;
 
     QElapsedTimer timer;
@@ -216,7 +221,8 @@ qint64 runReference(const Hosts& hosts, const QUrl& deadEnd) {
         QNetworkReply* page = manager.get(QNetworkRequest(QUrl(hosts.siteUrl(i))));
         QObject::connect(page, &QNetworkReply::finished, &manager, [&, page, i] {
             page->deleteLater();
-            const QUrl iconUrl = QUrl(hosts.siteUrl(i)).resolved(QUrl(QStringLiteral("/icons/%1.png").arg(i)));
+            const QUrl iconUrl =
+                QUrl(hosts.siteUrl(i)).resolved(QUrl(QStringLiteral("/icons/%1.png").arg(i)));
             QNetworkReply* reply = manager.get(QNetworkRequest(iconUrl));
             QObject::connect(reply, &QNetworkReply::finished, &manager, [&, reply] {
                 reply->deleteLater();
@@ -237,7 +243,8 @@ double median(std::vector<double> values) {
 
 void printCase(const char* name, const std::vector<double>& values, const char* unit) {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    std::printf("%s %.0f %s (median of %zu, %.0f-%.0f)\n", name, median(values), unit, values.size(), *low, *high);
+    std::printf("%s %.0f %s (median of %zu, %.0f-%.0f)\n", name, median(values), unit, values.size(), *low,
+                *high);
 }
 
 } // namespace
@@ -269,13 +276,14 @@ int main(int argc, char** argv) {
             peak = std::max(peak, hosts.concurrency.takePeak());
         }
         if (program.shown != kSites || plain < 0) {
-            std::fprintf(stderr, "bench_favicons: Runde %d: %d von %d Symbolen angezeigt, Vergleich %s\n", round,
-                         program.shown, kSites, plain < 0 ? "unvollständig" : "vollständig");
+            std::fprintf(stderr, "bench_favicons: Runde %d: %d von %d Symbolen angezeigt, Vergleich %s\n",
+                         round, program.shown, kSites, plain < 0 ? "unvollständig" : "vollständig");
             return 1;
         }
-        std::fprintf(stderr, "bench_favicons: Runde %d: angezeigt %lld ms, angekommen %lld ms, Vergleich %lld ms\n",
-                     round, static_cast<long long>(program.allShownMs), static_cast<long long>(program.lastArrivedMs),
-                     static_cast<long long>(plain));
+        std::fprintf(stderr,
+                     "bench_favicons: Runde %d: angezeigt %lld ms, angekommen %lld ms, Vergleich %lld ms\n",
+                     round, static_cast<long long>(program.allShownMs),
+                     static_cast<long long>(program.lastArrivedMs), static_cast<long long>(plain));
         allShown.push_back(double(program.allShownMs));
         lastArrived.push_back(double(program.lastArrivedMs));
         reference.push_back(double(plain));

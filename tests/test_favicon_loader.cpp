@@ -12,8 +12,8 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
-#include <QRandomGenerator>
 #include <QLayout>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -485,7 +485,9 @@ namespace {
 QByteArray tabOf(const QStringList& addresses, const QString& mode) {
     QStringList entries;
     for (int i = 0; i < addresses.size(); ++i)
-        entries << QStringLiteral(R"({"type": "website", "name": "Seite %1", "path": "%2"})").arg(i).arg(addresses[i]);
+        entries << QStringLiteral(R"({"type": "website", "name": "Seite %1", "path": "%2"})")
+                       .arg(i)
+                       .arg(addresses[i]);
     return QStringLiteral(R"({"tabs": {"Start": [%1]}, "settings": {"dashboard_name_v21_migrated": true,
         "tab_view_modes": {"Start": "%2"}}})")
         .arg(entries.join(','), mode)

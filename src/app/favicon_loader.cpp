@@ -64,7 +64,8 @@ bool decodesQuickly(const QByteArray& bytes) {
         if (index > 0 && !reader.jumpToImage(index))
             break;
         const QSize declared = reader.size();
-        if (!declared.isValid() || qint64(declared.width()) * declared.height() > FaviconLoader::INLINE_DECODE_PIXELS)
+        if (!declared.isValid() ||
+            qint64(declared.width()) * declared.height() > FaviconLoader::INLINE_DECODE_PIXELS)
             return false;
     }
     return true;

@@ -127,11 +127,11 @@ LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
     connect_link_view(page);
     // An arriving favicon shows in its rows at once; the throttled re-draw of the tab follows.
-    connect(m_favicons, &FaviconLoader::iconReady, page, [this, page](const QString& address, int size,
-                                                                      const QString& tab) {
-        if (tab == page->tab_name)
-            showArrivedIcon(page, address, size);
-    });
+    connect(m_favicons, &FaviconLoader::iconReady, page,
+            [this, page](const QString& address, int size, const QString& tab) {
+                if (tab == page->tab_name)
+                    showArrivedIcon(page, address, size);
+            });
     page->needs_render = true;
     return page;
 }
@@ -208,8 +208,8 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
         return pixmap;
     }
     // Loads in the background unless it already is; the tab is re-drawn when the icon arrives.
-    if (m_services.fetchFavicons && (m_favicons->request(address, size, tab_name) ||
-                                     (awaited && m_favicons->isLoading(address, size))))
+    if (m_services.fetchFavicons &&
+        (m_favicons->request(address, size, tab_name) || (awaited && m_favicons->isLoading(address, size))))
         if (awaited)
             *awaited = address;
     return placeholder();
