@@ -12,7 +12,9 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
+#include <QLayout>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -92,6 +94,8 @@ private slots:
     void invalidAddressPrintsOneLine();
     void destructionDoesNotWait();
     void tabShowsIconWhenItArrives();
+    void arrivedIconShowsInItsRowsAtOnce();
+    void iconOfAnotherSizeStaysOut();
     void deletedTabIsNotTouched();
 
 private:
@@ -206,6 +210,16 @@ void TestFaviconLoader::initTestCase() {
     m_slow.on(R"(/icon/(\d+)\.png)", [slowIcon](const httplib::Request&, httplib::Response& response) {
         std::this_thread::sleep_for(60ms);
         response.set_content(slowIcon, "image/png");
+    });
+
+    m_slow.on(R"(/large/(\d+))", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(60ms);
+        response.set_content(page(R"(<link rel="icon" href="/large-icon.png">)"), "text/html");
+    });
+    const std::string largeIcon = png(Qt::red, 64, 64);
+    m_slow.on("/large-icon.png", [largeIcon](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(60ms);
+        response.set_content(largeIcon, "image/png");
     });
 
     m_site.start();
@@ -378,7 +392,8 @@ void TestFaviconLoader::boundedConcurrency() {
     QCOMPARE(loader.inFlight(), FaviconLoader::MAX_PARALLEL_DOWNLOADS);
     QCOMPARE(loader.queued(), sites - FaviconLoader::MAX_PARALLEL_DOWNLOADS);
 
-    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), sites, WAIT_MS);
+    // Each site is a page and an icon over six connections to one slow host.
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), sites, 3 * WAIT_MS);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(loader.inFlight(), 0);
     QCOMPARE(loader.queued(), 0);
@@ -463,6 +478,103 @@ void TestFaviconLoader::tabShowsIconWhenItArrives() {
     QTRY_COMPARE_WITH_TIMEOUT(shownIcon().pixelColor(8, 8), QColor(Qt::red), WAIT_MS);
     // A 16 px icon is shown at 16 px in the 24 px list slot, never enlarged.
     QCOMPARE(shownIcon().size(), QSize(16, 16));
+}
+
+namespace {
+
+QByteArray tabOf(const QStringList& addresses, const QString& mode) {
+    QStringList entries;
+    for (int i = 0; i < addresses.size(); ++i)
+        entries << QStringLiteral(R"({"type": "website", "name": "Seite %1", "path": "%2"})")
+                       .arg(i)
+                       .arg(addresses[i]);
+    return QStringLiteral(R"({"tabs": {"Start": [%1]}, "settings": {"dashboard_name_v21_migrated": true,
+        "tab_view_modes": {"Start": "%2"}}})")
+        .arg(entries.join(','), mode)
+        .toUtf8();
+}
+
+bool showsColour(const QPixmap& icon, QColor colour) {
+    const QImage image = icon.toImage();
+    return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == colour;
+}
+
+} // namespace
+
+void TestFaviconLoader::arrivedIconShowsInItsRowsAtOnce() {
+    // Enough rows to scroll; the first and the last entry are the same site.
+    QStringList addresses;
+    for (int i = 0; i < 40; ++i)
+        addresses << m_slow.url("/site/" + std::to_string(i % 39));
+    AppFixture fixture;
+    fixture.fetchFavicons = true;
+    fixture.writeConfig(tabOf(addresses, QStringLiteral("Liste")));
+    DashboardApp& app = fixture.start();
+    app.root->layout()->activate();
+    LinkTabPage* page = app.linkPage(QStringLiteral("Start"));
+    QVERIFY(page);
+    QScrollBar* bar = page->canvas->verticalScrollBar();
+    int resetsBefore = page->canvas->resets();
+
+    // What the rows show at the moment each icon is reported, and whether the tab was re-drawn
+    // or scrolled for it by then.
+    int arrivals = 0;
+    QStringList notShown;
+    bool firstBeforeRedraw = false;
+    connect(&app.favicons(), &FaviconLoader::iconReady, page, [&](const QString& address) {
+        if (arrivals++ == 0)
+            firstBeforeRedraw = page->canvas->resets() == resetsBefore && bar->value() > 0;
+        for (const EntryRef& row : entryRefs(app))
+            if (row->path() == address && !showsColour(row->icon(), Qt::blue))
+                notShown << QStringLiteral("%1 (Zeile %2)").arg(address).arg(row->index());
+    });
+    QTRY_VERIFY(bar->maximum() > 0);
+    // Scrolled down before any icon is there (the downloads wait for the window to be up, and
+    // each answer of this host takes a while).
+    QCOMPARE(arrivals, 0);
+    bar->setValue(bar->maximum());
+    resetsBefore = page->canvas->resets();
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals, 39, WAIT_MS);
+    QCOMPARE(notShown, QStringList());
+    QVERIFY(firstBeforeRedraw);
+    // The re-draw still follows, and scrolls to the top.
+    QTRY_COMPARE(bar->value(), 0);
+    QVERIFY(page->canvas->resets() > resetsBefore);
+    for (const EntryRef& row : entryRefs(app))
+        QVERIFY2(showsColour(row->icon(), Qt::blue), qPrintable(row->path()));
+}
+
+void TestFaviconLoader::iconOfAnotherSizeStaysOut() {
+    // 64 px icons: shrunk to 24 px for "Liste", to 52 px for "Große Symbole".
+    QStringList addresses;
+    for (int i = 0; i < 6; ++i)
+        addresses << m_slow.url("/large/" + std::to_string(i));
+    AppFixture fixture;
+    fixture.fetchFavicons = true;
+    fixture.writeConfig(tabOf(addresses, QStringLiteral("Liste")));
+    DashboardApp& app = fixture.start();
+    LinkTabPage* page = app.linkPage(QStringLiteral("Start"));
+    QVERIFY(page);
+    QSignalSpy ready(&app.favicons(), &FaviconLoader::iconReady);
+    // The 24 px downloads are on their way when the tab changes to large icons.
+    page->setViewMode(QString::fromUtf8("Große Symbole"));
+    app.change_tab_view_mode(QStringLiteral("Start"));
+    QVERIFY(app.favicons().isLoading(addresses[0], 24) && app.favicons().isLoading(addresses[0], 52));
+
+    QStringList wrong;
+    connect(page->entries_model, &QAbstractItemModel::dataChanged, page, [&](const QModelIndex& from) {
+        const QPixmap icon = page->entries_model->row(from.row()).icon;
+        if (icon.size() != QSize(52, 52))
+            wrong << QStringLiteral("Zeile %1: %2x%3").arg(from.row()).arg(icon.width()).arg(icon.height());
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 12, WAIT_MS);
+    QTRY_VERIFY([&] {
+        const QList<EntryRef> rows = entryRefs(app);
+        return std::all_of(rows.begin(), rows.end(), [](const EntryRef& row) {
+            return row->icon().size() == QSize(52, 52) && showsColour(row->icon(), Qt::red);
+        });
+    }());
+    QCOMPARE(wrong, QStringList());
 }
 
 void TestFaviconLoader::deletedTabIsNotTouched() {

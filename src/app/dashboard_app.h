@@ -96,8 +96,12 @@ public:
     void show_link_icon_context_menu(const QPoint& globalPos, const QString& tab_name, int index,
                                      const Json& entry);
     void enforce_note_position_zero(const QString& tab_name);
-    // The icon of an entry at the given size; a null pixmap draws the text placeholder.
-    QPixmap get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name);
+    // The icon of an entry at the given size; a null pixmap draws the text placeholder. awaited
+    // gets the address of a favicon on its way.
+    QPixmap get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name,
+                                     QString* awaited = nullptr);
+    // Puts an arrived favicon into the rows of page that wait for it, without a re-draw.
+    void showArrivedIcon(LinkTabPage* page, const QString& address, int size);
     // Re-draws a tab shortly after its favicons arrived, at most once per ICON_REDRAW_INTERVAL_MS.
     void schedule_icon_redraw(const QString& tab_name);
     static constexpr int ICON_REDRAW_INTERVAL_MS = 100;

@@ -6,6 +6,8 @@
 #include "core/entry_icons.h"
 #include "core/helpers.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -45,6 +47,30 @@ QStringConverter::Encoding pageEncoding(const QByteArray& contentType) {
     return QStringConverter::Utf8;
 }
 
+// Whether every picture in bytes declares a size of at most INLINE_DECODE_PIXELS (an ICO holds
+// several). Reads only the headers; an undeclared size counts as large.
+bool decodesQuickly(const QByteArray& bytes) {
+    if (bytes.isEmpty() || bytes.size() > MAX_ICON_BYTES)
+        return false;
+    QByteArray data = bytes; // shared, not copied
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return true; // nothing to decode: fails at once
+    const int count = reader.format() == "ico" ? std::clamp(reader.imageCount(), 1, 64) : 1;
+    for (int index = 0; index < count; ++index) {
+        if (index > 0 && !reader.jumpToImage(index))
+            break;
+        const QSize declared = reader.size();
+        if (!declared.isValid() ||
+            qint64(declared.width()) * declared.height() > FaviconLoader::INLINE_DECODE_PIXELS)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 FaviconLoader::FaviconLoader(HttpClient& http, QObject* parent) : QObject(parent), m_http(http) {}
@@ -61,18 +87,14 @@ bool FaviconLoader::request(const QString& address, int size, const QString& tab
     if (key.first.isEmpty() || size < 1 || favicon_cache.contains(key) || favicon_loading.contains(key))
         return false;
 
-    auto download = std::make_unique<Download>();
-    download->key = key;
-    download->tabName = tabName;
-    download->pageUrl = QUrl(key.first);
-    if (!isWebAddress(download->pageUrl)) {
+    if (!isWebAddress(QUrl(key.first))) {
         consoleLine(QStringLiteral("Favicon laden"),
                     QStringLiteral("keine gültige Webadresse (%1)").arg(key.first));
         return false;
     }
 
     favicon_loading.insert(key);
-    m_queue.push_back(std::move(download));
+    m_queue.push_back({key, tabName});
     startQueued();
     return true;
 }
@@ -100,7 +122,7 @@ void FaviconLoader::startQueued() {
     if (m_held)
         return;
     while (m_active.size() < static_cast<size_t>(MAX_PARALLEL_DOWNLOADS) && !m_queue.empty()) {
-        std::unique_ptr<Download> next = std::move(m_queue.front());
+        Waiting next = std::move(m_queue.front());
         m_queue.pop_front();
         start(std::move(next));
     }
@@ -115,8 +137,12 @@ HttpRequest FaviconLoader::httpRequest(const QUrl& url) const {
     return request;
 }
 
-void FaviconLoader::start(std::unique_ptr<Download> download) {
+void FaviconLoader::start(Waiting waiting) {
+    auto download = std::make_unique<Download>();
     Download* d = download.get();
+    d->key = std::move(waiting.key);
+    d->tabName = std::move(waiting.tabName);
+    d->pageUrl = QUrl(d->key.first);
     m_active.push_back(std::move(download));
     m_peakInFlight = std::max(m_peakInFlight, inFlight());
 
@@ -170,6 +196,16 @@ void FaviconLoader::tryNextCandidate(Download* d) {
 }
 
 void FaviconLoader::iconDone(Download* d, QByteArray bytes) {
+    // A favicon of a few kilobytes decodes in well under a millisecond: sending it to a worker
+    // and back would only add two trips through the event loop.
+    if (decodesQuickly(bytes)) {
+        const QImage image = decodeIcon(bytes, d->key.second);
+        if (image.isNull())
+            tryNextCandidate(d);
+        else
+            finish(d, image);
+        return;
+    }
     // A large picture takes tens of milliseconds to decode and shrink; the window keeps painting.
     // Should the loader go away meanwhile, the worker finishes into a future nobody watches.
     auto promise = std::make_shared<QPromise<QImage>>();

@@ -28,8 +28,11 @@ class FaviconLoader : public QObject {
 
 public:
     // Qt opens at most 6 connections to one host, which is what protects each site; this cap only
-    // keeps a tab of hundreds of sites from opening hundreds of connections at once.
-    static constexpr int MAX_PARALLEL_DOWNLOADS = 128;
+    // keeps a tab of thousands of sites from opening thousands of connections at once. A tab of a
+    // few hundred sites all starts at once, as a browser would.
+    static constexpr int MAX_PARALLEL_DOWNLOADS = 256;
+    // Icons up to this many pixels are decoded on the spot; bigger ones on a worker.
+    static constexpr int INLINE_DECODE_PIXELS = 256 * 256;
     static constexpr int DEFAULT_TIMEOUT_MS = 8000;
     static constexpr int MAX_REDIRECTS = 5;
 
@@ -64,6 +67,11 @@ signals:
     void iconFailed(const QString& address, int size);
 
 private:
+    // A waiting download is only its key: a queue of thousands stays small.
+    struct Waiting {
+        FaviconKey key;
+        QString tabName;
+    };
     struct Download {
         FaviconKey key;
         QString tabName;
@@ -76,7 +84,7 @@ private:
     static FaviconKey keyFor(const QString& address, int size);
     void startQueued();
     bool m_held = false;
-    void start(std::unique_ptr<Download> download);
+    void start(Waiting waiting);
     HttpRequest httpRequest(const QUrl& url) const;
     void pageDone(Download* download, const HttpResult& page);
     void tryNextCandidate(Download* download);
@@ -87,7 +95,7 @@ private:
     HttpClient& m_http;
     QHash<FaviconKey, QImage> favicon_cache;
     QSet<FaviconKey> favicon_loading;
-    std::deque<std::unique_ptr<Download>> m_queue;
+    std::deque<Waiting> m_queue;
     std::vector<std::unique_ptr<Download>> m_active;
     int m_peakInFlight = 0;
     int m_timeoutMs = DEFAULT_TIMEOUT_MS;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QList>
+#include <QMultiHash>
 #include <QPixmap>
 #include <QString>
 #include <vector>
@@ -25,6 +27,15 @@ public:
     // Replaces every row.
     void reset(std::vector<Row> rows);
 
+    // Rows that show a placeholder while their favicon of iconSize px is on its way, by the hash
+    // of its address (the caller checks the row itself: hashes may collide). Cleared by reset().
+    using AwaitedIcons = QMultiHash<size_t, int>;
+    void setAwaitedIcons(int iconSize, AwaitedIcons rows);
+    int awaitedIconSize() const { return m_awaitedSize; }
+    QList<int> rowsAwaiting(size_t addressHash) const { return m_awaited.values(addressHash); }
+    // Shows an arrived icon in one row, without touching the others.
+    void setRowIcon(int row, const QPixmap& icon);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
@@ -33,4 +44,6 @@ public:
 
 private:
     std::vector<Row> m_rows;
+    AwaitedIcons m_awaited;
+    int m_awaitedSize = 0;
 };

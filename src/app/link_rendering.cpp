@@ -126,6 +126,12 @@ LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
     page->setViewMode(viewModeOf(config_data, tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
     connect_link_view(page);
+    // An arriving favicon shows in its rows at once; the throttled re-draw of the tab follows.
+    connect(m_favicons, &FaviconLoader::iconReady, page,
+            [this, page](const QString& address, int size, const QString& tab) {
+                if (tab == page->tab_name)
+                    showArrivedIcon(page, address, size);
+            });
     page->needs_render = true;
     return page;
 }
@@ -170,7 +176,8 @@ void DashboardApp::enforce_note_position_zero(const QString& tab_name) {
         save_config();
 }
 
-QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name) {
+QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name,
+                                               QString* awaited) {
     const auto placeholder = [&] {
         // Drawn icons depend only on kind and size: drawn once, shared by every entry. (The shell's
         // icons on Windows depend on the file.)
@@ -201,8 +208,10 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
         return pixmap;
     }
     // Loads in the background unless it already is; the tab is re-drawn when the icon arrives.
-    if (m_services.fetchFavicons)
-        m_favicons->request(address, size, tab_name);
+    if (m_services.fetchFavicons &&
+        (m_favicons->request(address, size, tab_name) || (awaited && m_favicons->isLoading(address, size))))
+        if (awaited)
+            *awaited = address;
     return placeholder();
 }
 
@@ -244,15 +253,19 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     std::vector<LinkEntryModel::Row> rows;
     const ModeLook look = lookFor(parent_tab->view_mode_var());
     const bool visible = tab_content_container->currentWidget() == parent_tab;
-    forEachShownEntry(entries, platform().isWindows(), [&](int, const Json& entry) {
+    LinkEntryModel::AwaitedIcons awaited;
+    forEachShownEntry(entries, platform().isWindows(), [&](int row, const Json& entry) {
         // A hidden page only needs to know whether there is anything to show.
         if (!visible) {
             rows.push_back({});
             return false;
         }
+        QString awaitedAddress;
         rows.push_back({displayName(entry), safe_string(entry.value("path", Json())),
-                        get_dashboard_entry_icon(entry, look.iconSize, tab_name),
+                        get_dashboard_entry_icon(entry, look.iconSize, tab_name, &awaitedAddress),
                         is_fixed_note_entry(entry)});
+        if (!awaitedAddress.isEmpty())
+            awaited.insert(qHash(awaitedAddress), row);
         return true;
     });
     parent_tab->setDropHintVisible(rows.empty());
@@ -265,7 +278,28 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
 
     parent_tab->canvas->setLook({look.iconSize, look.columns, look.tile, look.nameFont, look.wrapWidth});
     parent_tab->entries_model->reset(std::move(rows));
+    parent_tab->entries_model->setAwaitedIcons(look.iconSize, std::move(awaited));
     parent_tab->canvas->verticalScrollBar()->setValue(0);
+}
+
+void DashboardApp::showArrivedIcon(LinkTabPage* page, const QString& address, int size) {
+    // A hidden page, or one drawn at another size meanwhile, shows it at its next re-draw.
+    LinkEntryModel* model = page->entries_model;
+    if (page->needs_render || model->awaitedIconSize() != size)
+        return;
+    const QList<int> rows = model->rowsAwaiting(qHash(address));
+    if (rows.isEmpty())
+        return;
+    const std::optional<QImage> icon = m_favicons->cached(address, size);
+    if (!icon)
+        return;
+    const QString key = address + QLatin1Char('/') + QString::number(size);
+    auto found = m_faviconPixmaps.constFind(key);
+    if (found == m_faviconPixmaps.constEnd())
+        found = m_faviconPixmaps.insert(key, QPixmap::fromImage(*icon));
+    for (const int row : rows)
+        if (row < model->count() && normalize_url(model->row(row).path) == address)
+            model->setRowIcon(row, *found);
 }
 
 void DashboardApp::connect_link_view(LinkTabPage* page) {
