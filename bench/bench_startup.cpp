@@ -4,7 +4,9 @@
 //  - screen: from starting the process to the first frame with content that reached an X server
 //    (a private Xvfb), seen from outside the process through the DAMAGE extension;
 //  - offscreen: from starting the process to its first paint event (the program prints that time).
-// Then peak memory (offscreen runs) and the idle cost of a running dashboard (CPU and wake-ups).
+// Then peak memory (offscreen runs) and the idle cost of a running dashboard (CPU and wake-ups),
+// 60 s after its start, once the first requests and their threads have ended, and for comparison
+// 3 s after it.
 // Two checks of the screen probe run beside them: a frame held back 200 ms inside its paint, and a
 // window that shows its text 200 ms after an empty first frame, must both come out about 200 ms after
 // the window with text (the paint-event column sees neither). The program fails when they do not.
@@ -131,19 +133,10 @@ struct Idle {
     double wakeupsPerSecond;
 };
 
-long long cpuTicks(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // The command name may hold spaces; the fields after it are fixed.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
-}
-
 struct ThreadSwitches {
     QString name;
     long long count;
+    long long cpuNs; // time on a CPU (scheduler statistics: far finer than clock ticks)
 };
 
 // Voluntary and involuntary context switches of each thread: every one is a wake-up or a preemption.
@@ -158,37 +151,33 @@ std::map<int, ThreadSwitches> switchesByThread(pid_t pid) {
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
                 sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        const long long cpuNs =
+            schedstat.open(QIODevice::ReadOnly) ? schedstat.readAll().split(' ').value(0).toLongLong() : 0;
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
         const QString name =
             comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : tid;
-        result[tid.toInt()] = {name, sum};
+        result[tid.toInt()] = {name, sum, cpuNs};
     }
     return result;
 }
 
-// A running dashboard left alone: CPU (percent of one core) and wake-ups a second over `seconds`
-// after a settle of three seconds.
-Idle measureIdle(const Program& program, const Env& env, ScreenWatcher* watcher) {
-    const pid_t pid = spawn(program, env, -1);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const int seconds = 10;
-    const long long ticksBefore = cpuTicks(pid);
+// CPU (percent of one core) and wake-ups a second of a running process over `seconds` from now.
+Idle sampleIdle(const Program& program, pid_t pid, int seconds, const char* when) {
     const std::map<int, ThreadSwitches> before = switchesByThread(pid);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const long long ticksAfter = cpuTicks(pid);
     const std::map<int, ThreadSwitches> after = switchesByThread(pid);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (ticksBefore < 0 || ticksAfter < 0 || before.empty())
+    if (before.empty() || after.empty())
         throw std::runtime_error(program.name + " (idle) was not running");
     long long switches = 0;
+    long long cpuNs = 0;
     int gone = 0;
-    std::fprintf(stderr, "%s (idle) switches a thread over %d s:", program.name.c_str(), seconds);
+    std::fprintf(stderr, "%s (idle %s) switches a thread over %d s:", program.name.c_str(), when, seconds);
     for (const auto& [tid, thread] : after) {
         const auto old = before.find(tid);
         const long long delta = thread.count - (old == before.end() ? 0 : old->second.count);
         switches += delta;
+        cpuNs += thread.cpuNs - (old == before.end() ? 0 : old->second.cpuNs);
         std::fprintf(stderr, " %s=%lld", qPrintable(thread.name), delta);
     }
     std::fprintf(stderr, "\n");
@@ -196,13 +185,39 @@ Idle measureIdle(const Program& program, const Env& env, ScreenWatcher* watcher)
         gone += after.count(entry.first) ? 0 : 1;
     if (gone > 0)
         std::fprintf(stderr,
-                     "%s (idle): %d thread(s) ended during the measurement, their switches are missing\n",
-                     program.name.c_str(), gone);
+                     "%s (idle %s): %d thread(s) ended during the measurement, their switches and CPU time "
+                     "are missing\n",
+                     program.name.c_str(), when, gone);
+    return {100.0 * static_cast<double>(cpuNs) / 1e9 / seconds, static_cast<double>(switches) / seconds};
+}
+
+struct IdleRun {
+    Idle soonAfterStart; // 3 to 13 s after the start: the first requests may still be under way
+    Idle settled;        // 60 to 70 s after the start: what a dashboard left alone costs
+};
+
+// A running dashboard left alone, measured twice in the same run.
+IdleRun measureIdle(const Program& program, const Env& env, ScreenWatcher* watcher) {
+    const pid_t pid = spawn(program, env, -1);
+    const int seconds = 10;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    IdleRun run{};
+    try {
+        run.soonAfterStart = sampleIdle(program, pid, seconds, "3 s after start");
+        // Past the first requests and the 30 s after which idle pooled threads end.
+        std::this_thread::sleep_for(std::chrono::seconds(47));
+        run.settled = sampleIdle(program, pid, seconds, "60 s after start");
+    } catch (...) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        throw;
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
     if (watcher)
         watcher->waitForEmptyScreen(std::chrono::seconds(5));
-    return {100.0 * static_cast<double>(ticksAfter - ticksBefore) /
-                static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds,
-            static_cast<double>(switches) / seconds};
+    return run;
 }
 
 void writeConfig(const QString& home, int tabs, int entriesPerTab) {
@@ -353,14 +368,19 @@ int run() {
     std::fflush(stdout);
 
     const Program& tabs = programs[2];
-    const Idle offscreenIdle = measureIdle(tabs, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr);
-    std::printf("idle_cpu_20x50 %.2f percent (goal < 0.2)\n", offscreenIdle.cpuPercent);
-    std::printf("idle_wakeups_20x50 %.1f per_second (goal <= 4)\n", offscreenIdle.wakeupsPerSecond);
-    std::fflush(stdout);
-    const Idle screenIdle =
-        measureIdle(tabs, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.display()}}, &watcher);
-    std::printf("idle_cpu_screen_20x50 %.2f percent (goal < 0.2)\n", screenIdle.cpuPercent);
-    std::printf("idle_wakeups_screen_20x50 %.1f per_second (goal <= 4)\n", screenIdle.wakeupsPerSecond);
+    const auto printIdle = [](const char* column, const IdleRun& run) {
+        std::printf("idle_cpu%s_20x50 %.2f percent (goal < 0.2)\n", column, run.settled.cpuPercent);
+        std::printf("idle_wakeups%s_20x50 %.1f per_second (goal <= 4)\n", column,
+                    run.settled.wakeupsPerSecond);
+        std::printf("idle_cpu%s_20x50_soon_after_start %.2f percent\n", column,
+                    run.soonAfterStart.cpuPercent);
+        std::printf("idle_wakeups%s_20x50_soon_after_start %.1f per_second\n", column,
+                    run.soonAfterStart.wakeupsPerSecond);
+        std::fflush(stdout);
+    };
+    printIdle("", measureIdle(tabs, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr));
+    printIdle("_screen",
+              measureIdle(tabs, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.display()}}, &watcher));
     std::printf("startup_load_average_after %.2f load\n", loadAverage());
 
     // The probe must see a frame held back by 200 ms about 200 ms later; otherwise its numbers mean nothing.

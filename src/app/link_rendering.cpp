@@ -208,10 +208,11 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
         return pixmap;
     }
     // Loads in the background unless it already is; the tab is re-drawn when the icon arrives.
-    if (m_services.fetchFavicons &&
-        (m_favicons->request(address, size, tab_name) || (awaited && m_favicons->isLoading(address, size))))
-        if (awaited)
+    if (m_services.fetchFavicons) {
+        const bool started = m_favicons->request(address, size, tab_name);
+        if (awaited && (started || m_favicons->isLoading(address, size)))
             *awaited = address;
+    }
     return placeholder();
 }
 
