@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The load path: whatever the file holds, loading gives a document that saves without error, the
-// file then holds no NOTAM key, and loading it again gives the same document.
+// file then holds no NOTAM key, and loading it again (with the stored key read) gives the same
+// document.
 #include "core/config_store.h"
 #include "core/credential_store.h"
 #include "fuzz_check.h"
@@ -36,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(onDisk->at("settings").value("notam_api_key", Json()) == "");
 
     ConfigStore again(path, credentials);
-    const Json reloaded = again.load_config();
+    Json reloaded = again.load_config();
     FUZZ_CHECK(again.brokenFile().isEmpty());
+    // The key moved into the store comes back with the read that follows the load.
+    again.load_notam_key(reloaded);
     const QByteArray first = serialize_config(loaded);
     const QByteArray second = serialize_config(reloaded);
     FUZZ_CHECK_WITH(reloaded == loaded && second == first,
