@@ -182,6 +182,10 @@ void TestConfigStore::normalize_data() {
         R"({"tabs": {"A": ["/a/erst.txt"], "B": [], " A ": ["/a/zuletzt.txt"]}})", "/tabs",
         R"({"A": [{"type": "file", "name": "zuletzt", "path": "/a/zuletzt.txt"}], "B": []})");
     row("tab names are case-sensitive", R"({"tabs": {"a": [], "A": []}})", "/tabs", R"({"a": [], "A": []})");
+    // Reading UTF-8 drops a leading byte order mark, so a name never keeps one in front.
+    row("byte order mark in front of a name dropped",
+        R"({"tabs": {"\ufeffA": [], " \ufeff B": [], "C\ufeff": []}})", "/tabs",
+        R"({"A": [], "B": [], "C\ufeff": []})");
 
     // Entry objects
     row("entry rebuilt in key order, unknown keys dropped",

@@ -42,7 +42,12 @@ std::string trimmedText(const std::string& text) {
     if (isAsciiGraphic(static_cast<unsigned char>(text.front())) &&
         isAsciiGraphic(static_cast<unsigned char>(text.back())))
         return text;
-    return safe_string(QString::fromStdString(text)).toStdString();
+    // A byte order mark in front goes too, also behind blanks: reading UTF-8 drops one that
+    // leads, so a name keeping it would change again at the next load.
+    QString trimmed = safe_string(QString::fromStdString(text));
+    while (trimmed.startsWith(QChar(0xFEFF)))
+        trimmed = safe_string(trimmed.mid(1));
+    return trimmed.toStdString();
 }
 
 std::string trimmedText(const Json& value) {
