@@ -2,6 +2,7 @@
 // Backup export and import and the factory reset on the real main window.
 #include "app/backup_manager.h"
 #include "app/header_bar.h"
+#include "app/notam_key.h"
 #include "support/app_fixture.h"
 #include "support/files.h"
 #include "support/zip_bytes.h"
@@ -126,7 +127,7 @@ void BackupTest::exportThenImportElsewhere() {
     other.credentials.write(QStringLiteral("notam_api_key"), QStringLiteral("hier-key"));
     DashboardApp& importing = other.start();
     // Imported before the stored key has been read by itself: the import reads it first.
-    QVERIFY(!importing.notamKeyLoaded());
+    QVERIFY(!importing.notamKey().loaded());
     const QString titleBefore = importing.header().title_label()->text();
     other.prompts.answers << copied;
     importing.backup().import_config();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // When the stored NOTAM key is read: after the first frame, or earlier by whoever shows or uses it,
 // and never written or removed by a save that comes before that read.
+#include "app/notam_key.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "support/app_fixture.h"
 #include "support/dialog_driver.h"
@@ -42,7 +43,7 @@ private slots:
         DashboardApp& app = fixture.start();
         // The start reads nothing from the store.
         QCOMPARE(keyring.backend.started, QStringList());
-        QVERIFY(!app.notamKeyLoaded());
+        QVERIFY(!app.notamKey().loaded());
 
         // A click on a tab saves; the key field is still empty, which must not remove the key.
         app.select_tab(QStringLiteral("Zweit"));
@@ -50,7 +51,7 @@ private slots:
         QCOMPARE(keyring.backend.started, QStringList());
 
         // After the first frame the key arrives by itself, read once, and nothing was written.
-        QTRY_VERIFY(app.notamKeyLoaded());
+        QTRY_VERIFY(app.notamKey().loaded());
         QCOMPARE(jtext(app.config_data["settings"]["notam_api_key"]), QStringLiteral("gespeichert-42"));
         QCOMPARE(keyring.backend.started, QStringList{QStringLiteral("read notam_api_key")});
         QCOMPARE(keyring.backend.stored.value("notam_api_key"), QStringLiteral("gespeichert-42"));
@@ -69,7 +70,7 @@ private slots:
         fixture.credentialStore = keyring.store.get();
         fixture.writeConfig(kTwoTabs);
         DashboardApp& app = fixture.start();
-        QVERIFY(!app.notamKeyLoaded());
+        QVERIFY(!app.notamKey().loaded());
         QString shownKey;
         bool shown = false;
         whenShown<QDialog>([&](QDialog* dialog) {
@@ -80,7 +81,7 @@ private slots:
         app.open_settings();
         QVERIFY(shown);
         QCOMPARE(shownKey, QStringLiteral("gespeichert-42"));
-        QVERIFY(app.notamKeyLoaded());
+        QVERIFY(app.notamKey().loaded());
         // The read the dialog waited for is the only one, also once the deferred read is due.
         QTest::qWait(400);
         QCOMPARE(keyring.backend.started, QStringList{QStringLiteral("read notam_api_key")});
@@ -94,7 +95,7 @@ private slots:
         fixture.credentialStore = keyring.store.get();
         fixture.writeConfig(R"({"tabs": {"Start": []}, "settings": {"notam_api_key": "aus-der-datei"}})");
         DashboardApp& app = fixture.start();
-        QVERIFY(app.notamKeyLoaded());
+        QVERIFY(app.notamKey().loaded());
         QCOMPARE(jtext(app.config_data["settings"]["notam_api_key"]), QStringLiteral("aus-der-datei"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["notam_api_key"]), QString());
         QFile file(fixture.configPath());

@@ -2,6 +2,7 @@
 // Drops that arrive while an operation is under way (a long copy, a slow keychain write) land once,
 // after it, on the real main window.
 #include "app/dashboard_app.h"
+#include "app/notam_key.h"
 #include "app/operation_gate.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
@@ -143,7 +144,7 @@ private slots:
         fixture.writeConfig(kConfig);
         DashboardApp& app = fixture.start();
         // The stored key is read after the first frame; the new key replaces it once it is known.
-        QTRY_VERIFY(app.notamKeyLoaded());
+        QTRY_VERIFY(app.notamKey().loaded());
 
         // A new NOTAM key is saved while a native drop waits in the queue: the poll is due long
         // before the keychain answers.

@@ -3,6 +3,7 @@
 
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
+#include "app/notam_key.h"
 #include "core/backup_rules.h"
 #include "core/clock.h"
 #include "core/config_store.h"
@@ -120,7 +121,7 @@ void BackupManager::import_config() {
     // gets it now rather than at the next start.
     Json document = normalize_config(std::move(*normalized.document), windows);
     // The save below writes the key into the store; it must know what the store holds first.
-    m_app.ensure_notam_key();
+    m_app.notamKey().ensure();
     applyImportedNotamKey(document, m_app.services().credentials.read(NOTAM_KEY_CREDENTIAL));
 
     const QDir documents(folders.documentsDir);
@@ -201,7 +202,7 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
         return false;
 
     // The reset removes the stored key with the save below; that needs the store's key known.
-    m_app.ensure_notam_key();
+    m_app.notamKey().ensure();
     // The fresh configuration is written before any document is deleted: when it cannot be
     // written, nothing has been lost.
     Json previous = std::move(m_app.config_data);

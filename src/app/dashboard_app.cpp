@@ -10,6 +10,7 @@
 #include "app/header_bar.h"
 #include "app/keyboard_shortcuts.h"
 #include "app/live_info.h"
+#include "app/notam_key.h"
 #include "app/operation_gate.h"
 #include "app/quick_find.h"
 #include "app/status_lights.h"
@@ -65,6 +66,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
         consoleLine(problem);
 
     config_data = m_configStore.load_config();
+    m_notamKey = new NotamKey(m_configStore, m_services.credentials, config_data, this);
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
     m_liveInfo = new LiveInfo(*this);
@@ -109,7 +111,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     // Like the favicons, the first requests wait until the window is up: setting up the network
     // stack would otherwise delay the first frame.
     QTimer::singleShot(FIRST_REQUESTS_DELAY_MS, this, [this] {
-        load_notam_key_later();
+        m_notamKey->loadLater();
         m_statusLights->load_service_status_logos();
         m_updates->check_latest_version();
         m_liveInfo->load_live_data();
@@ -144,43 +146,8 @@ void DashboardApp::connectSubjects() {
 
 DashboardApp::~DashboardApp() = default;
 
-void DashboardApp::ensure_notam_key() {
-    if (m_configStore.notamKeyLoaded())
-        return;
-    m_configStore.load_notam_key(config_data);
-    notamKeyArrived();
-}
-
-void DashboardApp::load_notam_key_later() {
-    if (m_configStore.notamKeyLoaded() || m_notamKeyRequested)
-        return;
-    m_notamKeyRequested = true;
-    m_services.credentials.readLater(
-        NOTAM_KEY_CREDENTIAL, this, [this](const std::optional<QString>& stored) {
-            m_configStore.notam_key_read(config_data, stored.value_or(QString()));
-            notamKeyArrived();
-        });
-}
-
-void DashboardApp::whenNotamKeyLoaded(QObject* context, std::function<void()> then) {
-    if (m_configStore.notamKeyLoaded()) {
-        then();
-        return;
-    }
-    m_waitingForNotamKey.emplace_back(context, std::move(then));
-    load_notam_key_later();
-}
-
-void DashboardApp::notamKeyArrived() {
-    auto waiting = std::exchange(m_waitingForNotamKey, {});
-    for (auto& [context, then] : waiting) {
-        if (context)
-            then();
-    }
-}
-
 void DashboardApp::open_settings() {
-    ensure_notam_key();
+    m_notamKey->ensure();
     DashboardSettingsDialog dialog(*this);
     dialog.run();
 }

@@ -15,12 +15,10 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <functional>
 #include <optional>
-#include <utility>
-#include <vector>
 
 class BackupManager;
+class NotamKey;
 class ClickableLabel;
 class LinkEntryView;
 class LinkTabPage;
@@ -55,13 +53,6 @@ public:
     bool save_config(QString* error = nullptr);
     // How often the configuration was written in this run (benchmarks check one save per gesture).
     int saveCount() const { return m_saveCount; }
-
-    // The NOTAM key is read from the credential store after the first frame. Whoever shows or
-    // uses it earlier reads it now (bounded by the store's time-out).
-    void ensure_notam_key();
-    // Runs then once config_data carries the stored NOTAM key (at once when it does already).
-    void whenNotamKeyLoaded(QObject* context, std::function<void()> then);
-    bool notamKeyLoaded() const { return m_configStore.notamKeyLoaded(); }
 
     // Centres a child window over the main window and brings it to the front.
     void position_child_over_main(QWidget* child, std::optional<int> width = std::nullopt,
@@ -217,6 +208,8 @@ public:
     Prompts& prompts() const { return m_services.prompts; }
     const UserFolders& folders() const { return m_services.folders; }
     const NotamEnvironment& notamEnvironment() const { return m_notamEnv; }
+    // The stored NOTAM key, read after the first frame or when first needed.
+    NotamKey& notamKey() const { return *m_notamKey; }
     FaviconLoader& favicons() const { return *m_favicons; }
     // Work that changes config_data from a timer or a deferred drop goes through it, so that it
     // never lands in the middle of a copy or a save.
@@ -241,16 +234,12 @@ private:
     void restyle_tab_button(const QString& key, bool hovered);
     // The clicks, keys and drags of a link page's entries, wired once when the page is built.
     void connect_link_view(LinkTabPage* page);
-    // Starts the read of the stored NOTAM key without waiting for it.
-    void load_notam_key_later();
-    void notamKeyArrived();
 
     AppServices m_services;
     ConfigStore m_configStore;
     NotamEnvironment m_notamEnv;
     int m_saveCount = 0;
-    bool m_notamKeyRequested = false;
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waitingForNotamKey;
+    NotamKey* m_notamKey = nullptr;
     FaviconLoader* m_favicons = nullptr;
     OperationGate* m_operations = nullptr;
     TabRowScroller* m_tabRowScroller = nullptr; // scrolls the tab buttons when they do not fit

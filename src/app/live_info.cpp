@@ -4,6 +4,7 @@
 #include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
+#include "app/notam_key.h"
 #include "core/branding.h"
 #include "core/config_store.h"
 #include "core/console_log.h"
@@ -173,8 +174,8 @@ void LiveInfo::colourKpLabel(const QString& color) {
 
 void LiveInfo::load_notam_status(Step next) {
     // The key is read from the credential store after the first frame; the query waits for it.
-    if (!m_app.notamKeyLoaded()) {
-        m_app.whenNotamKeyLoaded(this, [this, next] { load_notam_status(next); });
+    if (!m_app.notamKey().loaded()) {
+        m_app.notamKey().whenLoaded(this, [this, next] { load_notam_status(next); });
         return;
     }
     const Json& config = m_app.config_data;

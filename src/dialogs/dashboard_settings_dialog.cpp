@@ -2,6 +2,7 @@
 #include "dialogs/dashboard_settings_dialog.h"
 
 #include "app/dashboard_app.h"
+#include "app/notam_key.h"
 #include "dialogs/settings_page_layout.h"
 
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ DashboardSettingsDialog::DashboardSettingsDialog(DashboardApp& app) : QDialog(ap
     setMinimumSize(600, 550);
     resize(680, 620);
     // The NOTAM page shows the stored key.
-    app.ensure_notam_key();
+    app.notamKey().ensure();
     create_ui();
 }
 
