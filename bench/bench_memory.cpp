@@ -2,6 +2,7 @@
 // Peak memory of the program with one tab of 10,000 entries shown, each view mode in a fresh
 // process of its own, beside the peak of the same window with an empty tab.
 #include "bench_app.h"
+#include "bench_entries.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -16,26 +17,11 @@ double peakMb() {
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
 
-Json entriesFor(int count) {
-    Json entries = Json::array();
-    for (int i = 0; i < count; ++i) {
-        if (i % 2 == 0)
-            entries.push_back({{"type", "website"},
-                               {"name", "Seite " + std::to_string(i)},
-                               {"path", "https://example" + std::to_string(i) + ".invalid/"}});
-        else
-            entries.push_back({{"type", "file"},
-                               {"name", "Bericht " + std::to_string(i)},
-                               {"path", "/srv/akten/Bericht " + std::to_string(i) + ".pdf"}});
-    }
-    return entries;
-}
-
 // One run: the window with `count` entries in `mode`; prints the peak in MB.
 int showOne(const QString& mode, int count) {
     BenchApp bench;
     DashboardApp& app = *bench.app;
-    app.config_data["tabs"]["Start"] = entriesFor(count);
+    app.config_data["tabs"]["Start"] = benchEntries(count);
     app.config_data["settings"]["tab_view_modes"]["Start"] = mode.toStdString();
     app.rebuild_all_tabs(QStringLiteral("Start"));
     app.root->repaint();

@@ -5,6 +5,7 @@
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "bench_app.h"
+#include "bench_entries.h"
 #include "core/platform/platform.h"
 
 #include <QApplication>
@@ -21,21 +22,6 @@
 #include <vector>
 
 namespace {
-
-Json entriesFor(int count) {
-    Json entries = Json::array();
-    for (int i = 0; i < count; ++i) {
-        if (i % 2 == 0)
-            entries.push_back({{"type", "website"},
-                               {"name", "Seite " + std::to_string(i)},
-                               {"path", "https://example" + std::to_string(i) + ".invalid/"}});
-        else
-            entries.push_back({{"type", "file"},
-                               {"name", "Bericht " + std::to_string(i)},
-                               {"path", "/srv/akten/Bericht " + std::to_string(i) + ".pdf"}});
-    }
-    return entries;
-}
 
 double median(std::vector<double> runs) {
     std::sort(runs.begin(), runs.end());
@@ -55,7 +41,7 @@ double measureReference(const QSize& size, int count, bool icons) {
     }
     window.show();
     QApplication::processEvents();
-    const Json entries = entriesFor(count);
+    const Json entries = benchEntries(count);
     const QIcon icon = window.style()->standardIcon(QStyle::SP_FileIcon);
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i) {
@@ -79,7 +65,7 @@ double measureReference(const QSize& size, int count, bool icons) {
 }
 
 double measure(DashboardApp& app, const QString& mode, int count) {
-    app.config_data["tabs"]["Start"] = entriesFor(count);
+    app.config_data["tabs"]["Start"] = benchEntries(count);
     app.config_data["settings"]["tab_view_modes"]["Start"] = mode.toStdString();
     app.rebuild_all_tabs(QStringLiteral("Start"));
     QApplication::processEvents();

@@ -12,6 +12,7 @@
 // the window with text (the paint-event column sees neither). The program fails when they do not.
 // BENCH_STARTUP_RUNS (at least 7), BENCH_STARTUP_SCREEN ("1920x1080x24"), BENCH_STARTUP_SNAPSHOTS (a
 // path stem: each frame found is saved as PNG, to look at while developing).
+#include "bench_entries.h"
 #include "core/json.h"
 #include "screen_probe.h"
 
@@ -222,20 +223,8 @@ IdleRun measureIdle(const Program& program, const Env& env, ScreenWatcher* watch
 
 void writeConfig(const QString& home, int tabs, int entriesPerTab) {
     Json config = {{"tabs", Json::object()}, {"webcams", Json::array()}, {"vpn_profiles", Json::array()}};
-    for (int t = 0; t < tabs; ++t) {
-        Json entries = Json::array();
-        for (int e = 0; e < entriesPerTab; ++e) {
-            if (e % 2 == 0)
-                entries.push_back({{"type", "website"},
-                                   {"name", "Seite " + std::to_string(e)},
-                                   {"path", "https://example" + std::to_string(e) + ".invalid/"}});
-            else
-                entries.push_back({{"type", "file"},
-                                   {"name", "Bericht " + std::to_string(e)},
-                                   {"path", "/srv/akten/Bericht " + std::to_string(e) + ".pdf"}});
-        }
-        config["tabs"]["Reiter " + std::to_string(t)] = entries;
-    }
+    for (int t = 0; t < tabs; ++t)
+        config["tabs"]["Reiter " + std::to_string(t)] = benchEntries(entriesPerTab);
     config["settings"] = {{"dashboard_name_v21_migrated", true}};
     QDir().mkpath(home + "/Orvantis/Dashboard");
     QFile file(home + "/Orvantis/Dashboard/dashboard_config.json");

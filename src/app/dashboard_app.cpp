@@ -8,6 +8,7 @@
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
+#include "app/icon_redraws.h"
 #include "app/keyboard_shortcuts.h"
 #include "app/live_info.h"
 #include "app/notam_key.h"
@@ -80,10 +81,18 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_header->update_dashboard_name_display();
 
     m_favicons = new FaviconLoader(m_services.http, this);
+    m_iconRedraws = new IconRedraws(
+        *m_operations, [this](const QString& tab) { return linkDragHolds(tab); },
+        [this](const QString& tab) {
+            // The tab may have been deleted or renamed meanwhile.
+            if (linkPage(tab))
+                refresh_link_tab(tab);
+        },
+        this);
     // The network stack starts after the first frame.
     m_favicons->holdFor(FIRST_REQUESTS_DELAY_MS);
     connect(m_favicons, &FaviconLoader::iconReady, this,
-            [this](const QString&, int, const QString& tab) { schedule_icon_redraw(tab); });
+            [this](const QString&, int, const QString& tab) { m_iconRedraws->schedule(tab); });
 
     // Qt's own buttons and dialogs speak German like the rest of the program.
     install_qt_german_translations();

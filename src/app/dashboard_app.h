@@ -8,12 +8,10 @@
 #include "core/file_import.h"
 #include "core/json.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -23,6 +21,7 @@ class ClickableLabel;
 class LinkEntryView;
 class LinkTabPage;
 class FaviconLoader;
+class IconRedraws;
 class OperationGate;
 class FooterBar;
 class HeaderBar;
@@ -93,9 +92,6 @@ public:
                                      QString* awaited = nullptr);
     // Puts an arrived favicon into the rows of page that wait for it, without a re-draw.
     void showArrivedIcon(LinkTabPage* page, const QString& address, int size);
-    // Re-draws a tab shortly after its favicons arrived, at most once per ICON_REDRAW_INTERVAL_MS.
-    void schedule_icon_redraw(const QString& tab_name);
-    static constexpr int ICON_REDRAW_INTERVAL_MS = 100;
     // Selects a link tab as a click does, scrolls to the entry at its drawn index and marks it for
     // a moment. index -1: the tab only.
     void showEntryInTab(const QString& tab_name, int index);
@@ -149,7 +145,6 @@ public:
     // The webcam tab's page, built now if it has not been shown yet; nullptr while the tab bar is
     // being rebuilt.
     WebcamTabPage* webcamPage();
-    WebcamTabPage* ensure_webcam_page();
 
     // Drops onto the window and the file dialog (drops.cpp)
     bool setup_drag_drop();
@@ -252,10 +247,9 @@ private:
     FooterBar* m_footer = nullptr;
     QuickFind* m_quickFind = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
-    QSet<QString> m_tabsAwaitingIcons;
-    QSet<QString> m_redrawAfterDrag; // icon re-draws held back by a mouse drag on the tab
+    IconRedraws* m_iconRedraws = nullptr; // re-draws tabs for arrived favicons
+    // Whether a mouse drag holds on to the tab's entries (a re-draw would replace them).
     bool linkDragHolds(const QString& tab_name) const;
     QHash<QString, QPixmap> m_drawnIcons;     // "kind/size" -> drawn file-type icon
     QHash<QString, QPixmap> m_faviconPixmaps; // "address/size" -> arrived favicon
-    QElapsedTimer m_iconRedrawClock;          // since the last re-draw for arrived icons
 };

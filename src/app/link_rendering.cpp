@@ -216,39 +216,6 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
     return placeholder();
 }
 
-void DashboardApp::schedule_icon_redraw(const QString& tab_name) {
-    if (tab_name.isEmpty())
-        return;
-    // Icons that arrive close together are drawn with one re-draw of their tab, and however many
-    // arrive, a tab is re-drawn for them at most every ICON_REDRAW_INTERVAL_MS.
-    const bool scheduled = !m_tabsAwaitingIcons.isEmpty();
-    m_tabsAwaitingIcons.insert(tab_name);
-    if (scheduled)
-        return;
-    const qint64 sinceLast =
-        m_iconRedrawClock.isValid() ? m_iconRedrawClock.elapsed() : ICON_REDRAW_INTERVAL_MS;
-    // Right away (after the icons already on their way in this pass) when the last such re-draw
-    // is long enough ago, otherwise when the interval is over.
-    const int delay = static_cast<int>(std::max<qint64>(0, ICON_REDRAW_INTERVAL_MS - sinceLast));
-    // Not in the middle of a copy: a re-draw may move the note entry and save.
-    QTimer::singleShot(delay, this, [this] {
-        operations().whenIdle([this] {
-            m_iconRedrawClock.start();
-            const QSet<QString> tabs = std::exchange(m_tabsAwaitingIcons, {});
-            for (const QString& name : tabs) {
-                // A re-draw would replace the entries a mouse drag holds on to: it waits for the release.
-                if (linkDragHolds(name)) {
-                    m_redrawAfterDrag.insert(name);
-                    continue;
-                }
-                // The tab may have been deleted or renamed meanwhile.
-                if (linkPage(name))
-                    refresh_link_tab(name);
-            }
-        });
-    });
-}
-
 void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     const QString tab_name = parent_tab->tab_name;
     std::vector<LinkEntryModel::Row> rows;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
+#include "app/icon_redraws.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "core/console_log.h"
@@ -126,8 +127,7 @@ void DashboardApp::clear_link_drag() {
     _link_drag_state.reset();
     _link_drag_pending.reset();
     // Icons that arrived during the drag are drawn now.
-    for (const QString& tab : std::exchange(m_redrawAfterDrag, {}))
-        schedule_icon_redraw(tab);
+    m_iconRedraws->dragEnded();
 }
 
 bool DashboardApp::linkDragHolds(const QString& tab_name) const {

@@ -138,7 +138,7 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     if (!tab_frames.contains(tab_key))
         return;
     if (tab_key == WEBCAM_TAB_KEY)
-        ensure_webcam_page();
+        webcamPage();
     else
         ensure_link_page(tab_key);
     active_tab = tab_key;

@@ -25,10 +25,6 @@ Json& webcamList(Json& config) {
 
 } // namespace
 
-WebcamTabPage* DashboardApp::webcamPage() {
-    return ensure_webcam_page();
-}
-
 void DashboardApp::create_webcam_tab() {
     // The page is built when it is first shown or asked for; its key and button exist from the
     // start, so selecting, shortcuts and the start-up choice find the tab as before.
@@ -40,7 +36,7 @@ void DashboardApp::create_webcam_tab() {
     create_tab_button(WEBCAM_TAB_KEY, WEBCAM_TAB_KEY);
 }
 
-WebcamTabPage* DashboardApp::ensure_webcam_page() {
+WebcamTabPage* DashboardApp::webcamPage() {
     QWidget* current = tab_frames.value(WEBCAM_TAB_KEY);
     if (!current)
         return nullptr;

@@ -272,6 +272,14 @@ void VPNWindow::rescan_gui_profiles() {
                                   QStringLiteral("Keine neuen OpenVPN-GUI-Profile gefunden."));
 }
 
+std::optional<int> VPNWindow::selectedIndexOrHint() {
+    const std::optional<int> index = get_selected_index();
+    if (!index)
+        app.prompts().information(this, QStringLiteral("VPN"),
+                                  QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
+    return index;
+}
+
 void VPNWindow::connect_selected() {
     const std::optional<VpnProfile> profile = get_selected_profile();
     if (!profile) {
@@ -384,12 +392,9 @@ void VPNWindow::disconnect() {
 }
 
 void VPNWindow::rename_selected() {
-    const std::optional<int> index = get_selected_index();
-    if (!index) {
-        app.prompts().information(this, QStringLiteral("VPN"),
-                                  QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
+    const std::optional<int> index = selectedIndexOrHint();
+    if (!index)
         return;
-    }
     const std::optional<VpnProfile> profile = m_vpn.profileAt(*index);
     if (!profile)
         return;
@@ -413,12 +418,9 @@ void VPNWindow::rename_selected() {
 }
 
 void VPNWindow::delete_selected() {
-    const std::optional<int> index = get_selected_index();
-    if (!index) {
-        app.prompts().information(this, QStringLiteral("VPN"),
-                                  QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
+    const std::optional<int> index = selectedIndexOrHint();
+    if (!index)
         return;
-    }
     const std::optional<VpnProfile> profile = m_vpn.profileAt(*index);
     if (!profile)
         return;

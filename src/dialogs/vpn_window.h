@@ -42,6 +42,8 @@ public:
     void update_status();
 
     std::optional<int> get_selected_index() const;
+    // The selected row's profile index; none selected: says so and gives nullopt.
+    std::optional<int> selectedIndexOrHint();
     std::optional<VpnProfile> get_selected_profile() const;
     // The credentials prompt; nullopt when cancelled.
     std::optional<QPair<QString, QString>> ask_vpn_credentials(const VpnProfile& profile);
