@@ -9,14 +9,20 @@
 #include "core/process_launcher.h"
 #include "core/single_instance.h"
 #include "core/user_folders.h"
+#include "ui/font_warm_up.h"
 #include "ui/prompts.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QWidget>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    const FontWarmUp fonts;
     QApplication app(argc, argv);
+    FontWarmUp::applicationReady();
+    // The thread reads Qt's font list: it ends before the application object does.
+    const auto fontsBeforeApplication = qScopeGuard([] { FontWarmUp::wait(); });
     Platform& platform = systemPlatform();
 
     // A second start hands over to the running copy before anything is read or migrated. Claimed

@@ -26,6 +26,7 @@
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "dialogs/dashboard_settings_dialog.h"
+#include "ui/font_warm_up.h"
 #include "ui/prompts.h"
 #include "ui/qt_translations.h"
 #include "ui/theme.h"
@@ -104,6 +105,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The header measures the first text.
+    FontWarmUp::wait();
     m_header->create_header(!get_notam_api_url(config_data, m_notamEnv).isEmpty());
     create_main_area();
     m_footer->create_footer();

@@ -2,403 +2,55 @@
 #include "core/backup_archive.h"
 
 #include "core/fs_path.h"
+#include "core/zip/backup_archive_calls.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
-#include <QStorageInfo>
 #include <filesystem>
 #include <system_error>
-#include <zip.h>
 
 namespace {
-
-// Deflate cannot shrink data by more than about 1032:1; sizes beyond that are lies (a zip bomb,
-// or members overlapping in the file).
-constexpr double kMaxInflateRatio = 1100.0;
-// Small archives may hold a little more than the ratio allows (headers, tiny members).
-constexpr qint64 kRatioSlack = 16LL * 1024 * 1024;
-// A configuration with tens of thousands of entries is a few MiB.
-constexpr qint64 kMaxConfigSize = 256LL * 1024 * 1024;
-constexpr qint64 kChunk = 262144;
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QString zipError(zip_error_t* error) {
-    return QString::fromLocal8Bit(zip_error_strerror(error));
-}
-
-QString zipError(zip_t* archive) {
-    return QString::fromLocal8Bit(zip_strerror(archive));
-}
-
-zip_source_t* fileSource(const QString& path, zip_error_t* error) {
-#ifdef Q_OS_WIN
-    return zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0, -1, error);
-#else
-    return zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, error);
-#endif
-}
-
-// Opens an archive on a source; the source belongs to the archive afterwards, or is freed.
-zip_t* openOnSource(zip_source_t* source, int flags, QString* error) {
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_t* archive = zip_open_from_source(source, flags, &ze);
-    if (!archive) {
-        zip_source_free(source);
-        *error = zipError(&ze);
-    }
-    zip_error_fini(&ze);
-    return archive;
-}
-
-struct Progress {
-    const ArchiveProgress* report = nullptr;
-    bool cancelled = false;
-};
-
-void progressCallback(zip_t*, double fraction, void* state) {
-    auto* progress = static_cast<Progress*>(state);
-    if (!progress->cancelled && !(*progress->report)(fraction))
-        progress->cancelled = true;
-}
-
-int cancelCallback(zip_t*, void* state) {
-    return static_cast<Progress*>(state)->cancelled ? 1 : 0;
-}
-
-// Every regular file below folder, files of a folder before its sub-folders, each level by name.
-// Links to folders are not followed (they could lead in a circle); links to files count as files.
-void collectFiles(const QString& folder, const QString& prefix, QList<QPair<QString, QString>>& out) {
-    const QDir dir(folder);
-    const QFileInfoList items =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    QFileInfoList folders;
-    for (const QFileInfo& item : items) {
-        if (item.isDir()) {
-            if (!item.isSymLink())
-                folders << item;
-        } else if (item.isFile()) {
-            out.append({item.filePath(), prefix + item.fileName()});
-        }
-    }
-    for (const QFileInfo& sub : folders)
-        collectFiles(sub.filePath(), prefix + sub.fileName() + QLatin1Char('/'), out);
-}
-
-bool isDriveComponent(const QString& component) {
-    return component.size() >= 2 && component.at(1) == QLatin1Char(':') && component.at(0).isLetter() &&
-           component.at(0).unicode() < 128;
-}
-
-// Names that Windows turns into something else: devices, or components it silently trims
-// (".. " would become "..").
-bool windowsAltersComponent(const QString& component) {
-    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression forbidden(QStringLiteral("[<>:\"|?*\\x00-\\x1f]"));
-    if (component.endsWith(QLatin1Char(' ')) || component.endsWith(QLatin1Char('.')))
-        return true;
-    if (forbidden.match(component).hasMatch())
-        return true;
-    return device.match(component.trimmed()).hasMatch();
-}
-
-bool isUnixSymlink(zip_t* archive, zip_uint64_t index) {
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0170000) == 0120000;
-}
-
-struct MemberPlan {
-    zip_uint64_t index;
-    QString name;
-    qint64 size;
-    QDateTime modified;
-    std::optional<QString> target; // nullopt: config.json
-};
-
-// Copies one member to a file, never more than the size the archive states.
-QString extractMember(zip_t* archive, const MemberPlan& member, const QString& path, qint64& done,
-                      qint64 total, Progress& progress) {
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shown(QFileInfo(path).path()));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shown(path), out.errorString());
-    zip_file_t* in = zip_fopen_index(archive, member.index, 0);
-    if (!in)
-        return QStringLiteral("Eintrag %1 kann nicht gelesen werden: %2").arg(member.name, zipError(archive));
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    qint64 written = 0;
-    QString error;
-    for (;;) {
-        const zip_int64_t n = zip_fread(in, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
-        if (n < 0) {
-            error = QStringLiteral("Eintrag %1 ist beschädigt: %2")
-                        .arg(member.name, zipError(zip_file_get_error(in)));
-            break;
-        }
-        if (n == 0)
-            break;
-        written += n;
-        if (written > member.size) {
-            error = QStringLiteral("Eintrag %1 ist größer als im Archiv angegeben.").arg(member.name);
-            break;
-        }
-        if (out.write(buffer.constData(), n) != n) {
-            error =
-                QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shown(path), out.errorString());
-            break;
-        }
-        done += n;
-        if (progress.report && *progress.report && total > 0 &&
-            !(*progress.report)(double(done) / double(total))) {
-            progress.cancelled = true;
-            break;
-        }
-    }
-    zip_fclose(in);
-    if (error.isEmpty() && !progress.cancelled && out.flush() && member.modified.isValid())
-        out.setFileTime(member.modified, QFileDevice::FileModificationTime);
-    out.close();
-    return error;
-}
-
-BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& stagingDir, bool windowsRules,
-                          const ArchiveProgress& report) {
-    BackupContent content;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    QList<MemberPlan> plan;
-    std::optional<MemberPlan> config;
-    qint64 total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, index, 0, &stat) != 0) {
-            content.error = QStringLiteral("Das Archiv ist beschädigt: %1").arg(zipError(archive));
-            return content;
-        }
-        // Names without the UTF-8 flag are code page 437 unless they happen to be valid UTF-8.
-        const QString name =
-            (stat.valid & ZIP_STAT_NAME) && stat.name ? QString::fromUtf8(stat.name) : QString();
-        if (isUnixSymlink(archive, index)) {
-            content.error =
-                QStringLiteral(
-                    "Das Archiv enthält eine symbolische Verknüpfung (%1) und wird nicht importiert.")
-                    .arg(name);
-            return content;
-        }
-        const qint64 size =
-            (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX / 4)) : 0;
-        const QDateTime modified =
-            (stat.valid & ZIP_STAT_MTIME) ? QDateTime::fromSecsSinceEpoch(qint64(stat.mtime)) : QDateTime();
-        if (name == BACKUP_CONFIG_MEMBER) {
-            // The last of several members of the name wins, as it would when written out in order.
-            if (config)
-                total -= config->size;
-            config = MemberPlan{index, name, size, modified, std::nullopt};
-            total += size;
-            continue;
-        }
-        if (name.endsWith(QLatin1Char('/')) || (windowsRules && name.endsWith(QLatin1Char('\\'))))
-            continue;
-        std::optional<QString> target = documentMemberTarget(name, windowsRules);
-        if (!target)
-            continue;
-        plan.append(MemberPlan{index, name, size, modified, target});
-        total += size;
-    }
-    if (!config) {
-        content.error = QStringLiteral("Das Archiv enthält keine config.json.");
-        return content;
-    }
-    if (config->size > kMaxConfigSize) {
-        content.error = QStringLiteral("Die config.json im Archiv ist zu groß (%1 Bytes).").arg(config->size);
-        return content;
-    }
-    if (double(total) > double(archiveSize) * kMaxInflateRatio + double(kRatioSlack)) {
-        content.error = QStringLiteral("Das Archiv gibt ausgepackt %1 Bytes an, bei %2 Bytes Archivgröße: "
-                                       "das ist kein gültiges Backup.")
-                            .arg(total)
-                            .arg(archiveSize);
-        return content;
-    }
-    if (!stagingDir.isEmpty()) {
-        const QStorageInfo volume(stagingDir);
-        if (volume.isValid() && volume.bytesAvailable() >= 0 && total > volume.bytesAvailable()) {
-            content.error = QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig, %2 Bytes frei.")
-                                .arg(total)
-                                .arg(volume.bytesAvailable());
-            return content;
-        }
-    }
-
-    Progress progress{&report, false};
-    qint64 done = 0;
-
-    // config.json into memory, bounded by its stated size.
-    if (zip_file_t* in = zip_fopen_index(archive, config->index, 0)) {
-        content.configText.reserve(qsizetype(config->size));
-        QByteArray buffer(kChunk, Qt::Uninitialized);
-        for (;;) {
-            const zip_int64_t n = zip_fread(in, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
-            if (n < 0) {
-                content.error =
-                    QStringLiteral("config.json ist beschädigt: %1").arg(zipError(zip_file_get_error(in)));
-                break;
-            }
-            if (n == 0)
-                break;
-            if (content.configText.size() + n > config->size) {
-                content.error = QStringLiteral("config.json ist größer als im Archiv angegeben.");
-                break;
-            }
-            content.configText.append(buffer.constData(), qsizetype(n));
-            done += n;
-        }
-        zip_fclose(in);
-    } else {
-        content.error = QStringLiteral("config.json kann nicht gelesen werden: %1").arg(zipError(archive));
-    }
-    if (!content.error.isEmpty() || stagingDir.isEmpty())
-        return content;
-
-    const QDir staging(stagingDir);
-    for (const MemberPlan& member : std::as_const(plan)) {
-        const QString path = staging.filePath(*member.target);
-        const QString error = extractMember(archive, member, path, done, total, progress);
-        if (progress.cancelled) {
-            content.cancelled = true;
-            return content;
-        }
-        if (!error.isEmpty()) {
-            content.error = error;
-            return content;
-        }
-        // A later member of the same name replaces the earlier one.
-        bool replaced = false;
-        for (StagedDocument& staged : content.documents) {
-            if (staged.relativePath == *member.target) {
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            content.documents.append({*member.target, path});
-    }
-    return content;
-}
-
 } // namespace
-
-QByteArray backupConfigText(const Json& config) {
-    if (config.is_object() && config.contains("settings") && config["settings"].is_object() &&
-        config["settings"].contains("notam_api_key")) {
-        Json copy = config;
-        copy["settings"]["notam_api_key"] = "";
-        return QByteArray::fromStdString(copy.dump(2, ' ', false, Json::error_handler_t::replace));
-    }
-    return QByteArray::fromStdString(config.dump(2, ' ', false, Json::error_handler_t::replace));
-}
 
 ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& config,
                                       const QString& documentsDir, const QDateTime& now,
-                                      const ArchiveProgress& report) {
-    ArchiveWriteResult result;
-    const auto failed = [&](const QString& why) {
-        result.error =
-            QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2").arg(shown(targetPath), why);
-        return result;
-    };
-
-    QList<QPair<QString, QString>> files; // path on disk, member name
-    if (!documentsDir.isEmpty() && QFileInfo(documentsDir).isDir())
-        collectFiles(documentsDir, BACKUP_DOCUMENTS_MEMBER + QLatin1Char('/'), files);
-
+                                      const ArchiveProgress& progress) {
     QString error;
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* target = fileSource(targetPath, &ze);
-    if (!target) {
-        error = zipError(&ze);
-        zip_error_fini(&ze);
-        return failed(error);
-    }
-    zip_error_fini(&ze);
-    zip_t* archive = openOnSource(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
-        return failed(error);
+    const BackupArchiveCalls* calls = backupArchiveCalls(&error);
+    if (!calls)
+        return {QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
+                    .arg(shown(targetPath), error)};
+    return calls->write(targetPath, config, documentsDir, now, progress);
+}
 
-    const auto abandon = [&](const QString& why) {
-        zip_discard(archive); // nothing is written: the target stays as it was
-        return failed(why);
-    };
+BackupContent readBackupArchive(const QString& archivePath, const QString& stagingDir, bool windowsRules,
+                                const ArchiveProgress& progress) {
+    QString error;
+    const BackupArchiveCalls* calls = backupArchiveCalls(&error);
+    if (!calls) {
+        BackupContent content;
+        content.error = error;
+        return content;
+    }
+    return calls->readFile(archivePath, stagingDir, windowsRules, progress);
+}
 
-    // libzip reads from the buffer only at zip_close; the text lives until then.
-    const QByteArray configText = backupConfigText(config);
-    zip_source_t* configSource =
-        zip_source_buffer(archive, configText.constData(), zip_uint64_t(configText.size()), 0);
-    if (!configSource)
-        return abandon(zipError(archive));
-    const zip_int64_t configIndex =
-        zip_file_add(archive, BACKUP_CONFIG_MEMBER.toUtf8().constData(), configSource, ZIP_FL_ENC_UTF_8);
-    if (configIndex < 0) {
-        zip_source_free(configSource);
-        return abandon(zipError(archive));
+BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
+                                const ArchiveProgress& progress) {
+    QString error;
+    const BackupArchiveCalls* calls = backupArchiveCalls(&error);
+    if (!calls) {
+        BackupContent content;
+        content.error = error;
+        return content;
     }
-    zip_set_file_compression(archive, zip_uint64_t(configIndex), ZIP_CM_DEFLATE, 0);
-    zip_file_set_mtime(archive, zip_uint64_t(configIndex), time_t(now.toSecsSinceEpoch()), 0);
-
-    for (const auto& [path, member] : std::as_const(files)) {
-        zip_error_init(&ze);
-        zip_source_t* source = fileSource(path, &ze);
-        if (!source) {
-            const QString why = QStringLiteral("%1: %2").arg(shown(path), zipError(&ze));
-            zip_error_fini(&ze);
-            return abandon(why);
-        }
-        zip_error_fini(&ze);
-        // Names are stored in UTF-8; libzip sets the language-encoding flag when one is not ASCII.
-        const zip_int64_t index =
-            zip_file_add(archive, member.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            return abandon(QStringLiteral("%1: %2").arg(member, zipError(archive)));
-        }
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-        const QDateTime modified = QFileInfo(path).lastModified();
-        if (modified.isValid())
-            zip_file_set_mtime(archive, zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0);
-    }
-
-    Progress progress{&report, false};
-    if (report) {
-        zip_register_progress_callback_with_state(archive, 0.001, progressCallback, nullptr, &progress);
-        zip_register_cancel_callback_with_state(archive, cancelCallback, nullptr, &progress);
-    }
-    if (zip_close(archive) != 0) {
-        const zip_error_t* closeError = zip_get_error(archive);
-        const bool cancelled = progress.cancelled || zip_error_code_zip(closeError) == ZIP_ER_CANCELLED;
-        const QString why = zipError(archive);
-        zip_discard(archive);
-        if (cancelled) {
-            result.cancelled = true;
-            return result;
-        }
-        return failed(why);
-    }
-    return result;
+    return calls->readBytes(archiveBytes, stagingDir, windowsRules, progress);
 }
 
 bool looksLikeZip(const QByteArray& head, const QByteArray& tail) {
@@ -418,89 +70,6 @@ bool isZipFile(const QString& path) {
     const qint64 tailSize = std::min<qint64>(file.size(), 22 + 65535);
     file.seek(file.size() - tailSize);
     return looksLikeZip(head, file.read(tailSize));
-}
-
-std::optional<QString> documentMemberTarget(const QString& memberName, bool windowsRules) {
-    QString name = memberName;
-    if (windowsRules)
-        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
-        return std::nullopt;
-    if (name.startsWith(QLatin1Char('/')))
-        return std::nullopt; // a root
-    const QStringList components = name.split(QLatin1Char('/'));
-    if (components.first() != BACKUP_DOCUMENTS_MEMBER)
-        return std::nullopt;
-    QStringList relative;
-    for (qsizetype i = 1; i < components.size(); ++i) {
-        const QString& component = components.at(i);
-        if (component.isEmpty() || component == QLatin1String("."))
-            continue;
-        if (component == QLatin1String("..") || isDriveComponent(component))
-            return std::nullopt;
-        if (component.contains(QChar(0)))
-            return std::nullopt;
-        if (windowsRules && windowsAltersComponent(component))
-            return std::nullopt;
-        relative << component;
-    }
-    if (relative.isEmpty())
-        return std::nullopt;
-    return relative.join(QLatin1Char('/'));
-}
-
-namespace {
-// Opens the archive on a source (taken over, freed on failure) and reads it whole.
-BackupContent readFromSource(zip_source_t* source, qint64 archiveSize, const QString& stagingDir,
-                             bool windowsRules, const ArchiveProgress& progress) {
-    BackupContent content;
-    QString error;
-    zip_t* archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive) {
-        content.error = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error);
-        return content;
-    }
-    content = readArchive(archive, archiveSize, stagingDir, windowsRules, progress);
-    zip_discard(archive);
-    return content;
-}
-} // namespace
-
-BackupContent readBackupArchive(const QString& archivePath, const QString& stagingDir, bool windowsRules,
-                                const ArchiveProgress& progress) {
-    BackupContent content;
-    const QFileInfo info(archivePath);
-    if (!info.isFile()) {
-        content.error = QStringLiteral("Datei nicht gefunden: %1").arg(shown(archivePath));
-        return content;
-    }
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* source = fileSource(archivePath, &ze);
-    if (!source) {
-        content.error =
-            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(shown(archivePath), zipError(&ze));
-        zip_error_fini(&ze);
-        return content;
-    }
-    zip_error_fini(&ze);
-    return readFromSource(source, info.size(), stagingDir, windowsRules, progress);
-}
-
-BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
-                                const ArchiveProgress& progress) {
-    BackupContent content;
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* source =
-        zip_source_buffer_create(archiveBytes.constData(), zip_uint64_t(archiveBytes.size()), 0, &ze);
-    if (!source) {
-        content.error = zipError(&ze);
-        zip_error_fini(&ze);
-        return content;
-    }
-    zip_error_fini(&ze);
-    return readFromSource(source, archiveBytes.size(), stagingDir, windowsRules, progress);
 }
 
 QString installStagedDocuments(const QList<StagedDocument>& documents, const QString& documentsDir) {
