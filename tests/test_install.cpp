@@ -2,6 +2,7 @@
 // cmake --install into a temporary prefix: the program, its assets, the menu entry that the
 // freedesktop validator accepts, the AppStream record and the icon in every hicolor size; the
 // installed program starts from there.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -84,6 +85,32 @@ private slots:
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.size(), QSize(size, size));
         QVERIFY(icon.hasAlphaChannel());
+    }
+
+    // The installed program loads libzip's module from lib/dashboard at the first backup. A test
+    // program that writes backups, put beside the installed program, stands in for it.
+    void zipModuleIsFoundBesideTheInstalledProgram() {
+        QVERIFY(QFileInfo(prefix.filePath("lib/dashboard/libdashboard_zip.so")).isFile());
+        const QString backupTest =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("test_backup_archive"));
+        QVERIFY2(QFileInfo(backupTest).isExecutable(), qPrintable(backupTest));
+        QTemporaryDir elsewhere;
+        const QString installed = prefix.filePath("bin/backup_stand_in");
+        const QString alone = elsewhere.filePath("bin/backup_stand_in");
+        QVERIFY(QDir().mkpath(elsewhere.filePath("bin")));
+        QVERIFY(QFile::copy(backupTest, installed));
+        QVERIFY(QFile::copy(backupTest, alone));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        int code = 0;
+        QString output = run(installed, {QStringLiteral("archiveLayout")}, &code, env);
+        QVERIFY2(code == 0, qPrintable(output));
+        output = run(alone, {QStringLiteral("archiveLayout")}, &code, env);
+        QVERIFY2(code != 0, qPrintable(output));
+        QVERIFY2(output.contains(QString::fromUtf8("Das ZIP-Modul konnte nicht geladen werden: "
+                                                   "libdashboard_zip.so nicht gefunden")),
+                 qPrintable(output));
+        QFile::remove(installed);
     }
 
     void installedProgramStarts() {
