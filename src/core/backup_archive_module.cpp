@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
-#include <mutex>
+#include <memory>
 
 namespace {
 
 struct Loaded {
+    // Its destruction leaves the module loaded: its functions are called for as long as the
+    // program runs.
+    std::unique_ptr<QLibrary> library;
     const BackupArchiveCalls* calls = nullptr;
     QString error;
 };
@@ -29,12 +32,10 @@ Loaded load() {
     for (const QString& path : moduleCandidates()) {
         if (!QFileInfo::exists(path))
             continue;
-        // Never unloaded: its functions are called for as long as the program runs.
-        auto* library = new QLibrary(path);
+        auto library = std::make_unique<QLibrary>(path);
         const auto entry = reinterpret_cast<Entry>(library->resolve("dashboard_backup_archive_calls"));
         if (!entry) {
             failures << library->errorString();
-            delete library;
             continue;
         }
         const BackupArchiveCalls* calls = entry();
@@ -42,15 +43,15 @@ Loaded load() {
             failures
                 << QStringLiteral("%1 passt nicht zu diesem Programm").arg(QDir::toNativeSeparators(path));
             library->unload();
-            delete library;
             continue;
         }
-        return {calls, {}};
+        return {std::move(library), calls, {}};
     }
     if (failures.isEmpty())
         failures << QStringLiteral("%1 nicht gefunden").arg(QStringLiteral(DASHBOARD_ZIP_MODULE_FILE));
-    return {nullptr, QStringLiteral("Das ZIP-Modul konnte nicht geladen werden: ") +
-                         failures.join(QStringLiteral("; "))};
+    return {nullptr, nullptr,
+            QStringLiteral("Das ZIP-Modul konnte nicht geladen werden: ") +
+                failures.join(QStringLiteral("; "))};
 }
 
 } // namespace
