@@ -16,6 +16,12 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+BackupContent unreadable(const QString& error) {
+    BackupContent content;
+    content.error = error;
+    return content;
+}
+
 } // namespace
 
 ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& config,
@@ -33,24 +39,14 @@ BackupContent readBackupArchive(const QString& archivePath, const QString& stagi
                                 const ArchiveProgress& progress) {
     QString error;
     const BackupArchiveCalls* calls = backupArchiveCalls(&error);
-    if (!calls) {
-        BackupContent content;
-        content.error = error;
-        return content;
-    }
-    return calls->readFile(archivePath, stagingDir, windowsRules, progress);
+    return calls ? calls->readFile(archivePath, stagingDir, windowsRules, progress) : unreadable(error);
 }
 
 BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
                                 const ArchiveProgress& progress) {
     QString error;
     const BackupArchiveCalls* calls = backupArchiveCalls(&error);
-    if (!calls) {
-        BackupContent content;
-        content.error = error;
-        return content;
-    }
-    return calls->readBytes(archiveBytes, stagingDir, windowsRules, progress);
+    return calls ? calls->readBytes(archiveBytes, stagingDir, windowsRules, progress) : unreadable(error);
 }
 
 bool looksLikeZip(const QByteArray& head, const QByteArray& tail) {
