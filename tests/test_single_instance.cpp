@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,6 +76,33 @@ private slots:
         SingleInstance other(folder.path(), home.filePath("other"));
         QCOMPARE(other.claim(), SingleInstance::Role::First);
         QVERIFY(first.serverName() != other.serverName());
+    }
+
+    // A private runtime folder keeps everybody else from the socket; in a shared folder the
+    // socket itself is for its owner only. Either way the second start reaches the first.
+    void socketOnlyForItsOwner_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("socketGuarded");
+        QTest::addRow("private folder") << 0700 << false;
+        QTest::addRow("shared folder like /tmp") << 01777 << true;
+        QTest::addRow("folder others may enter") << 0755 << true;
+    }
+    void socketOnlyForItsOwner() {
+        QFETCH(int, folderMode);
+        QFETCH(bool, socketGuarded);
+        QTemporaryDir folder;
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), mode_t(folderMode)) == 0);
+        SingleInstance first(folder.path(), home.filePath("data"));
+        QCOMPARE(first.claim(), SingleInstance::Role::First);
+        if (socketGuarded) {
+            struct stat info {};
+            QVERIFY(::stat(QFile::encodeName(first.serverName()).constData(), &info) == 0);
+            QCOMPARE(info.st_mode & 077, mode_t(0));
+        }
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        SingleInstance second(folder.path(), home.filePath("data"));
+        QCOMPARE(second.claim(), SingleInstance::Role::HandedOver);
+        QVERIFY(raised.wait(3000));
     }
 
     void leftoversOfAKilledCopyNeverBlock() {

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -80,6 +81,19 @@ private:
 };
 #endif
 
+// Whether only we can enter the folder (ours, no rights for group and others, no link), as the
+// runtime folder of a session is: nobody else can then reach a socket inside it.
+bool isPrivateFolder(const QString& folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return false;
+#else
+    struct stat info {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+#endif
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& runtimeFolder, const QString& dataFolder, QObject* parent)
@@ -132,7 +146,11 @@ SingleInstance::Role SingleInstance::claim() {
     // Nobody answers: a socket file left behind by a killed copy goes.
     QLocalServer::removeServer(m_serverName);
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // In a shared folder (the temporary folder when a session has no runtime folder) Qt guards
+    // the socket itself, by making it in a private folder first and moving it out: half a
+    // millisecond of every start that a private folder does not need.
+    if (!isPrivateFolder(QFileInfo(m_serverName).absolutePath()))
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_serverName)) {
         consoleLine(QStringLiteral("Einzelstart"), m_server->errorString());
         return Role::First;
