@@ -10,8 +10,9 @@
 // Two checks of the screen probe run beside them: a frame held back 200 ms inside its paint, and a
 // window that shows its text 200 ms after an empty first frame, must both come out about 200 ms after
 // the window with text (the paint-event column sees neither). The program fails when they do not.
-// BENCH_STARTUP_RUNS (at least 7), BENCH_STARTUP_SCREEN ("1920x1080x24"), BENCH_STARTUP_SNAPSHOTS (a
-// path stem: each frame found is saved as PNG, to look at while developing).
+// BENCH_STARTUP_RUNS (15 unless set, at least 7: single starts vary by a third on a shared machine),
+// BENCH_STARTUP_SCREEN ("1920x1080x24"), BENCH_STARTUP_SNAPSHOTS (a path stem: each frame found is
+// saved as PNG, to look at while developing).
 #include "bench_entries.h"
 #include "core/json.h"
 #include "screen_probe.h"
@@ -258,7 +259,9 @@ double loadAverage() {
 }
 
 int run() {
-    const int runs = std::max(7, qEnvironmentVariableIntValue("BENCH_STARTUP_RUNS"));
+    bool runsSet = false;
+    const int asked = qEnvironmentVariableIntValue("BENCH_STARTUP_RUNS", &runsSet);
+    const int runs = runsSet ? std::max(7, asked) : 15;
     QTemporaryDir homeTabs;
     QTemporaryDir homeLong;
     QTemporaryDir homeBare;
