@@ -12,7 +12,9 @@
 // the window with text (the paint-event column sees neither). The program fails when they do not.
 // BENCH_STARTUP_RUNS (15 unless set, at least 7: single starts vary by a third on a shared machine),
 // BENCH_STARTUP_SCREEN ("1920x1080x24"), BENCH_STARTUP_SNAPSHOTS (a path stem: each frame found is
-// saved as PNG, to look at while developing).
+// saved as PNG, to look at while developing), BENCH_STARTUP_BASELINE (the path of another build of the
+// dashboard, run interleaved with 20x50 as "baseline_20x50", for comparing two builds on a noisy
+// machine), BENCH_STARTUP_IDLE=0 (leaves out the idle measurements of about two and a half minutes).
 #include "bench_entries.h"
 #include "core/json.h"
 #include "screen_probe.h"
@@ -269,7 +271,8 @@ int run() {
     writeConfig(homeLong.path(), 1, 1000);
     const auto home = [](const QTemporaryDir& dir) { return dir.path().toLocal8Bit(); };
     const Env text = {{"BARE_WINDOW_TEXT", "1"}};
-    const std::vector<Program> programs = {
+    const QByteArray baseline = qgetenv("BENCH_STARTUP_BASELINE");
+    std::vector<Program> programs = {
         {"bare_window", BARE_WINDOW_BINARY, home(homeBare), {}, false},
         {"bare_window_with_text", BARE_WINDOW_BINARY, home(homeBare), text, true},
         {"dashboard_20x50", DASHBOARD_BINARY, home(homeTabs), {}, true},
@@ -286,6 +289,8 @@ int run() {
          {{"BARE_WINDOW_TEXT_AFTER_MS", "200"}},
          true},
     };
+    if (!baseline.isEmpty())
+        programs.push_back({"baseline_20x50", baseline.constData(), home(homeTabs), {}, true});
 
     const double loadBefore = loadAverage();
     const QByteArray screenSize = qgetenv("BENCH_STARTUP_SCREEN");
@@ -346,6 +351,11 @@ int run() {
                     s["check_paint_delay_200"].median - floor, expected);
         std::printf("probe_check_%s_text_after_200 %.1f ms (%s)\n", column,
                     s["check_text_after_200"].median - floor, expected);
+        if (!baseline.isEmpty()) {
+            std::printf("startup_%s_baseline_20x50 %.1f ms\n", column, s["baseline_20x50"].median);
+            std::printf("startup_%s_ratio_20x50_to_baseline %.3f x\n", column,
+                        s["dashboard_20x50"].median / s["baseline_20x50"].median);
+        }
     };
     printColumn("screen", "expected about 200", screen);
     printColumn("offscreen", "a paint event sees neither: about 0", paint);
@@ -360,6 +370,8 @@ int run() {
     std::fflush(stdout);
 
     const Program& tabs = programs[2];
+    bool idleSet = false;
+    const bool idle = qEnvironmentVariableIntValue("BENCH_STARTUP_IDLE", &idleSet) != 0 || !idleSet;
     const auto printIdle = [](const char* column, const IdleRun& run) {
         std::printf("idle_cpu%s_20x50 %.2f percent (goal < 0.2)\n", column, run.settled.cpuPercent);
         std::printf("idle_wakeups%s_20x50 %.1f per_second (goal <= 4)\n", column,
@@ -370,9 +382,11 @@ int run() {
                     run.soonAfterStart.wakeupsPerSecond);
         std::fflush(stdout);
     };
-    printIdle("", measureIdle(tabs, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr));
-    printIdle("_screen",
-              measureIdle(tabs, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.display()}}, &watcher));
+    if (idle) {
+        printIdle("", measureIdle(tabs, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr));
+        printIdle("_screen",
+                  measureIdle(tabs, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.display()}}, &watcher));
+    }
     std::printf("startup_load_average_after %.2f load\n", loadAverage());
 
     // The probe must see a frame held back by 200 ms about 200 ms later; otherwise its numbers mean nothing.
