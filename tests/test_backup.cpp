@@ -235,7 +235,7 @@ void BackupTest::importPlainConfiguration() {
     DashboardApp& app = fixture.start();
     const QString path = fixture.home.filePath("konfiguration.txt");
     // An older file that still holds the NOTAM key in clear.
-    writeFile(path, R"({"tabs": {"Neu": ["https://www.example.org/a", "/tmp/Bericht.pdf"]},
+    writeFile(path, R"({"tabs": {"Neu": ["https://www.example.org/a", "/tmp/Bericht.pdf", "https://"]},
                         "settings": {"notam_api_key": "alt-key"}})");
     fixture.prompts.answers << path;
     app.backup().import_config();
@@ -244,7 +244,9 @@ void BackupTest::importPlainConfiguration() {
     QCOMPARE(tabKeys(disk), QStringList{"Neu"});
     QCOMPARE(QString::fromStdString(disk["tabs"]["Neu"].dump()),
              QStringLiteral(R"([{"type":"website","name":"example.org","path":"https://www.example.org/a"},)"
-                            R"({"type":"file","name":"Bericht","path":"/tmp/Bericht.pdf"}])"));
+                            R"({"type":"file","name":"Bericht","path":"/tmp/Bericht.pdf"},)"
+                            // A text that names no host gets the name any nameless entry gets.
+                            R"({"type":"website","name":"Ohne Name","path":"https://"}])"));
     // A document without settings is shown with the default header colour at once.
     QCOMPARE(jtext(disk["settings"]["header_color"]), QStringLiteral("#DDE3EA"));
     QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
