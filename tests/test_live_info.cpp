@@ -88,25 +88,40 @@ private slots:
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<int>("ipapiStatus");
         QTest::addColumn<QString>("ipapiBody");
+        QTest::addColumn<int>("ipApiStatus");
         QTest::addColumn<QString>("ipApiBody");
+        QTest::addColumn<int>("forecastStatus");
         QTest::addColumn<QString>("location");
         QTest::addColumn<int>("ipServiceHits");
+        const QString ipapiOk = QString::fromStdString(fixture("ipapi_ok.json"));
+        const QString ipApiOk = QString::fromStdString(fixture("ip-api_ok.json"));
         QTest::newRow("ipapi rate-limited: IP-API")
-            << QByteArray("{}") << 429 << QString::fromStdString(fixture("ipapi_ratelimited.json"))
-            << QString::fromStdString(fixture("ip-api_ok.json"))
-            << QString::fromUtf8("📍 Munich, Bavaria, Germany") << 2;
+            << QByteArray("{}") << 429 << QString::fromStdString(fixture("ipapi_ratelimited.json")) << 200
+            << ipApiOk << 200 << QString::fromUtf8("📍 Munich, Bavaria, Germany") << 2;
         QTest::newRow("neither answers usefully")
-            << QByteArray("{}") << 200 << "<html>"
-            << "{\"status\": \"fail\"}" << QString::fromUtf8("📍 Standort nicht ermittelbar") << 2;
+            << QByteArray("{}") << 200 << "<html>" << 200 << "{\"status\": \"fail\"}" << 200
+            << QString::fromUtf8("📍 Standort nicht ermittelbar") << 2;
         QTest::newRow("manual place: no IP service asked")
-            << QByteArray(BERLIN) << 200 << QString() << QString()
+            << QByteArray(BERLIN) << 200 << QString() << 200 << QString() << 200
+            << QString::fromUtf8("📍 Berlin, Deutschland") << 0;
+        // The answers are read whatever their HTTP status.
+        QTest::newRow("ipapi place behind an error status")
+            << QByteArray("{}") << 403 << ipapiOk << 200 << ipApiOk << 200
+            << QString::fromUtf8("📍 Frankfurt am Main, Hesse, Germany") << 1;
+        QTest::newRow("IP-API place behind an error status")
+            << QByteArray("{}") << 200 << "{}" << 503 << ipApiOk << 200
+            << QString::fromUtf8("📍 Munich, Bavaria, Germany") << 2;
+        QTest::newRow("weather behind an error status")
+            << QByteArray(BERLIN) << 200 << QString() << 200 << QString() << 500
             << QString::fromUtf8("📍 Berlin, Deutschland") << 0;
     }
     void placeSources() {
         QFETCH(QByteArray, config);
         QFETCH(int, ipapiStatus);
         QFETCH(QString, ipapiBody);
+        QFETCH(int, ipApiStatus);
         QFETCH(QString, ipApiBody);
+        QFETCH(int, forecastStatus);
         QFETCH(QString, location);
         QFETCH(int, ipServiceHits);
         // Both IP services answer on "/json/": the first request goes to ipapi, the second to IP-API.
@@ -119,10 +134,15 @@ private slots:
                 response.status = ipapiStatus;
                 response.set_content(first, JSON);
             } else {
+                response.status = ipApiStatus;
                 response.set_content(second, JSON);
             }
         });
-        live.server.serve("/v1/forecast", fixture("openmeteo_forecast_ok.json"), JSON);
+        const std::string forecast = fixture("openmeteo_forecast_ok.json");
+        live.server.on("/v1/forecast", [=](const httplib::Request&, httplib::Response& response) {
+            response.status = forecastStatus;
+            response.set_content(forecast, JSON);
+        });
         live.server.status("/json/planetary_k_index_1m.json", 503, "");
         live.server.start();
         AppFixture fixture;
