@@ -29,6 +29,13 @@ QColor textColor(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
 }
 
+// The label shows its text as written, tags and all: one line as wide as the whole text.
+bool showsLiterally(const QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    const QSize hint = label->sizeHint();
+    return hint.height() < 2 * metrics.height() && hint.width() >= metrics.horizontalAdvance(label->text());
+}
+
 const char* const JSON = "application/json";
 const char* const BERLIN =
     "{\"settings\": {\"manual_location\": {\"city\": \"Berlin\", \"region\": \"\", \"country\": "
@@ -82,6 +89,35 @@ private slots:
         app.header().apply_header_color();
         QCOMPARE(app.header().kp_label()->palette().color(QPalette::Window), QColor("#1E3A8A"));
         QCOMPARE(textColor(app.header().kp_label()), QColor("#EAB308"));
+    }
+
+    // Names and values from the services are texts, never markup for the labels.
+    void serviceTextsShownAsWritten() {
+        LiveServer live;
+        live.server.serve("/json/",
+                          R"({"city":"<b>Ort</b><br>Zeile","region":"<h1>Land</h1>","country_name":"X",)"
+                          R"("latitude":50.1,"longitude":8.6})",
+                          JSON);
+        live.server.serve("/v1/forecast",
+                          R"({"current":{"temperature_2m":"<i>11</i><br>","relative_humidity_2m":62,)"
+                          R"("weather_code":3,"wind_speed_10m":14.8}})",
+                          JSON);
+        live.server.serve("/json/planetary_k_index_1m.json",
+                          R"([{"time_tag":"2026-05-10T21:05:00","kp_index":"<u>3</u><br>"}])", JSON);
+        live.server.start();
+        AppFixture fixture;
+        live.pointAt(fixture);
+        DashboardApp& app = fixture.start();
+        LiveInfo& info = app.liveInfo();
+        QTRY_COMPARE(info.kp_var().get(), QString::fromUtf8("☀ KP-Index: <u>3</u><br> (21:05 UTC)"));
+        QCOMPARE(info.location_var().get(), QString::fromUtf8("📍 <b>Ort</b><br>Zeile, <h1>Land</h1>, X"));
+        QCOMPARE(info.weather_var().get(),
+                 QString::fromUtf8("🌡 <i>11</i><br> °C | Bedeckt | 💧 62 % | Wind 14.8 km/h"));
+        for (const char* name : {"location_label", "weather_label", "kp_label"}) {
+            const auto* label = app.root->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(label);
+            QVERIFY2(showsLiterally(label), name);
+        }
     }
 
     void placeSources_data() {
