@@ -47,6 +47,10 @@ private slots:
         // On the default light header the title and version are dark from the start.
         QCOMPARE(textColor(header.title_label()), QColor("#334155"));
         QCOMPARE(textColor(version), QColor("#334155"));
+        // So are the info texts until their values arrive.
+        QCOMPARE(textColor(location), QColor("#334155"));
+        QCOMPARE(textColor(header.weather_label()), QColor("#334155"));
+        QCOMPARE(textColor(header.kp_label()), QColor("#334155"));
         // The newer-version notice exists but is not shown until an update is found.
         QVERIFY(!header.latest_version_label()->isVisible());
         auto* gear = app.root->findChild<QPushButton*>(QStringLiteral("settings_button"));
@@ -67,6 +71,7 @@ private slots:
         QCOMPARE(background(app.header().frame()), QColor("#1E3A8A"));
         QCOMPARE(textColor(app.header().title_label()), QColor("white"));
         QCOMPARE(textColor(app.root->findChild<QLabel*>(QStringLiteral("version_label"))), QColor("#E2E8F0"));
+        QCOMPARE(textColor(app.header().kp_label()), QColor("#EAF2FA"));
     }
 
     void notamLabelOnlyWithASource_data() {

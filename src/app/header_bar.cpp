@@ -182,6 +182,10 @@ void HeaderBar::create_header(bool notamShown) {
                        {m_locationLabel, QStringLiteral("#EAF2FA")},
                        {m_weatherLabel, QStringLiteral("#EAF2FA")}};
     applyOwnTextColors(background.name());
+    // The Kp text takes the colours of its readings later; until the first arrives it reads like
+    // the other info texts.
+    setWidgetColors(m_kpLabel, QColor(),
+                    QColor(readableOnHeader(background.name(), QStringLiteral("#EAF2FA"))));
 
     m_root->layout()->addWidget(m_header);
 }
