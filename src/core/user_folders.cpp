@@ -91,10 +91,23 @@ Result<> copyKeepingTimes(const QString& source, const QString& target) {
     return {};
 }
 
+// The walk passes over a folder it cannot list without a word; what that folder holds would never
+// be copied, yet the marker would say the job is done.
+Result<> checkListable(const QString& folder) {
+    std::error_code ec;
+    const std::filesystem::directory_iterator probe(fsPath(folder), ec);
+    if (!ec)
+        return {};
+    return Result<>::failure(QStringLiteral("Ordner kann nicht gelesen werden: %1 (%2)")
+                                 .arg(shown(folder), QString::fromLocal8Bit(ec.message().c_str())));
+}
+
 // Copies the legacy tree into the documents folder without touching files that are already there.
 // An item that cannot be copied does not stop the others; the failures are returned, one text
 // each, in the order of the walk.
 QStringList copyLegacyTree(const QString& legacyDir, const QString& documentsDir) {
+    if (const Result<> listable = checkListable(legacyDir); !listable)
+        return {listable.error()};
     // List first, copy afterwards, so folders created while copying never show up in the walk;
     // sorted, so that a folder comes before what it holds and every run goes the same way.
     QStringList items;
@@ -121,7 +134,11 @@ QStringList copyLegacyTree(const QString& legacyDir, const QString& documentsDir
         const QString target = documents.filePath(relative);
         const QFileInfo item(path);
         if (item.isDir()) {
-            if (const Result<> made = makeFolder(target); !made) {
+            Result<> made = makeFolder(target);
+            // Links to folders are not walked into, so only a real folder needs to be listable.
+            if (made && !item.isSymLink())
+                made = checkListable(path);
+            if (!made) {
                 failures << made.error();
                 failedFolders << relative + QLatin1Char('/');
             }
