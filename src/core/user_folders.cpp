@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "core/unicode_text.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -258,5 +259,7 @@ bool migrate_legacy_user_data(const UserFolders& folders, const QString& legacyD
 }
 
 QString legacyDocumentsDir() {
-    return QDir(programRootFolder()).filePath(QStringLiteral("Dokumente"));
+    // Beside the program file itself, also where an installed program keeps its resources apart.
+    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return QDir(appDir.isEmpty() ? QDir::currentPath() : appDir).filePath(QStringLiteral("Dokumente"));
 }
