@@ -345,10 +345,16 @@ void TestUserFolders::migrationKeepsExistingTargets() {
     writeFile(s.legacy + "/Projekte/plan.txt", "alt");
     writeFile(s.legacy + "/Projekte/budget.xlsx", "Budget");
     writeFile(s.folders.documentsDir + "/Projekte/plan.txt", "neu");
+    // A link to a share that is not mounted right now is the user's too.
+    writeFile(s.legacy + "/Projekte/archiv.pdf", "alt");
+    const QString share = s.home.filePath("netz/archiv.pdf");
+    const bool links = QFile::link(share, s.folders.documentsDir + "/Projekte/archiv.pdf");
 
     QVERIFY(migrate_legacy_user_data(s.folders, s.legacy));
     QCOMPARE(readFile(s.folders.documentsDir + "/Projekte/plan.txt"), QByteArray("neu"));
     QCOMPARE(readFile(s.folders.documentsDir + "/Projekte/budget.xlsx"), QByteArray("Budget"));
+    if (links)
+        QCOMPARE(QFileInfo(s.folders.documentsDir + "/Projekte/archiv.pdf").symLinkTarget(), share);
 }
 
 void TestUserFolders::secondStartCopiesNothing() {

@@ -145,7 +145,8 @@ QStringList copyLegacyTree(const QString& legacyDir, const QString& documentsDir
             }
             continue;
         }
-        if (QFileInfo::exists(target))
+        // A link whose target is missing (a share not mounted now) is the user's file all the same.
+        if (const QFileInfo existing(target); existing.exists() || existing.isSymLink())
             continue;
         Result<> copied = makeFolder(QFileInfo(target).path());
         if (copied)
