@@ -4,6 +4,7 @@
 // installed program starts from there.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -128,6 +129,35 @@ private slots:
         QVERIFY2(code == 0, qPrintable(output));
         // The built-in logo is found below share/dashboard.
         QVERIFY2(!output.contains("Headerlogo nicht gefunden"), qPrintable(output));
+    }
+
+    void documentsBesideTheInstalledProgramAreTakenOver() {
+        // Older versions kept the tab documents in "Dokumente" beside the program file, not
+        // beside its resources.
+        const QString legacy = prefix.filePath("bin/Dokumente");
+        QVERIFY(QDir().mkpath(legacy + "/Projekte"));
+        QFile old(legacy + "/Projekte/plan.txt");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("Plan für März");
+        old.close();
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.remove("LOCALAPPDATA");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        env.insert("DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1");
+        int code = 0;
+        const QString output = run(prefix.filePath("bin/dashboard"), {}, &code, env);
+        QDir(legacy).removeRecursively();
+        QVERIFY2(code == 0, qPrintable(output));
+        QFile copied(home.filePath("Orvantis/Dashboard/Dokumente/Projekte/plan.txt"));
+        QVERIFY2(copied.open(QIODevice::ReadOnly), qPrintable(output));
+        QCOMPARE(QString::fromUtf8(copied.readAll()), QString::fromUtf8("Plan für März"));
+        QVERIFY(QFileInfo::exists(home.filePath("Orvantis/Dashboard/.appdata_migration_v21")));
     }
 };
 

@@ -11,6 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -103,6 +107,42 @@ private slots:
         QVERIFY(!file.readAll().contains("aus-der-datei"));
         QTRY_COMPARE(keyring.backend.stored.value("notam_api_key"), QStringLiteral("aus-der-datei"));
         QVERIFY(!keyring.backend.started.contains(QStringLiteral("read notam_api_key")));
+    }
+
+    // When the file cannot be rewritten without the key, the user is told, as for every save.
+    void plainTextKeyThatCannotBeMovedIsReported() {
+#ifdef Q_OS_UNIX
+        AppFixture fixture;
+        const QByteArray content =
+            R"({"tabs": {"Start": []}, "settings": {"notam_api_key": "aus-der-datei"}})";
+        fixture.writeConfig(content);
+        // A file size limit makes the rewrite fail part-way, like a full disk.
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        DashboardApp& app = fixture.start();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        const ScriptedPrompts::Asked& asked = fixture.prompts.asked.first();
+        QCOMPARE(asked.kind, QStringLiteral("error"));
+        QCOMPARE(asked.title, QStringLiteral("Speichern fehlgeschlagen"));
+        QVERIFY2(asked.text.contains(fixture.configPath()), qPrintable(asked.text));
+        QCOMPARE(asked.parent, app.root);
+        // The old file stays as it was; the key is usable and in the store.
+        QFile file(fixture.configPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        QCOMPARE(jtext(app.config_data["settings"]["notam_api_key"]), QStringLiteral("aus-der-datei"));
+        QCOMPARE(fixture.credentials.read(QStringLiteral("notam_api_key")),
+                 std::optional<QString>(QStringLiteral("aus-der-datei")));
+#else
+        QSKIP("needs a file size limit");
+#endif
     }
 };
 

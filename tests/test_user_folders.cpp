@@ -13,6 +13,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -342,10 +345,16 @@ void TestUserFolders::migrationKeepsExistingTargets() {
     writeFile(s.legacy + "/Projekte/plan.txt", "alt");
     writeFile(s.legacy + "/Projekte/budget.xlsx", "Budget");
     writeFile(s.folders.documentsDir + "/Projekte/plan.txt", "neu");
+    // A link to a share that is not mounted right now is the user's too.
+    writeFile(s.legacy + "/Projekte/archiv.pdf", "alt");
+    const QString share = s.home.filePath("netz/archiv.pdf");
+    const bool links = QFile::link(share, s.folders.documentsDir + "/Projekte/archiv.pdf");
 
     QVERIFY(migrate_legacy_user_data(s.folders, s.legacy));
     QCOMPARE(readFile(s.folders.documentsDir + "/Projekte/plan.txt"), QByteArray("neu"));
     QCOMPARE(readFile(s.folders.documentsDir + "/Projekte/budget.xlsx"), QByteArray("Budget"));
+    if (links)
+        QCOMPARE(QFileInfo(s.folders.documentsDir + "/Projekte/archiv.pdf").symLinkTarget(), share);
 }
 
 void TestUserFolders::secondStartCopiesNothing() {
@@ -364,14 +373,24 @@ void TestUserFolders::secondStartCopiesNothing() {
 void TestUserFolders::failedMigrationIsRetried_data() {
     QTest::addColumn<bool>("blockedFolder");
     QTest::addColumn<bool>("brokenLink");
-    QTest::newRow("file in the way of a folder") << true << false;
-    QTest::newRow("legacy file cannot be read") << false << true;
-    QTest::newRow("both at once") << true << true;
+    QTest::addColumn<bool>("closedFolder");
+    QTest::newRow("file in the way of a folder") << true << false << false;
+    QTest::newRow("legacy file cannot be read") << false << true << false;
+    QTest::newRow("both at once") << true << true << false;
+    QTest::newRow("legacy folder cannot be listed") << false << false << true;
 }
 
 void TestUserFolders::failedMigrationIsRetried() {
     QFETCH(bool, blockedFolder);
     QFETCH(bool, brokenLink);
+    QFETCH(bool, closedFolder);
+#ifdef Q_OS_UNIX
+    if (closedFolder && geteuid() == 0)
+        QSKIP("root lists folders without read permission");
+#else
+    if (closedFolder)
+        QSKIP("needs folder permissions");
+#endif
     Setup s;
     // Files on both sides of the failing items in any order of the walk.
     const QStringList others{"a.txt", "m/n.txt", "Projektarchiv/p.txt", "z.txt", "zz/tief/unten.txt"};
@@ -390,8 +409,16 @@ void TestUserFolders::failedMigrationIsRetried() {
             QSKIP("symbolic links are not available here");
         ++failures;
     }
+    const QString closed = s.legacy + "/Geschlossen";
+    if (closedFolder) {
+        writeFile(closed + "/vertrag.pdf", "Vertrag");
+        QVERIFY(QFile::setPermissions(closed, QFile::WriteOwner | QFile::ExeOwner));
+        ++failures;
+    }
 
     const MigrationRun failed = migrate(s.folders, s.legacy);
+    if (closedFolder)
+        QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!failed.done);
     const QList<QByteArray> lines = failed.printed.split('\n');
     QCOMPARE(lines.size(), failures + 1);
@@ -402,6 +429,8 @@ void TestUserFolders::failedMigrationIsRetried() {
         QVERIFY2(failed.printed.contains("Projekte"), failed.printed.constData());
     if (brokenLink)
         QVERIFY2(failed.printed.contains("b.txt"), failed.printed.constData());
+    if (closedFolder)
+        QVERIFY2(failed.printed.contains("Geschlossen"), failed.printed.constData());
     QVERIFY(!QFileInfo::exists(markerOf(s.folders)));
     // Everything else came over in spite of the failures.
     for (const QString& name : others)
@@ -424,6 +453,8 @@ void TestUserFolders::failedMigrationIsRetried() {
     }
     if (brokenLink)
         QCOMPARE(readFile(s.folders.documentsDir + "/b.txt"), QByteArray("B"));
+    if (closedFolder)
+        QCOMPARE(readFile(s.folders.documentsDir + "/Geschlossen/vertrag.pdf"), QByteArray("Vertrag"));
 }
 
 void TestUserFolders::noLegacyFolderWritesOnlyMarker() {

@@ -68,6 +68,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
         consoleLine(problem);
 
     config_data = m_configStore.load_config();
+    if (!m_configStore.loadSaveError().isEmpty())
+        prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), m_configStore.loadSaveError());
     m_notamKey = new NotamKey(m_configStore, m_services.credentials, config_data, this);
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 

@@ -72,6 +72,7 @@ ConfigStore::ConfigStore(QString configFile, CredentialStore& credentials, bool 
 
 Json ConfigStore::load_config() {
     m_brokenFile.clear();
+    m_loadSaveError.clear();
     Json document;
     const QFileInfo info(m_configFile);
     if (!info.exists() && !info.isSymLink()) {
@@ -101,9 +102,7 @@ Json ConfigStore::load_config() {
         // This key replaces whatever the store held, so there is nothing to read later.
         settings["notam_api_key"] = keyInFile.toStdString();
         m_keyLoaded = true;
-        const QString error = save_config(document);
-        if (!error.isEmpty())
-            consoleLine(QStringLiteral("Konfiguration nicht gespeichert"), error);
+        m_loadSaveError = save_config(document);
     } else {
         settings["notam_api_key"] = "";
         m_keyLoaded = false;

@@ -32,6 +32,10 @@ public:
     // the stored key has been read, the credential store is left as it is.
     QString save_config(const Json& document);
 
+    // Why the rewrite that moved a key out of the file at the last load failed; empty when it did
+    // not fail or was not needed. The caller reports it like any failed save.
+    const QString& loadSaveError() const { return m_loadSaveError; }
+
     // True once the document carries the stored NOTAM key.
     bool notamKeyLoaded() const { return m_keyLoaded; }
     // Reads the stored key now and puts it into the document, unless that happened already.
@@ -55,6 +59,7 @@ private:
     bool m_windowsRules = false;
     bool m_keyLoaded = true; // false from a load until the stored key has been read
     QString m_brokenFile;    // a file that could not be read, kept aside before the first save
+    QString m_loadSaveError;
     // What the credential store holds as far as this object knows ("" = no entry); spares the
     // platform store a round trip on every save.
     std::optional<QString> m_storedKey;

@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "core/unicode_text.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -91,10 +92,23 @@ Result<> copyKeepingTimes(const QString& source, const QString& target) {
     return {};
 }
 
+// The walk passes over a folder it cannot list without a word; what that folder holds would never
+// be copied, yet the marker would say the job is done.
+Result<> checkListable(const QString& folder) {
+    std::error_code ec;
+    const std::filesystem::directory_iterator probe(fsPath(folder), ec);
+    if (!ec)
+        return {};
+    return Result<>::failure(QStringLiteral("Ordner kann nicht gelesen werden: %1 (%2)")
+                                 .arg(shown(folder), QString::fromLocal8Bit(ec.message().c_str())));
+}
+
 // Copies the legacy tree into the documents folder without touching files that are already there.
 // An item that cannot be copied does not stop the others; the failures are returned, one text
 // each, in the order of the walk.
 QStringList copyLegacyTree(const QString& legacyDir, const QString& documentsDir) {
+    if (const Result<> listable = checkListable(legacyDir); !listable)
+        return {listable.error()};
     // List first, copy afterwards, so folders created while copying never show up in the walk;
     // sorted, so that a folder comes before what it holds and every run goes the same way.
     QStringList items;
@@ -121,13 +135,18 @@ QStringList copyLegacyTree(const QString& legacyDir, const QString& documentsDir
         const QString target = documents.filePath(relative);
         const QFileInfo item(path);
         if (item.isDir()) {
-            if (const Result<> made = makeFolder(target); !made) {
+            Result<> made = makeFolder(target);
+            // Links to folders are not walked into, so only a real folder needs to be listable.
+            if (made && !item.isSymLink())
+                made = checkListable(path);
+            if (!made) {
                 failures << made.error();
                 failedFolders << relative + QLatin1Char('/');
             }
             continue;
         }
-        if (QFileInfo::exists(target))
+        // A link whose target is missing (a share not mounted now) is the user's file all the same.
+        if (const QFileInfo existing(target); existing.exists() || existing.isSymLink())
             continue;
         Result<> copied = makeFolder(QFileInfo(target).path());
         if (copied)
@@ -241,5 +260,7 @@ bool migrate_legacy_user_data(const UserFolders& folders, const QString& legacyD
 }
 
 QString legacyDocumentsDir() {
-    return QDir(programRootFolder()).filePath(QStringLiteral("Dokumente"));
+    // Beside the program file itself, also where an installed program keeps its resources apart.
+    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return QDir(appDir.isEmpty() ? QDir::currentPath() : appDir).filePath(QStringLiteral("Dokumente"));
 }

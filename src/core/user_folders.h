@@ -37,5 +37,5 @@ inline const QString MIGRATION_MARKER_TEXT = QStringLiteral("Dashboard V2.1 AppD
 // Returns true when the marker exists afterwards; failures print "AppData Migration: ...".
 bool migrate_legacy_user_data(const UserFolders& folders, const QString& legacyDocumentsDir);
 
-// "Dokumente" in the program's folder, where older versions kept the tab documents.
+// "Dokumente" in the folder of the program file, where older versions kept the tab documents.
 QString legacyDocumentsDir();
