@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 
 QUrl closedLocalAddress() {
     // A port the system just handed out and took back: nothing listens there.
@@ -53,6 +54,9 @@ DashboardApp& AppFixture::start() {
 void AppFixture::stop() {
     app.reset();
     window.reset();
+    // Pooled work of the program (the VPN status query, a logo being decoded) uses this fixture's
+    // platform; the program leaves it running at its end, the fixture must not go before it.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 Json AppFixture::configOnDisk() const {
