@@ -70,6 +70,8 @@ private slots:
     void rules_data();
     void rules();
     void sendsHeaders();
+    void headersStayOnHost_data();
+    void headersStayOnHost();
     void answerForGoneContextIsDropped();
     void cancelledRequestReportsOnce();
     void clientGoingFirstReportsNothing();
@@ -277,6 +279,60 @@ void TestHttpClient::sendsHeaders() {
     QCOMPARE(value("User-Agent"), std::string("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                                               "(KHTML, like Gecko) Chrome/122.0 Safari/537.36"));
     QCOMPARE(value("X-API-Key"), std::string("geheim-123"));
+}
+
+void TestHttpClient::headersStayOnHost_data() {
+    QTest::addColumn<bool>("overTls");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error"); // "other server": refused, naming the https server
+    QTest::addColumn<QString>("arrivedAt");
+    QTest::newRow("hops on the same server followed") << false << "/hop/2"
+                                                      << ""
+                                                      << "/hop/0";
+    QTest::newRow("hops on the same https server followed") << true << "/hop/1"
+                                                            << ""
+                                                            << "/hop/0";
+    QTest::newRow("hop limit kept") << false << "/hop/6"
+                                    << QString::fromUtf8("Zu viele Weiterleitungen (höchstens 5)") << "";
+    QTest::newRow("another port refused") << false << "/to-https"
+                                          << "other server"
+                                          << "";
+    QTest::newRow("https to http still refused") << true << "/to-http"
+                                                 << "Weiterleitung von https auf http abgelehnt"
+                                                 << "";
+}
+
+void TestHttpClient::headersStayOnHost() {
+    QFETCH(bool, overTls);
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    QFETCH(QString, arrivedAt);
+    if (error == QLatin1String("other server"))
+        error = QStringLiteral("Weiterleitung auf einen anderen Server abgelehnt: ") + m_tls->url("");
+    TestServer& server = overTls ? *m_tls : m_plain;
+    HttpClient client;
+    HttpRequest request;
+    request.url = QUrl(server.url(path.toStdString()));
+    request.headers = {{"X-API-Key", "geheim-123"}};
+    request.headersStayOnHost = true;
+    const int helloBefore = m_tls->hits("/hello");
+    const int insecureBefore = m_plain.hits("/only-via-https");
+    const Outcome outcome = run(client, request);
+    QVERIFY2(outcome.called, "no answer");
+    QCOMPARE(outcome.calls, 1);
+    QCOMPARE(outcome.result.error, error);
+    if (error.isEmpty()) {
+        QCOMPARE(outcome.result.body, QByteArray("angekommen"));
+        QCOMPARE(outcome.result.finalUrl.toString(), server.url(arrivedAt.toStdString()));
+        const httplib::Headers headers = server.headers(arrivedAt.toStdString());
+        const auto key = headers.find("X-API-Key");
+        QVERIFY(key != headers.end());
+        QCOMPARE(key->second, std::string("geheim-123"));
+    }
+    // Nothing went to the other server.
+    QCOMPARE(m_tls->hits("/hello"), helloBefore);
+    QCOMPARE(m_plain.hits("/only-via-https"), insecureBefore);
+    QCOMPARE(client.running(), 0);
 }
 
 void TestHttpClient::answerForGoneContextIsDropped() {

@@ -266,6 +266,51 @@ private slots:
         QVERIFY(!output.contains(key.toUtf8()));
     }
 
+    // The key goes only where the user pointed the source: a redirect on the same server is
+    // followed, one to another server fails before anything is sent there.
+    void notamKeyStaysWithItsServer_data() {
+        QTest::addColumn<bool>("toOtherServer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("redirect on the same server") << false << QStringLiteral("NOTAM 15 km: 2 aktiv");
+        QTest::newRow("redirect to another server")
+            << true << QStringLiteral("NOTAM 15 km: Verbindungsfehler");
+    }
+    void notamKeyStaysWithItsServer() {
+        QFETCH(bool, toOtherServer);
+        QFETCH(QString, text);
+        TestServer other;
+        other.serve("/notam", fixture("notam_geojson.json"), JSON);
+        other.start();
+        LiveServer live;
+        live.server.serve("/v1/forecast", fixture("openmeteo_forecast_ok.json"), JSON);
+        live.server.serve("/json/planetary_k_index_1m.json", fixture("swpc_kp_trailing_null.json"), JSON);
+        live.server.serve("/notam", fixture("notam_geojson.json"), JSON);
+        live.server.redirect("/moved", toOtherServer ? other.url("/notam").toStdString() : "/notam");
+        live.server.start();
+        AppFixture fixture;
+        live.pointAt(fixture);
+        Json config = Json::parse(BERLIN);
+        config["settings"]["notam_api_url"] = live.server.url("/moved?lat={lat}").toStdString();
+        config["settings"]["notam_api_key_header"] = "X-API-Key";
+        fixture.writeConfig(QByteArray::fromStdString(config.dump()));
+        fixture.credentials.write(QStringLiteral("notam_api_key"), QStringLiteral("geheim-4711"));
+        const QByteArray output = captureStdout([&] {
+            DashboardApp& app = fixture.start();
+            QTRY_COMPARE(app.liveInfo().notam_var().get(), text);
+        });
+        QCOMPARE(other.hits("/notam"), 0);
+        QCOMPARE(live.server.hits("/notam"), toOtherServer ? 0 : 1);
+        if (!toOtherServer) {
+            const httplib::Headers headers = live.server.headers("/notam");
+            const auto sent = headers.find("X-API-Key");
+            QVERIFY(sent != headers.end());
+            QCOMPARE(QString::fromStdString(sent->second), QStringLiteral("geheim-4711"));
+        } else {
+            QVERIFY2(output.contains("NOTAM-Abfrage Fehler: "), output.constData());
+        }
+        QVERIFY(!output.contains("geheim-4711"));
+    }
+
     void notamStatesWithoutAQuery_data() {
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<QString>("text");

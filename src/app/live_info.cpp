@@ -205,8 +205,11 @@ void LiveInfo::load_notam_status(Step next) {
         return;
     }
     HttpRequest request = httpRequest(url.url, 15000);
-    if (key.header)
+    if (key.header) {
         request.headers.append({key.header->name, key.header->value});
+        // The key is for the configured source, not for wherever it redirects to.
+        request.headersStayOnHost = true;
+    }
     const double lat = *m_currentLat;
     const double lon = *m_currentLon;
     fetch(request, [this, next, lat, lon](const HttpResult& result) {

@@ -31,6 +31,27 @@ bool isWebAddress(const QUrl& url) {
            !url.host().isEmpty();
 }
 
+bool isHttps(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+int effectivePort(const QUrl& url) {
+    return url.port(isHttps(url) ? 443 : 80);
+}
+
+// The same host and port, or the step from http to https on the standard ports.
+bool staysOnHost(const QUrl& from, const QUrl& to) {
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (isHttps(from) == isHttps(to))
+        return effectivePort(from) == effectivePort(to);
+    return isHttps(to) && effectivePort(from) == 80 && effectivePort(to) == 443;
+}
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace
 
 // One running request: its reply, its file in download mode, and where its answer goes.
@@ -59,14 +80,18 @@ public:
     QString fileError() const { return m_file ? m_file->errorString() : QString(); }
 
     void begin(QNetworkReply* reply) {
-        m_reply = reply;
-        reply->setReadBufferSize(READ_BUFFER_BYTES);
-        connect(reply, &QNetworkReply::readyRead, this, [this] { read(); });
-        connect(reply, &QNetworkReply::finished, this, [this] { finished(); });
+        follow(reply);
         if (m_request.deadlineMs >= 0) {
             const int deadline = m_request.deadlineMs > 0 ? m_request.deadlineMs : 2 * m_request.timeoutMs;
             QTimer::singleShot(deadline, this, [this, deadline] { fail(timeoutText(deadline)); });
         }
+    }
+
+    void follow(QNetworkReply* reply) {
+        m_reply = reply;
+        reply->setReadBufferSize(READ_BUFFER_BYTES);
+        connect(reply, &QNetworkReply::readyRead, this, [this] { read(); });
+        connect(reply, &QNetworkReply::finished, this, [this] { finished(); });
     }
 
     // Reports an error from the event loop, never from inside get() or download().
@@ -162,6 +187,8 @@ private:
     void finished() {
         if (m_ended || !read())
             return;
+        if (m_request.headersStayOnHost && redirectedOnHost())
+            return;
         HttpResult result = resultSoFar();
         switch (m_reply->error()) {
         case QNetworkReply::NoError:
@@ -188,6 +215,37 @@ private:
             result.error = m_file->errorString();
         result.body = std::exchange(m_body, {});
         complete(std::move(result));
+    }
+
+    // Requests whose headers stay on their host follow their redirects here, hop by hop, under
+    // the same rules as Qt's own (hop limit, never from https to http). True when the answer was
+    // a redirect: it has been followed, or the transfer has ended with the refusal.
+    bool redirectedOnHost() {
+        const int status = httpStatus(m_reply);
+        const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (m_reply->error() != QNetworkReply::NoError || !isRedirectStatus(status) || target.isEmpty())
+            return false;
+        const QUrl from = m_reply->url();
+        const QUrl to = from.resolved(target);
+        if (++m_hops > m_request.maxRedirects)
+            fail(QStringLiteral("Zu viele Weiterleitungen (höchstens %1)").arg(m_request.maxRedirects));
+        else if (isHttps(from) && !isHttps(to))
+            fail(QStringLiteral("Weiterleitung von https auf http abgelehnt"));
+        else if (!isWebAddress(to) || !staysOnHost(from, to))
+            fail(QStringLiteral("Weiterleitung auf einen anderen Server abgelehnt: %1")
+                     .arg(to.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                             QUrl::RemoveFragment)));
+        else {
+            QNetworkReply* done = m_reply.data();
+            done->disconnect(this);
+            done->deleteLater();
+            m_body.clear();
+            m_received = 0;
+            HttpRequest next = m_request;
+            next.url = to;
+            follow(m_client->m_network->get(networkRequest(next)));
+        }
+        return true;
     }
 
     void complete(HttpResult result) {
@@ -238,6 +296,7 @@ private:
     std::unique_ptr<QSaveFile> m_file;
     QByteArray m_body;
     qint64 m_received = 0;
+    int m_hops = 0; // redirects followed by the transfer itself
     bool m_ended = false;
 };
 
@@ -258,7 +317,11 @@ QNetworkRequest HttpClient::networkRequest(const HttpRequest& request) {
     for (const auto& [name, value] : request.headers)
         out.setRawHeader(name, value);
     // Followed, but never from https down to http.
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Headers that stay on their host: redirects are followed by the transfer itself, which checks
+    // each target first (Qt 6.4's user-verified redirects send some hops twice).
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     request.headersStayOnHost ? QNetworkRequest::ManualRedirectPolicy
+                                               : QNetworkRequest::NoLessSafeRedirectPolicy);
     out.setMaximumRedirectsAllowed(std::max(0, request.maxRedirects));
     out.setTransferTimeout(std::max(1, request.timeoutMs));
     return out;

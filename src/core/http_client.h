@@ -29,6 +29,9 @@ struct HttpRequest {
     bool readErrorBodies = false;
     // Redirects are followed up to this many hops, never from https to http.
     int maxRedirects = 5;
+    // For headers that carry a secret: a redirect to another host or port fails instead of taking
+    // them there (http to https on the standard ports stays on the host).
+    bool headersStayOnHost = false;
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
