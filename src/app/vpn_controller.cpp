@@ -171,6 +171,9 @@ bool VpnController::rename_vpn_profile(int index, const QString& new_name) {
                 entry.second.name = name;
         }
     }
+    // A running direct connection records its profile again at every success line.
+    if (m_run && m_run->profile.path == path)
+        m_run->profile.name = name;
     m_app.save_config();
     return true;
 }
@@ -683,6 +686,11 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
         const GuiLogVerdict verdict =
             judgeGuiConnectLog(tail, logModificationTime(watch->logPath), watch->startTime);
         if (verdict.kind == GuiLogVerdict::Up) {
+            // The connecting entry carries a rename made while the watch ran.
+            for (const auto& entry : m_connecting) {
+                if (entry.first == watch->profileKey && entry.second.path == watch->profile.path)
+                    watch->profile = entry.second;
+            }
             finish();
             putActive(watch->profileKey, watch->profile);
             m_activeProfile = watch->profile;
