@@ -476,6 +476,37 @@ private slots:
         QCOMPARE(guiVpn.activeProfile()->name, QStringLiteral("Zentrallager"));
     }
 
+    // OpenVPN runs in the profile's folder, so a profile listed with a path relative to the working
+    // folder is handed over as an absolute path.
+    void relativeProfilePathReachesOpenVpn() {
+        AppFixture fixture;
+        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        const QString script = p("fake-openvpn");
+        writeFile(script, "#!/bin/sh\n[ -f \"$2\" ] || { echo \"fehlt: $2\"; exit 1; }\n"
+                          "echo 'Initialization Sequence Completed'\nsleep 30\n");
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+        writeFile(p("vpn/office.ovpn"), "client\n");
+        fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() +
+                            "\", \"dashboard_name_v21_migrated\": true}}");
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        const QString relative = QDir::current().relativeFilePath(p("vpn/office.ovpn"));
+        QVERIFY(QDir::isRelativePath(relative));
+        QStringList failures;
+        bool up = false;
+        vpn.start_vpn(
+            {"Büro", relative, {}}, [&](const VpnProfile&) { up = true; },
+            [&](const QString& t) { failures << t; });
+        QCOMPARE(fixture.processes.started.last().arguments.mid(1, 2),
+                 (QStringList{"--config", QFileInfo(p("vpn/office.ovpn")).absoluteFilePath()}));
+        QTRY_VERIFY(up || !failures.isEmpty());
+        QCOMPARE(failures, QStringList{});
+        bool stopped = false;
+        vpn.stop_vpn([&] { stopped = true; });
+        QTRY_VERIFY(stopped);
+    }
+
     void directStartFailuresLeaveNoCredentialsFile() {
         // A temporary folder of its own: tests running beside this one make credentials files too.
         QTemporaryDir privateTemp;

@@ -416,7 +416,14 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
             return;
         }
     }
-    const std::optional<QStringList> command = build_vpn_command(path, authFile);
+    // OpenVPN runs in the profile's folder: a relative path would be looked up from there.
+    QString configPath = path;
+    if (!isAbsolutePathFor(path, windows())) {
+        configPath = absolutePathFor(path, windows());
+        if (windows())
+            configPath = QDir::toNativeSeparators(configPath);
+    }
+    const std::optional<QStringList> command = build_vpn_command(configPath, authFile);
     if (!command) {
         cleanup_vpn_auth_file();
         fail(QStringLiteral("OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
