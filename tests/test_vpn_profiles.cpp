@@ -194,6 +194,9 @@ private slots:
         m_platform.env.insert("USERPROFILE", root);
         writeFile(root + "/OpenVPN/config/a.ovpn", "x");
         writeFile(root + "/OpenVPN/config/B.OVPN", "x");
+        // Names beginning with a dot do not match "*": neither hidden files nor hidden folders.
+        writeFile(root + "/OpenVPN/config/.alt.ovpn", "x");
+        writeFile(root + "/OpenVPN/config/.sicherung/c.ovpn", "x");
         const QList<VpnProfile> found =
             discover_openvpn_gui_profiles(get_openvpn_gui_config_dirs(m_platform), false);
         QCOMPARE(found.size(), 1);

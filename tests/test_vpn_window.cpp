@@ -429,6 +429,84 @@ private slots:
         QCOMPARE(failures.size(), 1);
     }
 
+    // A rename shows in the state at once: neither a later success line of a running direct
+    // connection nor a GUI connect that comes up after the rename brings the old name back.
+    void renameDuringAConnectionKeepsTheNewName() {
+        AppFixture fixture;
+        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        const QString script = p("fake-openvpn");
+        writeFile(script, "#!/bin/sh\necho 'Initialization Sequence Completed'\n"
+                          "while [ ! -e \"" +
+                              p("restart").toUtf8() +
+                              "\" ]; do sleep 0.05; done\n"
+                              "echo 'Initialization Sequence Completed'\nsleep 30\n");
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+        writeFile(p("direct.ovpn"), "client\n");
+        fixture.writeConfig(
+            profilesConfig({{"Alt", p("direct.ovpn")}}, "\"openvpn_path\": \"" + script.toUtf8() + "\""));
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        QLabel* footer = app.footer().vpn_footer_label();
+        QStringList upNames;
+        vpn.start_vpn(*vpn.profileAt(0), [&](const VpnProfile& up) { upNames << up.name; }, {});
+        QTRY_COMPARE(upNames.size(), 1);
+        QVERIFY(vpn.rename_vpn_profile(0, "Neu"));
+        QCOMPARE(footer->text(), QStringLiteral("● VPN: Alt")); // a rename does not redraw
+        // OpenVPN restarts internally and says it is up again.
+        writeFile(p("restart"), "x");
+        QTRY_COMPARE(upNames.size(), 2);
+        QCOMPARE(upNames[1], QStringLiteral("Neu"));
+        QCOMPARE(footer->text(), QStringLiteral("● VPN: Neu"));
+        bool stopped = false;
+        vpn.stop_vpn([&] { stopped = true; });
+        QTRY_VERIFY(stopped);
+        fixture.stop();
+
+        AppFixture windows;
+        windowsSetUp(windows);
+        DashboardApp& gui = windows.start();
+        VpnController& guiVpn = gui.vpn();
+        QString upName;
+        guiVpn.start_vpn_via_gui(*guiVpn.profileAt(1), [&](const VpnProfile& up) { upName = up.name; }, {});
+        QVERIFY(guiVpn.rename_vpn_profile(1, "Zentrallager"));
+        writeFile(p("user/OpenVPN/log/Lager.log"), "Initialization Sequence Completed\n");
+        QTRY_COMPARE(upName, QStringLiteral("Zentrallager"));
+        QCOMPARE(gui.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Zentrallager"));
+        QCOMPARE(guiVpn.activeProfile()->name, QStringLiteral("Zentrallager"));
+    }
+
+    // OpenVPN runs in the profile's folder, so a profile listed with a path relative to the working
+    // folder is handed over as an absolute path.
+    void relativeProfilePathReachesOpenVpn() {
+        AppFixture fixture;
+        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        const QString script = p("fake-openvpn");
+        writeFile(script, "#!/bin/sh\n[ -f \"$2\" ] || { echo \"fehlt: $2\"; exit 1; }\n"
+                          "echo 'Initialization Sequence Completed'\nsleep 30\n");
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+        writeFile(p("vpn/office.ovpn"), "client\n");
+        fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() +
+                            "\", \"dashboard_name_v21_migrated\": true}}");
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        const QString relative = QDir::current().relativeFilePath(p("vpn/office.ovpn"));
+        QVERIFY(QDir::isRelativePath(relative));
+        QStringList failures;
+        bool up = false;
+        vpn.start_vpn(
+            {"Büro", relative, {}}, [&](const VpnProfile&) { up = true; },
+            [&](const QString& t) { failures << t; });
+        QCOMPARE(fixture.processes.started.last().arguments.mid(1, 2),
+                 (QStringList{"--config", QFileInfo(p("vpn/office.ovpn")).absoluteFilePath()}));
+        QTRY_VERIFY(up || !failures.isEmpty());
+        QCOMPARE(failures, QStringList{});
+        bool stopped = false;
+        vpn.stop_vpn([&] { stopped = true; });
+        QTRY_VERIFY(stopped);
+    }
+
     void directStartFailuresLeaveNoCredentialsFile() {
         // A temporary folder of its own: tests running beside this one make credentials files too.
         QTemporaryDir privateTemp;

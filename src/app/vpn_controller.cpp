@@ -171,6 +171,9 @@ bool VpnController::rename_vpn_profile(int index, const QString& new_name) {
                 entry.second.name = name;
         }
     }
+    // A running direct connection records its profile again at every success line.
+    if (m_run && m_run->profile.path == path)
+        m_run->profile.name = name;
     m_app.save_config();
     return true;
 }
@@ -413,7 +416,14 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
             return;
         }
     }
-    const std::optional<QStringList> command = build_vpn_command(path, authFile);
+    // OpenVPN runs in the profile's folder: a relative path would be looked up from there.
+    QString configPath = path;
+    if (!isAbsolutePathFor(path, windows())) {
+        configPath = absolutePathFor(path, windows());
+        if (windows())
+            configPath = QDir::toNativeSeparators(configPath);
+    }
+    const std::optional<QStringList> command = build_vpn_command(configPath, authFile);
     if (!command) {
         cleanup_vpn_auth_file();
         fail(QStringLiteral("OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
@@ -683,6 +693,11 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
         const GuiLogVerdict verdict =
             judgeGuiConnectLog(tail, logModificationTime(watch->logPath), watch->startTime);
         if (verdict.kind == GuiLogVerdict::Up) {
+            // The connecting entry carries a rename made while the watch ran.
+            for (const auto& entry : m_connecting) {
+                if (entry.first == watch->profileKey && entry.second.path == watch->profile.path)
+                    watch->profile = entry.second;
+            }
             finish();
             putActive(watch->profileKey, watch->profile);
             m_activeProfile = watch->profile;

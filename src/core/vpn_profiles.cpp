@@ -188,7 +188,9 @@ QList<VpnProfile> discover_openvpn_gui_profiles(const QStringList& configDirs, b
         while (it.hasNext()) {
             const QString path = it.next();
             const QFileInfo info = it.fileInfo();
-            if (!info.isFile() || !info.fileName().endsWith(QStringLiteral(".ovpn"), extensionCase))
+            // "*" does not match a leading dot.
+            if (!info.isFile() || info.fileName().startsWith(QLatin1Char('.')) ||
+                !info.fileName().endsWith(QStringLiteral(".ovpn"), extensionCase))
                 continue;
             files << path;
         }
@@ -211,7 +213,10 @@ QList<VpnProfile> discover_openvpn_gui_profiles(const QStringList& configDirs, b
             add(path);
         QDirIterator sub(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         while (sub.hasNext()) {
-            for (const QString& path : ovpnFilesIn(sub.next()))
+            const QString subfolder = sub.next();
+            if (sub.fileName().startsWith(QLatin1Char('.')))
+                continue;
+            for (const QString& path : ovpnFilesIn(subfolder))
                 add(path);
         }
     }
