@@ -54,6 +54,8 @@ private slots:
         QVERIFY(gear && refresh);
         QCOMPARE(gear->text(), QString::fromUtf8("⚙"));
         QCOMPARE(refresh->text(), QString::fromUtf8("↻ Aktualisieren"));
+        // Three characters wide besides its 7 px padding on each side, however narrow the gear is.
+        QVERIFY(gear->width() >= 3 * gear->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 2 * 7);
         // Live texts follow their values at once.
         app.liveInfo().weather_var().set(QStringLiteral("Bewölkt"));
         QCOMPARE(header.weather_label()->text(), QStringLiteral("Bewölkt"));

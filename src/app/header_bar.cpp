@@ -138,8 +138,10 @@ void HeaderBar::create_header(bool notamShown) {
     auto* gear = new QPushButton(QString::fromUtf8("⚙"), buttons);
     gear->setObjectName(QStringLiteral("settings_button"));
     apply_named_style(gear, NamedStyle::SmallButton);
-    gear->setFixedWidth(
-        std::max(gear->sizeHint().width(), gear->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3));
+    // Room for three characters of text, with the style's padding around them.
+    const int gearPadding = gear->sizeHint().width() - gear->fontMetrics().horizontalAdvance(gear->text());
+    gear->setFixedWidth(std::max(gear->sizeHint().width(),
+                                 gear->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3 + gearPadding));
     gear->setToolTip(QStringLiteral("Einstellungen (Strg+,)"));
     connect(gear, &QPushButton::clicked, this, &HeaderBar::settingsRequested);
     auto* refresh = new QPushButton(QString::fromUtf8("↻ Aktualisieren"), buttons);
