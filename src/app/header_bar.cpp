@@ -30,6 +30,8 @@ template <typename Label>
 Label* headerLabel(QWidget* parent, const char* name, const QFont& font, const char* textColor) {
     auto* label = new Label(parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Names from the configuration and texts from outside answers are never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     setWidgetColors(label, QColor(), QColor(QString::fromLatin1(textColor)));
     return label;
@@ -90,7 +92,8 @@ void HeaderBar::create_header(bool notamShown) {
     leftRow->addWidget(titleArea, 0, Qt::AlignVCenter);
     leftRow->addStretch(1);
 
-    m_titleLabel = headerLabel<QLabel>(titleArea, "title_label", uiFont(19, true), "white");
+    // A name may hold emoji, which the colour font draws wider: the label makes room for them.
+    m_titleLabel = headerLabel<ClickableLabel>(titleArea, "title_label", uiFont(19, true), "white");
     m_titleLabel->setText(get_dashboard_title(m_config));
     titleColumn->addWidget(m_titleLabel, 0, Qt::AlignLeft);
 
