@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 
 QUrl closedLocalAddress() {
     // A port the system just handed out and took back: nothing listens there.
@@ -53,6 +54,9 @@ DashboardApp& AppFixture::start() {
 void AppFixture::stop() {
     app.reset();
     window.reset();
+    // Work the program left on pooled threads (VPN detection, logo decoding) uses this fixture's
+    // fakes: it ends before they do.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 Json AppFixture::configOnDisk() const {
