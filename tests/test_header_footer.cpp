@@ -103,7 +103,8 @@ private slots:
         // Laid out at once, row by row up to the window, before a live answer may replace the text.
         for (QWidget* widget = shown; widget; widget = widget->parentWidget())
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QVERIFY2(shown->width() >= written, qPrintable(QStringLiteral("%1 < %2").arg(shown->width()).arg(written)));
+        QVERIFY2(shown->width() >= written,
+                 qPrintable(QStringLiteral("%1 < %2").arg(shown->width()).arg(written)));
     }
 
     void customHeaderColourKeepsWhiteTitle() {
