@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/dashboard_app.h"
 #include "app/first_frame_probe.h"
+#include "core/background_work.h"
 #include "core/clock.h"
 #include "core/console_log.h"
 #include "core/credential_store.h"
@@ -9,6 +10,7 @@
 #include "core/process_launcher.h"
 #include "core/single_instance.h"
 #include "core/user_folders.h"
+#include "core/vpn_auth_file.h"
 #include "ui/font_warm_up.h"
 #include "ui/prompts.h"
 
@@ -17,12 +19,10 @@
 #include <QWidget>
 #include <cstdio>
 
-int main(int argc, char** argv) {
-    const FontWarmUp fonts;
-    QApplication app(argc, argv);
-    FontWarmUp::applicationReady();
-    // The thread reads Qt's font list: it ends before the application object does.
-    const auto fontsBeforeApplication = qScopeGuard([] { FontWarmUp::wait(); });
+namespace {
+
+// Everything of the program but the application object, so that all of it is gone when run ends.
+int run(QApplication& app) {
     Platform& platform = systemPlatform();
 
     // A second start hands over to the running copy before anything is read or migrated. Claimed
@@ -75,4 +75,21 @@ int main(int argc, char** argv) {
     });
     window.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const FontWarmUp fonts;
+    QApplication app(argc, argv);
+    FontWarmUp::applicationReady();
+    int code = 0;
+    {
+        // The thread reads Qt's font list: it ends before the application object does.
+        const auto fontsBeforeApplication = qScopeGuard([] { FontWarmUp::wait(); });
+        code = run(app);
+    }
+    // Closing the window ends the program at once, also while a background query still runs.
+    endNowIfBackgroundWorkRuns(code, vpn_auth_file::removeAllPendingNow);
+    return code;
 }

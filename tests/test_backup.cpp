@@ -76,6 +76,7 @@ private slots:
     void exportCancelledAndFailed();
     void exportProgressCancel();
     void importPlainConfiguration();
+    void importFindsRestoredFolders();
     void importBadFiles_data();
     void importBadFiles();
     void importWhenConfigCannotBeSaved();
@@ -234,7 +235,7 @@ void BackupTest::importPlainConfiguration() {
     DashboardApp& app = fixture.start();
     const QString path = fixture.home.filePath("konfiguration.txt");
     // An older file that still holds the NOTAM key in clear.
-    writeFile(path, R"({"tabs": {"Neu": ["https://www.example.org/a", "/tmp/Bericht.pdf"]},
+    writeFile(path, R"({"tabs": {"Neu": ["https://www.example.org/a", "/tmp/Bericht.pdf", "https://"]},
                         "settings": {"notam_api_key": "alt-key"}})");
     fixture.prompts.answers << path;
     app.backup().import_config();
@@ -243,7 +244,9 @@ void BackupTest::importPlainConfiguration() {
     QCOMPARE(tabKeys(disk), QStringList{"Neu"});
     QCOMPARE(QString::fromStdString(disk["tabs"]["Neu"].dump()),
              QStringLiteral(R"([{"type":"website","name":"example.org","path":"https://www.example.org/a"},)"
-                            R"({"type":"file","name":"Bericht","path":"/tmp/Bericht.pdf"}])"));
+                            R"({"type":"file","name":"Bericht","path":"/tmp/Bericht.pdf"},)"
+                            // A text that names no host gets the name any nameless entry gets.
+                            R"({"type":"website","name":"Ohne Name","path":"https://"}])"));
     // A document without settings is shown with the default header colour at once.
     QCOMPARE(jtext(disk["settings"]["header_color"]), QStringLiteral("#DDE3EA"));
     QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
@@ -253,6 +256,30 @@ void BackupTest::importPlainConfiguration() {
              QStringLiteral("alt-key"));
     QCOMPARE(jtext(disk["settings"]["notam_api_key"]), QString());
     QVERIFY(!readFile(fixture.configPath()).contains("alt-key"));
+}
+
+void BackupTest::importFindsRestoredFolders() {
+    // An entry may point at a folder inside its tab's folder; the backup brings the folder along
+    // with the files in it, so the entry finds it on this computer as it finds a file.
+    AppFixture fixture;
+    DashboardApp& app = fixture.start();
+    const QString path = fixture.home.filePath("ordner.dash");
+    writeFile(path, makeZip({{"config.json", R"({"tabs": {"Projekt": [
+                                {"type": "file", "name": "Unterlagen", "path": "/home/alt/Dokumente/Projekt/Unterlagen"},
+                                {"type": "file", "name": "Jahr", "path": "/home/alt/Dokumente/Projekt/2024"},
+                                {"type": "file", "name": "Fehlt", "path": "/home/alt/Dokumente/Projekt/Fehlt"}]}})"},
+                             {"Dokumente/Projekt/Unterlagen/plan.pdf", "p"},
+                             {"Dokumente/Projekt/Unterlagen/2024/alt.pdf", "a"}}));
+    fixture.prompts.answers << path;
+    app.backup().import_config();
+    QVERIFY(fixture.prompts.sawMessage("Import", "Dashboard-Backup wurde importiert."));
+    const Json entries = fixture.configOnDisk()["tabs"]["Projekt"];
+    QCOMPARE(jtext(entries[0]["path"]),
+             QDir::toNativeSeparators(fixture.folders.documentsDir + "/Projekt/Unterlagen"));
+    QVERIFY(QFileInfo(jtext(entries[0]["path"])).isDir());
+    // Only what lies directly in the tab's folder is looked for; a deeper folder of that name is not it.
+    QCOMPARE(jtext(entries[1]["path"]), QStringLiteral("/home/alt/Dokumente/Projekt/2024"));
+    QCOMPARE(jtext(entries[2]["path"]), QStringLiteral("/home/alt/Dokumente/Projekt/Fehlt"));
 }
 
 void BackupTest::importBadFiles_data() {

@@ -370,6 +370,10 @@ void TestBackupArchive::normalizeImported_data() {
                R"({"tabs":{"T":[{"path":"/x/a.pdf"},{"type":5,"name":"","path":" p ","extra":1},{"path":""},{"name":"n"},"https://www.example.org/x"," /tmp/Bericht.final.pdf ","   ",3,null]},"settings":{}})")
         << QByteArray(
                R"({"tabs":{"T":[{"type":"file","name":"Ohne Name","path":"/x/a.pdf"},{"type":5,"name":"","path":" p "},{"type":"website","name":"example.org","path":"https://www.example.org/x"},{"type":"file","name":"Bericht.final","path":" /tmp/Bericht.final.pdf "}]},"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"T":"#2563EB"}},"webcams":[],"vpn_profiles":[]})");
+    QTest::newRow("texts that name nothing keep the empty name")
+        << QByteArray(R"({"tabs":{"T":["https://","/srv/ablage/"]},"settings":{}})")
+        << QByteArray(
+               R"({"tabs":{"T":[{"type":"website","name":"","path":"https://"},{"type":"file","name":"","path":"/srv/ablage/"}]},"settings":{"header_color":"#DDE3EA","logo_path":"","manual_location":null,"tab_colors":{"T":"#2563EB"}},"webcams":[],"vpn_profiles":[]})");
     QTest::newRow("tabs not an object")
         << QByteArray(
                R"({"tabs":[1],"webcams":"egal","vpn_profiles":[{"x":1}],"settings":{"header_color":""}})")

@@ -473,6 +473,28 @@ private slots:
         QCOMPARE(rowButtons(items(app)[0]), QStringList({"Löschen", "Öffnen"}));
     }
 
+    // Saving writes back what the note holds: no-break spaces (typed with AltGr+Space on German
+    // keyboards) stay no-break spaces.
+    void noteKeepsItsCharacters() {
+        AppFixture fixture;
+        const QString folder = get_tab_documents_dir(fixture.folders, "Start");
+        const QByteArray content = QString::fromUtf8("10\u00A0€, z.\u00A0B.\nzweite Zeile\n").toUtf8();
+        QFile note(folder + "/Notiz.txt");
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write(content);
+        note.close();
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        QTimer::singleShot(0, [] {
+            QWidget* editor = QApplication::activeModalWidget();
+            QVERIFY(editor);
+            QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
+        });
+        app.open_note_editor("Start");
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(note.readAll(), content);
+    }
+
     // A note that cannot be written is reported over the editor, which stays open with the text.
     void noteSaveFailureIsReported() {
         AppFixture fixture;

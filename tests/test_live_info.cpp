@@ -29,6 +29,13 @@ QColor textColor(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
 }
 
+// The label shows its text as written, tags and all: one line as wide as the whole text.
+bool showsLiterally(const QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    const QSize hint = label->sizeHint();
+    return hint.height() < 2 * metrics.height() && hint.width() >= metrics.horizontalAdvance(label->text());
+}
+
 const char* const JSON = "application/json";
 const char* const BERLIN =
     "{\"settings\": {\"manual_location\": {\"city\": \"Berlin\", \"region\": \"\", \"country\": "
@@ -84,29 +91,73 @@ private slots:
         QCOMPARE(textColor(app.header().kp_label()), QColor("#EAB308"));
     }
 
+    // Names and values from the services are texts, never markup for the labels.
+    void serviceTextsShownAsWritten() {
+        LiveServer live;
+        live.server.serve("/json/",
+                          R"({"city":"<b>Ort</b><br>Zeile","region":"<h1>Land</h1>","country_name":"X",)"
+                          R"("latitude":50.1,"longitude":8.6})",
+                          JSON);
+        live.server.serve("/v1/forecast",
+                          R"({"current":{"temperature_2m":"<i>11</i><br>","relative_humidity_2m":62,)"
+                          R"("weather_code":3,"wind_speed_10m":14.8}})",
+                          JSON);
+        live.server.serve("/json/planetary_k_index_1m.json",
+                          R"([{"time_tag":"2026-05-10T21:05:00","kp_index":"<u>3</u><br>"}])", JSON);
+        live.server.start();
+        AppFixture fixture;
+        live.pointAt(fixture);
+        DashboardApp& app = fixture.start();
+        LiveInfo& info = app.liveInfo();
+        QTRY_COMPARE(info.kp_var().get(), QString::fromUtf8("☀ KP-Index: <u>3</u><br> (21:05 UTC)"));
+        QCOMPARE(info.location_var().get(), QString::fromUtf8("📍 <b>Ort</b><br>Zeile, <h1>Land</h1>, X"));
+        QCOMPARE(info.weather_var().get(),
+                 QString::fromUtf8("🌡 <i>11</i><br> °C | Bedeckt | 💧 62 % | Wind 14.8 km/h"));
+        for (const char* name : {"location_label", "weather_label", "kp_label"}) {
+            const auto* label = app.root->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(label);
+            QVERIFY2(showsLiterally(label), name);
+        }
+    }
+
     void placeSources_data() {
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<int>("ipapiStatus");
         QTest::addColumn<QString>("ipapiBody");
+        QTest::addColumn<int>("ipApiStatus");
         QTest::addColumn<QString>("ipApiBody");
+        QTest::addColumn<int>("forecastStatus");
         QTest::addColumn<QString>("location");
         QTest::addColumn<int>("ipServiceHits");
+        const QString ipapiOk = QString::fromStdString(fixture("ipapi_ok.json"));
+        const QString ipApiOk = QString::fromStdString(fixture("ip-api_ok.json"));
         QTest::newRow("ipapi rate-limited: IP-API")
-            << QByteArray("{}") << 429 << QString::fromStdString(fixture("ipapi_ratelimited.json"))
-            << QString::fromStdString(fixture("ip-api_ok.json"))
-            << QString::fromUtf8("📍 Munich, Bavaria, Germany") << 2;
+            << QByteArray("{}") << 429 << QString::fromStdString(fixture("ipapi_ratelimited.json")) << 200
+            << ipApiOk << 200 << QString::fromUtf8("📍 Munich, Bavaria, Germany") << 2;
         QTest::newRow("neither answers usefully")
-            << QByteArray("{}") << 200 << "<html>"
-            << "{\"status\": \"fail\"}" << QString::fromUtf8("📍 Standort nicht ermittelbar") << 2;
+            << QByteArray("{}") << 200 << "<html>" << 200 << "{\"status\": \"fail\"}" << 200
+            << QString::fromUtf8("📍 Standort nicht ermittelbar") << 2;
         QTest::newRow("manual place: no IP service asked")
-            << QByteArray(BERLIN) << 200 << QString() << QString()
+            << QByteArray(BERLIN) << 200 << QString() << 200 << QString() << 200
+            << QString::fromUtf8("📍 Berlin, Deutschland") << 0;
+        // The answers are read whatever their HTTP status.
+        QTest::newRow("ipapi place behind an error status")
+            << QByteArray("{}") << 403 << ipapiOk << 200 << ipApiOk << 200
+            << QString::fromUtf8("📍 Frankfurt am Main, Hesse, Germany") << 1;
+        QTest::newRow("IP-API place behind an error status")
+            << QByteArray("{}") << 200 << "{}" << 503 << ipApiOk << 200
+            << QString::fromUtf8("📍 Munich, Bavaria, Germany") << 2;
+        QTest::newRow("weather behind an error status")
+            << QByteArray(BERLIN) << 200 << QString() << 200 << QString() << 500
             << QString::fromUtf8("📍 Berlin, Deutschland") << 0;
     }
     void placeSources() {
         QFETCH(QByteArray, config);
         QFETCH(int, ipapiStatus);
         QFETCH(QString, ipapiBody);
+        QFETCH(int, ipApiStatus);
         QFETCH(QString, ipApiBody);
+        QFETCH(int, forecastStatus);
         QFETCH(QString, location);
         QFETCH(int, ipServiceHits);
         // Both IP services answer on "/json/": the first request goes to ipapi, the second to IP-API.
@@ -119,10 +170,15 @@ private slots:
                 response.status = ipapiStatus;
                 response.set_content(first, JSON);
             } else {
+                response.status = ipApiStatus;
                 response.set_content(second, JSON);
             }
         });
-        live.server.serve("/v1/forecast", fixture("openmeteo_forecast_ok.json"), JSON);
+        const std::string forecast = fixture("openmeteo_forecast_ok.json");
+        live.server.on("/v1/forecast", [=](const httplib::Request&, httplib::Response& response) {
+            response.status = forecastStatus;
+            response.set_content(forecast, JSON);
+        });
         live.server.status("/json/planetary_k_index_1m.json", 503, "");
         live.server.start();
         AppFixture fixture;

@@ -4,11 +4,14 @@
 #include "app/link_page.h"
 #include "app/tab_row_scroller.h"
 #include "support/app_fixture.h"
+#include "support/capture_stdout.h"
 #include "support/tab_look.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -205,6 +208,28 @@ private slots:
                                    "Reiter werden aus dem Dashboard entfernt."));
         // Every prompt was answered with "cancel" or "no": nothing changed.
         QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
+    }
+
+    // The file cannot be written (a folder stands in its place): the box, the console line, and
+    // the switch still happens.
+    void lastTabSaveFailureIsReportedAndTheSwitchGoesOn() {
+        AppFixture fixture;
+        fixture.writeConfig(threeTabs());
+        DashboardApp& app = fixture.start();
+        QVERIFY(QFile::remove(fixture.configPath()));
+        QVERIFY(QDir().mkdir(fixture.configPath()));
+        const QByteArray printed =
+            captureStdout([&] { QTest::mouseClick(app.tab_buttons["Privat"], Qt::LeftButton); });
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.tab_content_container->currentWidget(), app.tab_frames["Privat"]);
+        QCOMPARE(shownTabLook(app.tab_buttons["Privat"]).border, 3);
+        QVERIFY2(printed.startsWith("Letzten aktiven Reiter speichern: ") && printed.count('\n') == 1,
+                 printed.constData());
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("error"));
+        QCOMPARE(fixture.prompts.asked[0].title, QStringLiteral("Speichern fehlgeschlagen"));
+        QVERIFY(!fixture.prompts.asked[0].text.isEmpty());
+        QVERIFY(printed.contains(fixture.prompts.asked[0].text.toUtf8()));
     }
 
     void clickSelectsAndSaves() {

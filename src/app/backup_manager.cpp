@@ -126,8 +126,17 @@ void BackupManager::import_config() {
 
     const QDir documents(folders.documentsDir);
     QSet<QString> incoming;
-    for (const StagedDocument& staged : std::as_const(source.documents))
-        incoming.insert(QDir::cleanPath(documents.filePath(staged.relativePath)));
+    for (const StagedDocument& staged : std::as_const(source.documents)) {
+        // The folders a restored file lands in are there afterwards too.
+        QString relative = staged.relativePath;
+        for (;;) {
+            incoming.insert(QDir::cleanPath(documents.filePath(relative)));
+            const qsizetype cut = relative.lastIndexOf(QLatin1Char('/'));
+            if (cut <= 0)
+                break;
+            relative.truncate(cut);
+        }
+    }
     remap_document_paths_after_import(document, folders.documentsDir, [&incoming](const QString& candidate) {
         return QFileInfo::exists(candidate) ||
                incoming.contains(QDir::cleanPath(QDir::fromNativeSeparators(candidate)));

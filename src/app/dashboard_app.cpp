@@ -169,14 +169,17 @@ bool DashboardApp::save_config(QString* error) {
     const QString failure = m_configStore.save_config(config_data);
     if (failure.isEmpty())
         return true;
-    if (error) {
+    if (error)
         *error = failure;
-    } else {
-        // The box runs an event loop of its own; nothing may change the document meanwhile.
-        const OperationGate::Scope busy(*m_operations);
-        prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), failure);
-    }
+    else
+        show_save_failure(failure);
     return false;
+}
+
+void DashboardApp::show_save_failure(const QString& failure) {
+    // The box runs an event loop of its own; nothing may change the document meanwhile.
+    const OperationGate::Scope busy(*m_operations);
+    prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), failure);
 }
 
 void DashboardApp::create_main_area() {

@@ -223,6 +223,8 @@ public:
     QuickFind& quickFind() const { return *m_quickFind; }
 
 private:
+    // The "Speichern fehlgeschlagen" box of a failed save.
+    void show_save_failure(const QString& failure);
     void create_main_area();
     // The clicks and signals between the helper objects.
     void connectSubjects();

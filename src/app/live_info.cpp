@@ -32,6 +32,12 @@ const Json& manualLocationSetting(const Json& config) {
     return manual ? *manual : none;
 }
 
+// The place and forecast services are read whatever their HTTP status: an error status that
+// came with a body is still an answer.
+bool answered(const HttpResult& result) {
+    return result.ok() || (result.status >= 400 && !result.cancelled);
+}
+
 } // namespace
 
 LiveInfo::LiveInfo(DashboardApp& app) : QObject(&app), m_app(app) {}
@@ -91,7 +97,7 @@ void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) 
     HttpRequest ipapi = httpRequest(services.addresses.url(Service::Ipapi, QStringLiteral("/json/")), 8000);
     ipapi.readErrorBodies = true; // a rate-limit answer is read like any other
     fetch(ipapi, [this, done](const HttpResult& first) {
-        if (first.ok()) {
+        if (answered(first)) {
             if (std::optional<Json> record = locationFromIpapi(first.body)) {
                 done(record);
                 return;
@@ -102,7 +108,7 @@ void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) 
             httpRequest(services.addresses.url(Service::IpApi, QStringLiteral("/json/")), 8000);
         ipApi.readErrorBodies = true;
         fetch(ipApi, [done](const HttpResult& second) {
-            done(second.ok() ? locationFromIpApi(second.body) : std::nullopt);
+            done(answered(second) ? locationFromIpApi(second.body) : std::nullopt);
         });
     });
 }
@@ -129,7 +135,7 @@ void LiveInfo::load_weather(Step next) {
                     10000);
     forecast.readErrorBodies = true; // the status is not looked at, only the body
     fetch(forecast, [this, next](const HttpResult& result) {
-        const std::optional<QString> text = result.ok() ? weatherText(result.body) : std::nullopt;
+        const std::optional<QString> text = answered(result) ? weatherText(result.body) : std::nullopt;
         m_weatherVar.set(text.value_or(WEATHER_UNAVAILABLE_TEXT));
         next();
     });

@@ -4,6 +4,7 @@
 #include "app/link_page.h"
 #include "app/tab_button.h"
 #include "app/tab_row_scroller.h"
+#include "core/console_log.h"
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/tab_rules.h"
@@ -144,7 +145,11 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     active_tab = tab_key;
     if (save_as_last) {
         config_data["settings"]["last_active_tab"] = tab_key.toStdString();
-        save_config();
+        // Reported both ways; the switch goes on.
+        if (QString failure; !save_config(&failure)) {
+            consoleLine(QStringLiteral("Letzten aktiven Reiter speichern"), failure);
+            show_save_failure(failure);
+        }
     }
     QWidget* page = tab_frames.value(tab_key);
     tab_content_container->setCurrentWidget(page);

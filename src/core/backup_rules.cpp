@@ -74,15 +74,15 @@ std::optional<Json> importedEntry(const Json& item, bool windowsRules) {
     const QString trimmed = safe_string(text);
     if (trimmed.isEmpty())
         return std::nullopt;
+    // A text that names no host or file keeps the empty name; the load normalisation then gives
+    // it the name of every nameless entry.
     Json entry = Json::object();
     if (is_url(trimmed)) {
-        const QString host = clean_domain(trimmed);
         entry["type"] = "website";
-        entry["name"] = (host.isEmpty() ? trimmed : host).toStdString();
+        entry["name"] = clean_domain(trimmed).toStdString();
     } else {
-        const QString name = get_file_name(text, windowsRules);
         entry["type"] = "file";
-        entry["name"] = (name.isEmpty() ? trimmed : name).toStdString();
+        entry["name"] = get_file_name(text, windowsRules).toStdString();
     }
     entry["path"] = item;
     return entry;

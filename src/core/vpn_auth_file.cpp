@@ -152,6 +152,10 @@ bool remove(const QString& path, QString* error) {
     return false;
 }
 
+void removeAllPendingNow() {
+    removeAllPending();
+}
+
 int pendingCount() {
     int count = 0;
     for (const Slot& slot : pending)

@@ -13,6 +13,8 @@ namespace vpn_auth_file {
 QString create(const QString& folder, const QString& userName, const QString& password, QString* error);
 // Deletes the file (if it exists) and forgets it; false with the reason when it could not be deleted.
 bool remove(const QString& path, QString* error);
+// Deletes every file created and not removed yet, as the exit handlers do; for an end that skips them.
+void removeAllPendingNow();
 // The files created and not removed yet, as the exit handlers see them (for tests).
 int pendingCount();
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 NoteEditor::NoteEditor(QWidget* parent, const QString& initialText, SaveCallback onSave)
@@ -56,7 +57,12 @@ NoteEditor::NoteEditor(QWidget* parent, const QString& initialText, SaveCallback
 }
 
 void NoteEditor::save() {
-    const QString error = m_onSave(m_text->toPlainText());
+    // The raw text: toPlainText() would turn no-break spaces into plain ones. Paragraph and line
+    // separators (Return, Shift+Return) become line ends.
+    QString text = m_text->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const QString error = m_onSave(text);
     if (error.isEmpty())
         accept();
     else
