@@ -115,10 +115,6 @@ void HeaderBar::create_header(bool notamShown) {
     for (QLabel* label : {static_cast<QLabel*>(m_weatherLabel), static_cast<QLabel*>(m_kpLabel),
                           static_cast<QLabel*>(m_notamLabel)})
         label->setCursor(Qt::PointingHandCursor);
-    // Place names and values come from outside services: shown as written, never as markup.
-    for (QLabel* label : {m_locationLabel, static_cast<QLabel*>(m_weatherLabel),
-                          static_cast<QLabel*>(m_kpLabel), static_cast<QLabel*>(m_notamLabel)})
-        label->setTextFormat(Qt::PlainText);
     info->addWidget(m_locationLabel);
     info->addWidget(m_weatherLabel);
     info->addWidget(m_kpLabel);
