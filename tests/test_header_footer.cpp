@@ -5,13 +5,16 @@
 #include "app/header_bar.h"
 #include "app/live_info.h"
 #include "app/status_lights.h"
+#include "app/vpn_controller.h"
 #include "support/app_fixture.h"
+#include "ui/emoji_text.h"
 
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QtMath>
 
 namespace {
 QColor background(const QWidget* widget) {
@@ -58,10 +61,54 @@ private slots:
         QVERIFY(gear && refresh);
         QCOMPARE(gear->text(), QString::fromUtf8("⚙"));
         QCOMPARE(refresh->text(), QString::fromUtf8("↻ Aktualisieren"));
+        // Three characters wide besides its 7 px padding on each side, however narrow the gear is.
+        QVERIFY(gear->width() >= 3 * gear->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 2 * 7);
         // Live texts follow their values at once.
         app.liveInfo().weather_var().set(QStringLiteral("Bewölkt"));
         QCOMPARE(header.weather_label()->text(), QStringLiteral("Bewölkt"));
         QCOMPARE(header.header_widgets().size(), 15);
+    }
+
+    // Names from the configuration and texts built from outside answers are shown as written, never
+    // read as markup, and their emoji fit into the label.
+    void labelsShowTheirTextAsWritten_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("title") << "title_label" << QString::fromUtf8("Dashboard <i>Büro</i> ☀");
+        QTest::newRow("place") << "location_label"
+                               << QString::fromUtf8("📍 <b>Bad Homburg vor der Höhe</b>, Hessen, DE");
+        QTest::newRow("weather") << "weather_label"
+                                 << QString::fromUtf8("<u>Leichter Regen</u> ☀ 12 °C, Wind 20 km/h");
+        QTest::newRow("kp") << "kp_label" << QString::fromUtf8("☀ KP-Index nicht verfügbar");
+        QTest::newRow("vpn profile") << "vpn_footer_label" << QString::fromUtf8("VPN: <i>Büro</i>");
+    }
+    void labelsShowTheirTextAsWritten() {
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        AppFixture fixture;
+        fixture.writeConfig(QString::fromUtf8(R"({"settings": {"dashboard_name": "<i>Büro</i> ☀",
+                                                  "dashboard_name_v21_migrated": true}})")
+                                .toUtf8());
+        DashboardApp& app = fixture.start();
+        if (label == QLatin1String("location_label"))
+            app.liveInfo().location_var().set(text);
+        else if (label == QLatin1String("weather_label"))
+            app.liveInfo().weather_var().set(text);
+        else if (label == QLatin1String("kp_label"))
+            app.liveInfo().kp_var().set(text);
+        else if (label == QLatin1String("vpn_footer_label"))
+            app.vpn().vpn_status_var().set(text);
+        auto* shown = app.root->findChild<QLabel*>(label);
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), text);
+        // As markup the text would be drawn shorter than its letters written out.
+        const int written = qCeil(std::max<qreal>(QFontMetricsF(shown->font()).horizontalAdvance(text),
+                                                  emojiTextWidth(text, shown->font())));
+        // Laid out at once, row by row up to the window, before a live answer may replace the text.
+        for (QWidget* widget = shown; widget; widget = widget->parentWidget())
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(shown->width() >= written,
+                 qPrintable(QStringLiteral("%1 < %2").arg(shown->width()).arg(written)));
     }
 
     void customHeaderColourKeepsWhiteTitle() {

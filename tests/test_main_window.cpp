@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -143,6 +144,28 @@ private slots:
         app.root->setGeometry(screen.width() - 100, 10, 1000, 650);
         app.position_child_over_main(&child, 300, 200);
         QCOMPARE(child.pos(), QPoint(screen.width() - 300, 235));
+        child.setParent(nullptr);
+    }
+
+    void positionChildOverMainWithoutSizeKeepsTheLargerSize() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        app.root->setGeometry(20, 10, 1000, 650);
+        // Never shown yet: the size its content asks for counts.
+        QWidget child;
+        auto* column = new QVBoxLayout(&child);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QWidget(&child);
+        content->setFixedSize(300, 200);
+        column->addWidget(content);
+        app.position_child_over_main(&child);
+        QCOMPARE(child.size(), QSize(300, 200));
+        QCOMPARE(child.pos(), QPoint(370, 235));
+        // Made larger by the user: the current size counts.
+        child.resize(500, 400);
+        app.position_child_over_main(&child);
+        QCOMPARE(child.size(), QSize(500, 400));
+        QCOMPARE(child.pos(), QPoint(270, 135));
         child.setParent(nullptr);
     }
 };

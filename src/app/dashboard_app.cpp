@@ -231,8 +231,11 @@ void DashboardApp::position_child_over_main(QWidget* child, std::optional<int> w
         child->layout()->activate();
 
     const QPoint origin = root->mapToGlobal(QPoint(0, 0));
-    const int childWidth = width.value_or(std::max(child->width(), child->sizeHint().width()));
-    const int childHeight = height.value_or(std::max(child->height(), child->sizeHint().height()));
+    // A window neither shown nor resized yet reports Qt's placeholder size, not one of its own.
+    const bool hasOwnSize = child->isVisible() || child->testAttribute(Qt::WA_Resized);
+    const QSize current = hasOwnSize ? child->size() : QSize(0, 0);
+    const int childWidth = width.value_or(std::max(current.width(), child->sizeHint().width()));
+    const int childHeight = height.value_or(std::max(current.height(), child->sizeHint().height()));
     const QSize screen = root->screen() ? root->screen()->geometry().size() : QSize(1920, 1080);
     const QPoint position =
         centredChildPosition(QRect(origin, root->size()), {childWidth, childHeight}, screen);

@@ -50,6 +50,7 @@ FooterBar::StatusBox FooterBar::createStatusBox(QWidget* parent, const char* nam
 
     auto* status = new QLabel(frame);
     status->setObjectName(prefix + QStringLiteral("_status_label"));
+    status->setTextFormat(Qt::PlainText);
     status->setFont(uiFont(8, true));
     status->setAlignment(Qt::AlignCenter);
     setWidgetColors(status, Qt::white, QColor("#64748B"));
@@ -94,6 +95,8 @@ void FooterBar::create_footer() {
 
     m_vpnLabel = new QLabel(footer);
     m_vpnLabel->setObjectName(QStringLiteral("vpn_footer_label"));
+    // Profile names come from the user's files: shown as written, never as markup.
+    m_vpnLabel->setTextFormat(Qt::PlainText);
     m_vpnLabel->setFont(uiFont(9, true));
     setWidgetColors(m_vpnLabel, QColor(), QColor("#64748B"));
     m_vpn.vpn_status_var().bind(m_vpnLabel);

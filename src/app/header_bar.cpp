@@ -30,6 +30,8 @@ template <typename Label>
 Label* headerLabel(QWidget* parent, const char* name, const QFont& font, const char* textColor) {
     auto* label = new Label(parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Names from the configuration and texts from outside answers are never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     setWidgetColors(label, QColor(), QColor(QString::fromLatin1(textColor)));
     return label;
@@ -90,7 +92,8 @@ void HeaderBar::create_header(bool notamShown) {
     leftRow->addWidget(titleArea, 0, Qt::AlignVCenter);
     leftRow->addStretch(1);
 
-    m_titleLabel = headerLabel<QLabel>(titleArea, "title_label", uiFont(19, true), "white");
+    // A name may hold emoji, which the colour font draws wider: the label makes room for them.
+    m_titleLabel = headerLabel<ClickableLabel>(titleArea, "title_label", uiFont(19, true), "white");
     m_titleLabel->setText(get_dashboard_title(m_config));
     titleColumn->addWidget(m_titleLabel, 0, Qt::AlignLeft);
 
@@ -112,10 +115,6 @@ void HeaderBar::create_header(bool notamShown) {
     for (QLabel* label : {static_cast<QLabel*>(m_weatherLabel), static_cast<QLabel*>(m_kpLabel),
                           static_cast<QLabel*>(m_notamLabel)})
         label->setCursor(Qt::PointingHandCursor);
-    // Place names and values come from outside services: shown as written, never as markup.
-    for (QLabel* label : {m_locationLabel, static_cast<QLabel*>(m_weatherLabel),
-                          static_cast<QLabel*>(m_kpLabel), static_cast<QLabel*>(m_notamLabel)})
-        label->setTextFormat(Qt::PlainText);
     info->addWidget(m_locationLabel);
     info->addWidget(m_weatherLabel);
     info->addWidget(m_kpLabel);
@@ -142,8 +141,10 @@ void HeaderBar::create_header(bool notamShown) {
     auto* gear = new QPushButton(QString::fromUtf8("⚙"), buttons);
     gear->setObjectName(QStringLiteral("settings_button"));
     apply_named_style(gear, NamedStyle::SmallButton);
-    gear->setFixedWidth(
-        std::max(gear->sizeHint().width(), gear->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3));
+    // Room for three characters of text, with the style's padding around them.
+    const int gearPadding = gear->sizeHint().width() - gear->fontMetrics().horizontalAdvance(gear->text());
+    gear->setFixedWidth(std::max(gear->sizeHint().width(),
+                                 gear->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3 + gearPadding));
     gear->setToolTip(QStringLiteral("Einstellungen (Strg+,)"));
     connect(gear, &QPushButton::clicked, this, &HeaderBar::settingsRequested);
     auto* refresh = new QPushButton(QString::fromUtf8("↻ Aktualisieren"), buttons);
