@@ -31,6 +31,7 @@
 #include "ui/qt_translations.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -180,7 +181,9 @@ bool DashboardApp::save_config(QString* error) {
 void DashboardApp::show_save_failure(const QString& failure) {
     // The box runs an event loop of its own; nothing may change the document meanwhile.
     const OperationGate::Scope busy(*m_operations);
-    prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), failure);
+    // Over the dialog the change was made in, if one is open.
+    QWidget* dialog = QApplication::activeModalWidget();
+    prompts().error(dialog ? dialog : root, QStringLiteral("Speichern fehlgeschlagen"), failure);
 }
 
 void DashboardApp::create_main_area() {
