@@ -145,8 +145,7 @@ void DashboardApp::connectSubjects() {
     connect(m_header->notam_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_notam_website);
     // A new header colour is the Kp text's new background and may change what reads on it.
     connect(m_header, &HeaderBar::recoloured, m_liveInfo, [this] {
-        if (m_liveInfo->lastKpValue())
-            m_liveInfo->apply_kp_color(*m_liveInfo->lastKpValue());
+        m_liveInfo->applyKpColorAgain();
         m_liveInfo->applyNotamColor();
     });
     connect(m_header->latest_version_label(), &ClickableLabel::clicked, m_updates,
