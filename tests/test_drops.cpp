@@ -4,6 +4,7 @@
 #include "app/link_page.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
+#include "support/capture_stdout.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -240,10 +241,19 @@ private slots:
         const QString b = makeFile(outside.path(), "b.txt");
         fixture.writeConfig(twoTabs("Zweit"));
         DashboardApp& app = fixture.start();
-        dropOn(app, filesData({a, b, outside.path()}));
-        // Queued, then taken by the poll within 100 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Zweit")), QStringList({"a.txt", "b.txt"}),
-                                  2000);
+        const QByteArray output = captureStdout([&] {
+            dropOn(app, filesData({a, b, outside.path()}));
+            // Queued, then taken by the poll within 100 ms.
+            QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Zweit")), QStringList({"a.txt", "b.txt"}),
+                                      2000);
+        });
+        // The gesture is logged as it is queued, every path on its own line, then as it is taken.
+        const QString log = QString::fromUtf8(output);
+        const QString queued =
+            QStringLiteral("Native Drop: 3 Datei(en)\n  DROP: '%1'\n  DROP: '%2'\n  DROP: '%3'\n")
+                .arg(a, b, outside.path());
+        QVERIFY2(log.contains(queued), qPrintable(log));
+        QVERIFY2(log.indexOf(queued) < log.indexOf("Drop-Queue verarbeitet: 3 Datei(en)\n"), qPrintable(log));
         QVERIFY(app._drop_queue.empty());
         QVERIFY(fixture.prompts.asked.isEmpty());
         // A gesture of only a folder adds nothing and says so.

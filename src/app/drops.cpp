@@ -273,8 +273,14 @@ void DashboardApp::handle_root_drop(const QMimeData& data) {
         const QStringList files = localFiles(data);
         if (!files.isEmpty()) {
             QStringList native;
-            for (const QString& file : files)
-                native << QDir::toNativeSeparators(file);
+            for (const QString& file : files) {
+                const QString path = QDir::toNativeSeparators(file).trimmed();
+                if (!path.isEmpty())
+                    native << path;
+            }
+            consoleLine(QStringLiteral("Native Drop: %1 Datei(en)").arg(native.size()));
+            for (const QString& path : native)
+                consoleLine(QStringLiteral("  DROP: ") + quoted(path));
             _drop_queue.put(native);
             return;
         }
