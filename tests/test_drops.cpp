@@ -263,6 +263,31 @@ private slots:
             2000);
     }
 
+    // A gesture whose handling fails is reported; the gestures behind it stay queued for the next
+    // turn and the program goes on.
+    void windowsQueueFailureKeepsTheRest() {
+        AppFixture fixture;
+        fixture.platform.windows = true;
+        QTemporaryDir outside;
+        const QString a = makeFile(outside.path(), "a.txt");
+        const QString b = makeFile(outside.path(), "b.txt");
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        // A document the handler cannot write its selection into.
+        const Json settings = app.config_data["settings"];
+        app.config_data["settings"] = "kaputt";
+        app._drop_queue.put({a});
+        app._drop_queue.put({b});
+        const QByteArray output = captureStdout([&] { app.poll_drop_queue(); });
+        QVERIFY2(output.contains("Drop-Queue verarbeitet: 1 Datei(en)\n"), output.constData());
+        QVERIFY2(output.contains("Drop-Queue Fehler: "), output.constData());
+        QCOMPARE(output.count("Drop-Queue verarbeitet:"), 1);
+        QVERIFY(!app._drop_queue.empty());
+        app.config_data["settings"] = settings;
+        QTRY_VERIFY_WITH_TIMEOUT(app._drop_queue.empty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Start")).contains("b.txt"), 2000);
+    }
+
     void windowsDropWhileWebcamTabIsShownGoesToFirstTab() {
         AppFixture fixture;
         fixture.platform.windows = true;
