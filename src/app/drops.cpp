@@ -156,7 +156,7 @@ void DashboardApp::poll_drop_queue() {
             handle_native_file_drop(*item);
         }
     } catch (const std::exception& error) {
-        consoleLine(QStringLiteral("Drop-Queue Fehler: ") + QString::fromLocal8Bit(error.what()));
+        consoleLine(QStringLiteral("Drop-Queue Fehler: ") + QString::fromUtf8(error.what()));
     }
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
 }
