@@ -117,6 +117,8 @@ void TestWebcamTab::dropRefused_data() {
     QTest::newRow("blank inside") << QStringList{"meine webcam.de"};
     QTest::newRow("local path") << QStringList{"/home/anna/Bilder/cam.jpg"};
     QTest::newRow("scheme without host") << QStringList{"http://"};
+    QTest::newRow("file URI") << QStringList{"file:///home/anna/Bilder/cam.jpg"};
+    QTest::newRow("Windows path with forward slashes") << QStringList{"C:/Users/anna/cam.jpg"};
 }
 
 void TestWebcamTab::dropRefused() {
