@@ -94,6 +94,17 @@ void TestWebcamRules::fromDrop_data() {
     QTest::newRow("hostless items skipped, address kept")
         << QStringList{"https:///pfad/bild", "http://", "cam.example/live"}
         << R"([{"name":"cam.example","url":"https://cam.example/live"}])";
+    // A local file is no camera, whatever shape its name arrives in.
+    QTest::newRow("file URI as text") << QStringList{"file:///home/anna/Bilder/cam.jpg"} << "[]";
+    QTest::newRow("file URI in capitals, with a host")
+        << QStringList{"FILE://server/freigabe/cam.jpg"} << "[]";
+    QTest::newRow("Windows path with forward slashes") << QStringList{"C:/Users/anna/Bilder/cam.jpg"} << "[]";
+    QTest::newRow("local files skipped, address kept")
+        << QStringList{"file:///C:/Users/anna/cam.url", "d:/kamera.jpg", "cam.example/live"}
+        << R"([{"name":"cam.example","url":"https://cam.example/live"}])";
+    QTest::newRow("host named like a scheme is an address")
+        << QStringList{"file.example/cam", "c.example:8080/x"}
+        << R"([{"name":"file.example","url":"https://file.example/cam"},{"name":"c.example","url":"https://c.example:8080/x"}])";
     QTest::newRow("nothing dropped") << QStringList{} << "[]";
     QTest::newRow("blank items only") << QStringList{"", "   "} << "[]";
 }

@@ -56,6 +56,7 @@ private slots:
     void dropRefused();
     void droppedWebcamsSurviveRestart();
     void deleteFirstRenumbers();
+    void openCard();
     void nearbySearch();
 };
 
@@ -117,6 +118,8 @@ void TestWebcamTab::dropRefused_data() {
     QTest::newRow("blank inside") << QStringList{"meine webcam.de"};
     QTest::newRow("local path") << QStringList{"/home/anna/Bilder/cam.jpg"};
     QTest::newRow("scheme without host") << QStringList{"http://"};
+    QTest::newRow("file URI") << QStringList{"file:///home/anna/Bilder/cam.jpg"};
+    QTest::newRow("Windows path with forward slashes") << QStringList{"C:/Users/anna/cam.jpg"};
 }
 
 void TestWebcamTab::dropRefused() {
@@ -155,6 +158,29 @@ void TestWebcamTab::deleteFirstRenumbers() {
     buttons().at(1)->click();
     const QString expected = R"([{"name":"B","url":"https://b.example"}])";
     QCOMPARE(webcamsOnDisk(fx), expected);
+}
+
+void TestWebcamTab::openCard() {
+    AppFixture fx;
+    fx.writeConfig(THREE);
+    DashboardApp& app = fx.start();
+    auto openButtons = [&] {
+        return app.webcamPage()->listFrame()->findChildren<QPushButton*>(
+            QString::fromUtf8("webcam_open_button"));
+    };
+    openButtons().at(1)->click();
+    QCOMPARE(fx.platform.openedUrls, QStringList{"https://b.example"});
+    QVERIFY(fx.prompts.asked.isEmpty());
+    // A browser that cannot be started is reported with the address tried; nothing is changed.
+    fx.platform.launchSucceeds = false;
+    openButtons().at(2)->click();
+    QCOMPARE(fx.platform.openedUrls, (QStringList{"https://b.example", "https://c.example"}));
+    QCOMPARE(fx.prompts.asked.size(), 1);
+    QCOMPARE(fx.prompts.asked[0].kind, QStringLiteral("error"));
+    QCOMPARE(fx.prompts.asked[0].title, QString::fromUtf8("Fehler beim Öffnen"));
+    QCOMPARE(fx.prompts.asked[0].text,
+             QString::fromUtf8("Die Adresse konnte nicht geöffnet werden:\n\nhttps://c.example"));
+    QCOMPARE(cardTitles(app.webcamPage()).size(), 3);
 }
 
 void TestWebcamTab::nearbySearch() {

@@ -11,6 +11,20 @@ Json record(const QString& name, const QString& url) {
     return Json{{"name", name.toStdString()}, {"url", url.toStdString()}};
 }
 
+// A file URI, or a path on a drive with forward slashes (as a Windows file drop delivers it):
+// normalised, these would pass for addresses named "file" or "C".
+bool isLocalFileItem(const QString& item) {
+    const QString text = safe_string(item);
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return true;
+    const auto isDriveLetter = [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    };
+    return text.size() >= 3 && isDriveLetter(text[0]) && text[1] == QLatin1Char(':') &&
+           (text[2] == QLatin1Char('/') || text[2] == QLatin1Char('\\'));
+}
+
 QString field(const Json& webcam, const char* key) {
     if (!webcam.is_object())
         return {};
@@ -31,7 +45,7 @@ std::optional<Json> newWebcamRecord(const QString& typedName, const QString& typ
 Json webcamsFromDrop(const QStringList& items) {
     Json added = Json::array();
     for (const QString& item : items) {
-        if (!is_probable_url(item))
+        if (!is_probable_url(item) || isLocalFileItem(item))
             continue;
         const QString url = normalize_url(item);
         // Without a host there is no name, and the next start would drop the record silently.

@@ -14,9 +14,9 @@
 std::optional<Json> newWebcamRecord(const QString& typedName, const QString& typedUrl);
 
 // The records for the items of one drop, in order: every item is_probable_url accepts becomes the
-// normalised address named after its domain; other items, and addresses without a host (a local
-// path, "http://"), are skipped, so no record has an empty name. An empty list means the drop is
-// refused ("Nicht erkannt").
+// normalised address named after its domain; other items, addresses without a host (a local
+// path, "http://") and local files ("file:" URIs, "C:/..." paths) are skipped, so no record has an
+// empty or made-up name. An empty list means the drop is refused ("Nicht erkannt").
 Json webcamsFromDrop(const QStringList& items);
 
 // The list without the record at `index`; nullopt when the index is outside the list, so the
