@@ -149,45 +149,15 @@ private slots:
     }
 
     // A long download shows its progress and can be cancelled; nothing is left under the name.
-    void longDownloadShowsProgressAndCancels() {
-        TestServer server;
-        server.serve(ENDPOINT, "Dashboard-v2.4.zip", "text/plain");
-        static constexpr size_t total = 64 * 1024 * 200;
-        server.on(ENDPOINT + "Dashboard-v2.4.zip", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(
-                total, "application/zip", [](size_t offset, size_t length, httplib::DataSink& sink) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                    const std::string chunk(std::min<size_t>(length, 64 * 1024), 'Z');
-                    (void)offset;
-                    return sink.write(chunk.data(), chunk.size());
-                });
-        });
-        server.start();
-        AppFixture fixture;
-        fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
-        DashboardApp& app = fixture.start();
-        QTRY_VERIFY(app.header().latest_version_label()->isVisible());
-        app.updates().download_latest_version();
-        QProgressDialog* progress = nullptr;
-        QTRY_VERIFY(
-            (progress = app.root->findChild<QProgressDialog*>(QStringLiteral("update_download_progress"))) &&
-            progress->isVisible());
-        QCOMPARE(progress->windowTitle(), QStringLiteral("Version aktualisieren"));
-        QTRY_VERIFY(progress->value() > 0);
-        auto* cancel = progress->findChild<QPushButton*>();
-        QVERIFY(cancel);
-        QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
-        cancel->click();
-        QTRY_VERIFY(!app.root->findChild<QProgressDialog*>(QStringLiteral("update_download_progress")));
-        QTest::qWait(100);
-        QCOMPARE(fixture.prompts.asked.size(), 0);
-        const QDir downloads(QDir(fixture.home.path()).filePath(QStringLiteral("Downloads")));
-        QCOMPARE(downloads.entryList(QDir::Files | QDir::Hidden), QStringList());
+    // Asked for from a modal dialog (the settings), the progress stands over that dialog, where
+    // "Abbrechen" is in reach.
+    void longDownloadShowsProgressAndCancels_data() {
+        QTest::addColumn<bool>("fromModalDialog");
+        QTest::newRow("from the main window") << false;
+        QTest::newRow("from a modal dialog") << true;
     }
-
-    // Asked for from a modal dialog (the settings): the progress and its "Abbrechen" stay in reach
-    // above that dialog, and the boxes afterwards belong to it.
-    void downloadFromAModalDialogCanBeCancelled() {
+    void longDownloadShowsProgressAndCancels() {
+        QFETCH(bool, fromModalDialog);
         TestServer server;
         server.serve(ENDPOINT, "Dashboard-v2.4.zip", "text/plain");
         static constexpr size_t total = 64 * 1024 * 200;
@@ -205,22 +175,26 @@ private slots:
         DashboardApp& app = fixture.start();
         app.root->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.root));
+        QTRY_VERIFY(app.header().latest_version_label()->isVisible());
         QDialog settings(app.root);
-        settings.setWindowModality(Qt::ApplicationModal);
-        settings.resize(400, 300);
-        settings.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        if (fromModalDialog) {
+            settings.setWindowModality(Qt::ApplicationModal);
+            settings.resize(400, 300);
+            settings.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        }
         app.updates().download_latest_version();
         QProgressDialog* progress = nullptr;
         QTRY_VERIFY((progress = findProgress()) && progress->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(progress));
+        QCOMPARE(progress->windowTitle(), QStringLiteral("Version aktualisieren"));
         QTRY_VERIFY(progress->value() > 0);
-        // Through the window system, as a user's click arrives: a blocked window never gets it.
         auto* cancel = progress->findChild<QPushButton*>();
         QVERIFY(cancel);
-        QWindow* window = progress->windowHandle();
-        const QPoint at = cancel->mapTo(progress, cancel->rect().center());
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
+        // Through the window system, as a user's click arrives: a blocked window never gets it.
+        QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          cancel->mapTo(progress, cancel->rect().center()));
         QTRY_VERIFY(!findProgress());
         QTest::qWait(100);
         QCOMPARE(fixture.prompts.asked.size(), 0);
