@@ -331,7 +331,10 @@ QImage get_default_entry_icon(const Json& entry, int size, const Platform& platf
         const int side = std::max(16, size);
         const QIcon icon = platform.shellFileIcon(path, side);
         if (!icon.isNull()) {
-            const QImage image = icon.pixmap(side, side).toImage();
+            QImage image = icon.pixmap(side, side).toImage();
+            // QIcon never enlarges: the shell's smaller icon is stretched to the side asked for.
+            if (!image.isNull() && image.size() != QSize(side, side))
+                image = image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             if (!image.isNull())
                 return image.convertToFormat(QImage::Format_ARGB32);
         }
