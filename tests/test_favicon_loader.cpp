@@ -148,6 +148,10 @@ void TestFaviconLoader::initTestCase() {
         const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         m_site.serve("/utf16-lone-surrogate", utf16.toStdString(), "text/html; charset=utf-16le");
     }
+    // A page in a legacy encoding naming an icon with an umlaut ("grün", ü = 0xFC).
+    m_site.serve("/legacy-charset", page("<link rel=\"icon\" href=\"/icons/gr\xFCn.png\">"),
+                 "text/html; charset=windows-1252");
+    m_site.serve("/icons/grün.png", png(QColor(0, 128, 128)), "image/png");
     m_site.redirect("/moved", "/docs/sub/page.html");
     m_site.serve("/icon-moved", page(R"(<link rel="icon" href="/icons/old.png">)"), html);
     m_site.redirect("/icons/old.png", "/icons/purple.png");
@@ -244,6 +248,7 @@ void TestFaviconLoader::findsIcon_data() {
     QTest::newRow("link beyond the searched text") << "/link-late" << fallback;
     QTest::newRow("page missing: /favicon.ico") << "/does-not-exist" << fallback;
     QTest::newRow("UTF-16 page with a lone surrogate") << "/utf16-lone-surrogate" << QColor(Qt::green);
+    QTest::newRow("windows-1252 page, umlaut in the href") << "/legacy-charset" << QColor(0, 128, 128);
     QTest::newRow("page redirected, href relative to it") << "/moved" << QColor(Qt::yellow);
     QTest::newRow("icon redirected") << "/icon-moved" << QColor(128, 0, 128);
 }
