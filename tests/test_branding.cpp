@@ -75,6 +75,15 @@ private slots:
         QTest::newRow("white on dark blue kept") << "#1E3A8A"
                                                  << "white"
                                                  << "white";
+        QTest::newRow("near-black on dark blue") << "#1E3A8A"
+                                                 << "#111827"
+                                                 << "#EAF2FA";
+        QTest::newRow("near-black on the default kept") << "#DDE3EA"
+                                                        << "#111827"
+                                                        << "#111827";
+        QTest::newRow("Kp red on dark blue kept") << "#1E3A8A"
+                                                  << "#DC2626"
+                                                  << "#DC2626";
         QTest::newRow("no valid header colour") << "kein"
                                                 << "#EAF2FA"
                                                 << "#EAF2FA";

@@ -4,6 +4,7 @@
 #include "app/link_page.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
+#include "support/capture_stdout.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -240,10 +241,19 @@ private slots:
         const QString b = makeFile(outside.path(), "b.txt");
         fixture.writeConfig(twoTabs("Zweit"));
         DashboardApp& app = fixture.start();
-        dropOn(app, filesData({a, b, outside.path()}));
-        // Queued, then taken by the poll within 100 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Zweit")), QStringList({"a.txt", "b.txt"}),
-                                  2000);
+        const QByteArray output = captureStdout([&] {
+            dropOn(app, filesData({a, b, outside.path()}));
+            // Queued, then taken by the poll within 100 ms.
+            QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Zweit")), QStringList({"a.txt", "b.txt"}),
+                                      2000);
+        });
+        // The gesture is logged as it is queued, every path on its own line, then as it is taken.
+        const QString log = QString::fromUtf8(output);
+        const QString queued =
+            QStringLiteral("Native Drop: 3 Datei(en)\n  DROP: '%1'\n  DROP: '%2'\n  DROP: '%3'\n")
+                .arg(a, b, outside.path());
+        QVERIFY2(log.contains(queued), qPrintable(log));
+        QVERIFY2(log.indexOf(queued) < log.indexOf("Drop-Queue verarbeitet: 3 Datei(en)\n"), qPrintable(log));
         QVERIFY(app._drop_queue.empty());
         QVERIFY(fixture.prompts.asked.isEmpty());
         // A gesture of only a folder adds nothing and says so.
@@ -251,6 +261,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             fixture.prompts.sawMessage("Drag & Drop", "Die abgelegte Datei konnte nicht übernommen werden."),
             2000);
+    }
+
+    // A gesture whose handling fails is reported; the gestures behind it stay queued for the next
+    // turn and the program goes on.
+    void windowsQueueFailureKeepsTheRest() {
+        AppFixture fixture;
+        fixture.platform.windows = true;
+        QTemporaryDir outside;
+        const QString a = makeFile(outside.path(), "a.txt");
+        const QString b = makeFile(outside.path(), "b.txt");
+        fixture.writeConfig(twoTabs());
+        DashboardApp& app = fixture.start();
+        // A document the handler cannot write its selection into.
+        const Json settings = app.config_data["settings"];
+        app.config_data["settings"] = "kaputt";
+        app._drop_queue.put({a});
+        app._drop_queue.put({b});
+        const QByteArray output = captureStdout([&] { app.poll_drop_queue(); });
+        QVERIFY2(output.contains("Drop-Queue verarbeitet: 1 Datei(en)\n"), output.constData());
+        QVERIFY2(output.contains("Drop-Queue Fehler: "), output.constData());
+        QCOMPARE(output.count("Drop-Queue verarbeitet:"), 1);
+        QVERIFY(!app._drop_queue.empty());
+        app.config_data["settings"] = settings;
+        QTRY_VERIFY_WITH_TIMEOUT(app._drop_queue.empty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Start")).contains("b.txt"), 2000);
     }
 
     void windowsDropWhileWebcamTabIsShownGoesToFirstTab() {

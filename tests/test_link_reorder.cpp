@@ -263,6 +263,69 @@ private slots:
         QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "E0", "E1", "E2", "E3"}));
     }
 
+    // A modal window that opens while the button is held takes the release: that drag is over,
+    // and what the user does next does not carry it on.
+    void dragWhoseReleaseWentElsewhere_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("next");
+        for (const QString& mode : {QStringLiteral("Liste"), QStringLiteral("Kleine Symbole")}) {
+            QTest::newRow(qPrintable(mode + ": dragging from the note")) << mode << "from the note";
+            QTest::newRow(qPrintable(mode + ": a click on an entry")) << mode << "click";
+            QTest::newRow(qPrintable(mode + ": the pointer moved on")) << mode << "hover";
+        }
+        QTest::newRow("list: dragging from a row button") << "Liste"
+                                                          << "from a button";
+    }
+    void dragWhoseReleaseWentElsewhere() {
+        QFETCH(QString, mode);
+        QFETCH(QString, next);
+        AppFixture fixture;
+        fixture.writeConfig(config(kNote + "," + sites(4), mode));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        QWindow* window = app.root->windowHandle();
+        QList<QPoint> at;
+        for (EntryRef item : items(app))
+            at << item->mapTo(app.root, grip(item));
+        const QByteArray before = fileBytes(fixture);
+        QTest::mouseMove(window, at[1]);
+        QTest::mousePress(window, Qt::LeftButton, {}, at[1]);
+        QTest::mouseMove(window, at[3]);
+        QVERIFY(app._link_drag_state);
+        {
+            QDialog box(app.root);
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at[3]); // blocked by the modal window
+        }
+        if (next == "from the note") {
+            QTest::mousePress(window, Qt::LeftButton, {}, at[0]);
+            QTest::mouseMove(window, at[4]);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at[4]);
+        } else if (next == "click") {
+            QTest::mousePress(window, Qt::LeftButton, {}, at[4]);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at[4]);
+        } else if (next == "hover") {
+            QTest::mouseMove(window, at[2]);
+        } else {
+            LinkEntryView* view = app.linkPage("Start")->canvas;
+            const QRect open = view->buttonRect(2, QString::fromUtf8("Öffnen"));
+            QVERIFY(!open.isEmpty());
+            const QPoint onButton = view->viewport()->mapTo(app.root, open.center());
+            QTest::mouseMove(window, onButton);
+            QTest::mousePress(window, Qt::LeftButton, {}, onButton);
+            QTest::mouseMove(window, at[4]);
+            QVERIFY(!app._link_drag_state);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at[4]);
+        }
+        QCOMPARE(fileBytes(fixture), before);
+        QVERIFY(!app._link_drag_state && !app._link_drag_pending);
+        for (EntryRef item : items(app))
+            QCOMPARE(item->dragRing(), 0);
+        QVERIFY(app.linkPage("Start")->canvas->viewport()->cursor().shape() != Qt::SizeAllCursor);
+    }
+
     void singleEntryCannotBeDragged() {
         AppFixture fixture;
         fixture.writeConfig(config(sites(1), "Kleine Symbole"));

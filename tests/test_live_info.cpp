@@ -214,6 +214,25 @@ private slots:
         QVERIFY2(output.contains("KP-Index NOAA: "), output.constData());
     }
 
+    // The failure's near-black would vanish on a dark header; it follows a recolouring both ways.
+    void kpFailureReadsOnADarkHeader() {
+        LiveServer live;
+        live.server.status("/json/planetary_k_index_1m.json", 500, "");
+        live.server.start();
+        AppFixture fixture;
+        fixture.writeConfig("{\"settings\": {\"header_color\": \"#1E3A8A\"}}");
+        live.pointAt(fixture);
+        DashboardApp& app = fixture.start();
+        QTRY_COMPARE(app.liveInfo().kp_var().get(), QString::fromUtf8("☀ KP-Index nicht verfügbar"));
+        QCOMPARE(textColor(app.header().kp_label()), QColor("#EAF2FA"));
+        app.config_data["settings"]["header_color"] = "#DDE3EA";
+        app.header().apply_header_color();
+        QCOMPARE(textColor(app.header().kp_label()), QColor("#111827"));
+        app.config_data["settings"]["header_color"] = "#0F172A";
+        app.header().apply_header_color();
+        QCOMPARE(textColor(app.header().kp_label()), QColor("#EAF2FA"));
+    }
+
     void notamCountWithKeyHeader_data() {
         QTest::addColumn<QString>("keyHeader");
         QTest::addColumn<QString>("key");

@@ -13,6 +13,7 @@
 #include "support/test_server.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -430,6 +431,23 @@ private slots:
         fixture.stop();
         DashboardApp& again = fixture.start();
         QCOMPARE(again.active_tab.value_or(QString()), QStringLiteral("Privat"));
+    }
+
+    // A change made in the dialog that cannot be written is reported over the dialog.
+    void saveFailureInTheDialogIsShownOverIt() {
+        AppFixture fixture;
+        fixture.writeConfig(THREE_TABS);
+        DashboardApp& app = fixture.start();
+        QVERIFY(QFile::remove(fixture.configPath()));
+        QVERIFY(QDir().mkdir(fixture.configPath()));
+        const QWidget* shownDialog = nullptr;
+        QVERIFY(withSettings(app, [&](Dialog* dialog) {
+            shownDialog = dialog;
+            child<QRadioButton>(dialog, "start_fixed_radio")->click();
+        }));
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Speichern fehlgeschlagen"));
+        QVERIFY(shownDialog && fixture.prompts.asked.first().parent == shownDialog);
     }
 
     void tabButtonsNeedASelectedLine() {

@@ -10,11 +10,14 @@
 #include "support/fixture_text.h"
 #include "support/test_server.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -22,6 +25,14 @@ const std::string ENDPOINT = "/2018/wp-json/orvantis/v1/dashboard-update";
 
 std::string listingFixture() {
     return fixtureText(QStringLiteral("update_listing_same_version.json"));
+}
+
+QProgressDialog* findProgress() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("update_download_progress"))
+            return qobject_cast<QProgressDialog*>(widget);
+    }
+    return nullptr;
 }
 
 QByteArray fileContent(const QString& path) {
@@ -168,6 +179,49 @@ private slots:
         QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
         cancel->click();
         QTRY_VERIFY(!app.root->findChild<QProgressDialog*>(QStringLiteral("update_download_progress")));
+        QTest::qWait(100);
+        QCOMPARE(fixture.prompts.asked.size(), 0);
+        const QDir downloads(QDir(fixture.home.path()).filePath(QStringLiteral("Downloads")));
+        QCOMPARE(downloads.entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Asked for from a modal dialog (the settings): the progress and its "Abbrechen" stay in reach
+    // above that dialog, and the boxes afterwards belong to it.
+    void downloadFromAModalDialogCanBeCancelled() {
+        TestServer server;
+        server.serve(ENDPOINT, "Dashboard-v2.4.zip", "text/plain");
+        static constexpr size_t total = 64 * 1024 * 200;
+        server.on(ENDPOINT + "Dashboard-v2.4.zip", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(
+                total, "application/zip", [](size_t, size_t length, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    const std::string chunk(std::min<size_t>(length, 64 * 1024), 'Z');
+                    return sink.write(chunk.data(), chunk.size());
+                });
+        });
+        server.start();
+        AppFixture fixture;
+        fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
+        DashboardApp& app = fixture.start();
+        app.root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.root));
+        QDialog settings(app.root);
+        settings.setWindowModality(Qt::ApplicationModal);
+        settings.resize(400, 300);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        app.updates().download_latest_version();
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY((progress = findProgress()) && progress->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(progress));
+        QTRY_VERIFY(progress->value() > 0);
+        // Through the window system, as a user's click arrives: a blocked window never gets it.
+        auto* cancel = progress->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QWindow* window = progress->windowHandle();
+        const QPoint at = cancel->mapTo(progress, cancel->rect().center());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(!findProgress());
         QTest::qWait(100);
         QCOMPARE(fixture.prompts.asked.size(), 0);
         const QDir downloads(QDir(fixture.home.path()).filePath(QStringLiteral("Downloads")));

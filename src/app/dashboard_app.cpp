@@ -31,6 +31,7 @@
 #include "ui/qt_translations.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -145,8 +146,7 @@ void DashboardApp::connectSubjects() {
     connect(m_header->notam_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_notam_website);
     // A new header colour is the Kp text's new background and may change what reads on it.
     connect(m_header, &HeaderBar::recoloured, m_liveInfo, [this] {
-        if (m_liveInfo->lastKpValue())
-            m_liveInfo->apply_kp_color(*m_liveInfo->lastKpValue());
+        m_liveInfo->applyKpColorAgain();
         m_liveInfo->applyNotamColor();
     });
     connect(m_header->latest_version_label(), &ClickableLabel::clicked, m_updates,
@@ -181,7 +181,9 @@ bool DashboardApp::save_config(QString* error) {
 void DashboardApp::show_save_failure(const QString& failure) {
     // The box runs an event loop of its own; nothing may change the document meanwhile.
     const OperationGate::Scope busy(*m_operations);
-    prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), failure);
+    // Over the dialog the change was made in, if one is open.
+    QWidget* dialog = QApplication::activeModalWidget();
+    prompts().error(dialog ? dialog : root, QStringLiteral("Speichern fehlgeschlagen"), failure);
 }
 
 void DashboardApp::create_main_area() {

@@ -146,12 +146,17 @@ bool DashboardApp::setup_drag_drop() {
 
 void DashboardApp::poll_drop_queue() {
     // While an operation is under way the items stay queued; the next poll after it takes them.
-    while (!operations().busy()) {
-        const auto item = _drop_queue.take();
-        if (!item)
-            break;
-        consoleLine(QStringLiteral("Drop-Queue verarbeitet: %1 Datei(en)").arg(item->size()));
-        handle_native_file_drop(*item);
+    // A gesture that fails ends this turn; the ones behind it wait for the next.
+    try {
+        while (!operations().busy()) {
+            const auto item = _drop_queue.take();
+            if (!item)
+                break;
+            consoleLine(QStringLiteral("Drop-Queue verarbeitet: %1 Datei(en)").arg(item->size()));
+            handle_native_file_drop(*item);
+        }
+    } catch (const std::exception& error) {
+        consoleLine(QStringLiteral("Drop-Queue Fehler: ") + QString::fromLocal8Bit(error.what()));
     }
     QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
 }
@@ -273,8 +278,14 @@ void DashboardApp::handle_root_drop(const QMimeData& data) {
         const QStringList files = localFiles(data);
         if (!files.isEmpty()) {
             QStringList native;
-            for (const QString& file : files)
-                native << QDir::toNativeSeparators(file);
+            for (const QString& file : files) {
+                const QString path = QDir::toNativeSeparators(file).trimmed();
+                if (!path.isEmpty())
+                    native << path;
+            }
+            consoleLine(QStringLiteral("Native Drop: %1 Datei(en)").arg(native.size()));
+            for (const QString& path : native)
+                consoleLine(QStringLiteral("  DROP: ") + quoted(path));
             _drop_queue.put(native);
             return;
         }

@@ -310,6 +310,13 @@ void LinkEntryView::setDragCursor(bool dragging) {
         setHover(m_hoveredRow, m_hoveredButton);
 }
 
+void LinkEntryView::forgetHeldPress() {
+    if (m_heldRow < 0)
+        return;
+    m_heldRow = -1;
+    emit dragAbandoned();
+}
+
 void LinkEntryView::cancelPress() {
     m_heldRow = -1;
     m_pressedRow = m_pressedButton = -1;
@@ -335,6 +342,9 @@ void LinkEntryView::setHover(int row, int button) {
 void LinkEntryView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const int row = rowAt(at);
+    // A new press while the last one is still held here: its release never came.
+    if (event->button() == Qt::LeftButton)
+        forgetHeldPress();
     if (m_focusMarkShown) {
         m_focusMarkShown = false;
         updateRow(m_focusRow);
@@ -385,6 +395,8 @@ void LinkEntryView::mouseMoveEvent(QMouseEvent* event) {
         emit dragMoved(event->globalPosition().toPoint());
         return;
     }
+    // The button is up, but its release went to another window.
+    forgetHeldPress();
     const QPoint at = event->position().toPoint();
     const int row = rowAt(at);
     setHover(row, row >= 0 ? buttonAt(row, at) : -1);

@@ -68,6 +68,8 @@ signals:
     void dragPressed(int row);
     void dragMoved(const QPoint& globalPos);
     void dragReleased(const QPoint& globalPos);
+    // The release of a reported press went elsewhere (a modal window or a menu took it).
+    void dragAbandoned();
     // Keyboard: Return, F2, Delete, Ctrl+Up/Down.
     void openRequested(int row);
     void renameRequested(int row);
@@ -97,6 +99,7 @@ protected:
 
 private:
     void relayout();
+    void forgetHeldPress();
     void setFocusRow(int row);
     QList<LinkEntryDelegate::ButtonPlan> buttonPlans(int row) const;
     QList<LinkEntryDelegate::Button> buttons(int row) const;

@@ -43,8 +43,17 @@ private:
 
 void DashboardApp::bind_mouse_reorder(LinkEntryView* view, const QString& tab_name) {
     connect(view, &LinkEntryView::dragPressed, this, [this, view, tab_name](int index) {
+        // Whatever is left of a gesture whose release went elsewhere ends here, unchanged: a new
+        // press never carries an old drag on.
+        if (_link_drag_state || _link_drag_pending)
+            clear_link_drag();
         if (view->isDraggable(index))
             begin_link_mouse_drag(tab_name, index, view);
+    });
+    connect(view, &LinkEntryView::dragAbandoned, this, [this, view] {
+        if ((_link_drag_state && _link_drag_state->view == view) ||
+            (_link_drag_pending && _link_drag_pending->view == view))
+            clear_link_drag();
     });
     connect(view, &LinkEntryView::dragMoved, this, [this](const QPoint& pos) {
         start_pending_link_drag(pos);

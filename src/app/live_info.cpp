@@ -169,13 +169,22 @@ void LiveInfo::apply_kp_color(const Json& value) {
 }
 
 void LiveInfo::colourKpLabel(const QString& color) {
+    m_kpColor = color;
     ClickableLabel* label = m_app.header().kp_label();
     if (!label)
         return;
     // The label has no background of its own: it takes its row's, which follows the header colour.
     const QWidget* row = label->parentWidget();
     const QColor background = row ? row->palette().color(QPalette::Window) : QColor();
-    setWidgetColors(label, background, QColor(color));
+    const QString header = background.isValid() ? background.name() : get_header_color(m_app.config_data);
+    setWidgetColors(label, background, QColor(readableOnHeader(header, color)));
+}
+
+void LiveInfo::applyKpColorAgain() {
+    if (m_lastKpValue)
+        apply_kp_color(*m_lastKpValue);
+    else if (!m_kpColor.isEmpty())
+        colourKpLabel(m_kpColor);
 }
 
 void LiveInfo::load_notam_status(Step next) {

@@ -48,6 +48,8 @@ public:
     std::optional<double> current_lon() const { return m_currentLon; }
     void setCurrentLocation(const QString& city, std::optional<double> lat, std::optional<double> lon);
     const std::optional<Json>& lastKpValue() const { return m_lastKpValue; }
+    // The Kp text's colour once more, on the header's new colour: its reading's, or the failure's.
+    void applyKpColorAgain();
 
     TextVar& location_var() { return m_locationVar; }
     TextVar& weather_var() { return m_weatherVar; }
@@ -73,6 +75,7 @@ private:
     std::optional<double> m_currentLat;
     std::optional<double> m_currentLon;
     std::optional<Json> m_lastKpValue;
+    QString m_kpColor; // the colour the Kp text was given last; empty before the first answer
     QString m_notamState;
     quint64 m_run = 0;
     bool m_runInFlight = false;

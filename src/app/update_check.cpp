@@ -12,7 +12,9 @@
 #include "core/version_rules.h"
 #include "ui/prompts.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -62,9 +64,14 @@ void UpdateCheck::showNotice(const QString& text) {
 }
 
 void UpdateCheck::download_latest_version() {
-    check_latest_version([this] {
+    // Asked for from a modal dialog (the settings), the progress and the boxes go over that dialog:
+    // it keeps every other window out of reach, "Abbrechen" included.
+    const QPointer<QWidget> asker =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_app.root;
+    const auto parent = [this, asker]() -> QWidget* { return asker ? asker.data() : m_app.root; };
+    check_latest_version([this, parent] {
         if (!m_latestAvailable || m_latestAvailable->version.isEmpty() || m_latestAvailable->url.isEmpty()) {
-            m_app.prompts().error(m_app.root, DIALOG_TITLE,
+            m_app.prompts().error(parent(), DIALOG_TITLE,
                                   QStringLiteral("Keine Version zum Herunterladen gefunden."));
             return;
         }
@@ -72,7 +79,7 @@ void UpdateCheck::download_latest_version() {
         const QString folder = downloadsFolder(m_app.platform().homeFolder());
         if (!QDir().mkpath(folder)) {
             m_app.prompts().error(
-                m_app.root, DIALOG_TITLE,
+                parent(), DIALOG_TITLE,
                 QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(folder));
             return;
         }
@@ -82,9 +89,10 @@ void UpdateCheck::download_latest_version() {
         request.deadlineMs = -1; // a large package on a slow line may take long; stalls still end it
         request.maxBodyBytes = MAX_PACKAGE_BYTES;
         // A sign of life with a way out: a long download would otherwise look hung.
-        auto* progress = new QProgressDialog(
+        // It goes with the dialog it stands over; the download and its result do not.
+        const QPointer<QProgressDialog> progress = new QProgressDialog(
             QStringLiteral("Dashboard-v%1.zip wird heruntergeladen ...").arg(wanted.version),
-            QStringLiteral("Abbrechen"), 0, 1000, m_app.root);
+            QStringLiteral("Abbrechen"), 0, 1000, parent());
         progress->setObjectName(QStringLiteral("update_download_progress"));
         progress->setWindowTitle(DIALOG_TITLE);
         progress->setMinimumDuration(500);
@@ -93,20 +101,21 @@ void UpdateCheck::download_latest_version() {
         progress->setValue(0);
         HttpClient& http = m_app.services().http;
         const auto onProgress = [progress](qint64 received, qint64 total) {
-            if (total > 0)
+            if (progress && total > 0)
                 progress->setValue(int(std::min<qint64>(1000, received * 1000 / total)));
         };
         const HttpClient::Id id = http.download(
-            request, target, progress, onProgress, [this, target, progress](const HttpResult& result) {
-                progress->deleteLater();
+            request, target, this, onProgress, [this, target, progress, parent](const HttpResult& result) {
+                if (progress)
+                    progress->deleteLater();
                 if (result.cancelled)
                     return; // the user's choice; nothing is left under the target name
                 if (result.ok())
-                    m_app.prompts().information(m_app.root, DIALOG_TITLE,
+                    m_app.prompts().information(parent(), DIALOG_TITLE,
                                                 QStringLiteral("Download abgeschlossen:\n\n") +
                                                     QDir::toNativeSeparators(target));
                 else
-                    m_app.prompts().error(m_app.root, DIALOG_TITLE, result.error);
+                    m_app.prompts().error(parent(), DIALOG_TITLE, result.error);
             });
         connect(progress, &QProgressDialog::canceled, this, [&http, id] { http.cancel(id); });
     });
