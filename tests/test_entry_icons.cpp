@@ -352,6 +352,16 @@ void TestEntryIcons::defaultIcon() {
     QCOMPARE(get_default_entry_icon(website, 52, shell).size(), QSize(52, 52));
     QCOMPARE(shell.askedPaths, QStringList({"/daten/plan.xlsx", "wetter.example"}));
 
+    // A shell icon smaller than asked for is scaled up to fill the side, like a large one down.
+    QPixmap small(16, 16);
+    small.fill(QColor(0, 0, 200));
+    shell.icon = QIcon(small);
+    for (const int size : {24, 32, 52}) {
+        const QImage scaled = get_default_entry_icon(file, size, shell);
+        QCOMPARE(scaled.size(), QSize(size, size));
+        QCOMPARE(hex(scaled.pixel(size - 1, size - 1)), hex(rgb(0, 0, 200)));
+    }
+
     // A shell without an icon falls back to the drawing.
     shell.icon = QIcon();
     QCOMPARE(get_default_entry_icon(file, 24, shell), create_file_icon_image("excel", 24));

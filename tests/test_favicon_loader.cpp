@@ -97,6 +97,7 @@ private slots:
     void arrivedIconShowsInItsRowsAtOnce();
     void iconOfAnotherSizeStaysOut();
     void deletedTabIsNotTouched();
+    void otherTabWithTheSameSiteShowsIt();
 
 private:
     // Requests one icon and waits until the loader reports back; true on success.
@@ -147,6 +148,10 @@ void TestFaviconLoader::initTestCase() {
         const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         m_site.serve("/utf16-lone-surrogate", utf16.toStdString(), "text/html; charset=utf-16le");
     }
+    // A page in a legacy encoding naming an icon with an umlaut ("grün", ü = 0xFC).
+    m_site.serve("/legacy-charset", page("<link rel=\"icon\" href=\"/icons/gr\xFCn.png\">"),
+                 "text/html; charset=windows-1252");
+    m_site.serve("/icons/grün.png", png(QColor(0, 128, 128)), "image/png");
     m_site.redirect("/moved", "/docs/sub/page.html");
     m_site.serve("/icon-moved", page(R"(<link rel="icon" href="/icons/old.png">)"), html);
     m_site.redirect("/icons/old.png", "/icons/purple.png");
@@ -243,6 +248,7 @@ void TestFaviconLoader::findsIcon_data() {
     QTest::newRow("link beyond the searched text") << "/link-late" << fallback;
     QTest::newRow("page missing: /favicon.ico") << "/does-not-exist" << fallback;
     QTest::newRow("UTF-16 page with a lone surrogate") << "/utf16-lone-surrogate" << QColor(Qt::green);
+    QTest::newRow("windows-1252 page, umlaut in the href") << "/legacy-charset" << QColor(0, 128, 128);
     QTest::newRow("page redirected, href relative to it") << "/moved" << QColor(Qt::yellow);
     QTest::newRow("icon redirected") << "/icon-moved" << QColor(128, 0, 128);
 }
@@ -591,6 +597,30 @@ void TestFaviconLoader::deletedTabIsNotTouched() {
     QTest::qWait(100);
     QVERIFY(!app.linkPage("Start"));
     QCOMPARE(app.tab_order.first(), QStringLiteral("Zweit"));
+}
+
+void TestFaviconLoader::otherTabWithTheSameSiteShowsIt() {
+    // Both tabs link the same site; the second is drawn while the first one's download runs.
+    const QString address = m_slow.url("/site/11");
+    AppFixture fixture;
+    fixture.fetchFavicons = true;
+    fixture.writeConfig(QStringLiteral(R"({"tabs": {"Start": [{"type": "website", "name": "A", "path": "%1"}],
+        "Zweit": [{"type": "website", "name": "B", "path": "%1"}]},
+        "settings": {"dashboard_name_v21_migrated": true}})")
+                            .arg(address)
+                            .toUtf8());
+    DashboardApp& app = fixture.start();
+    QSignalSpy ready(&app.favicons(), &FaviconLoader::iconReady);
+    QVERIFY(app.favicons().isLoading(address, 24));
+    app.select_tab(QStringLiteral("Zweit"));
+    QCOMPARE(entryRefs(app, QStringLiteral("Zweit")).size(), 1);
+    QVERIFY(ready.isEmpty());
+    QVERIFY(!showsColour(entryRefs(app, QStringLiteral("Zweit")).first()->icon(), Qt::blue));
+
+    QVERIFY(ready.wait(WAIT_MS));
+    QCOMPARE(ready.first().at(2).toString(), QStringLiteral("Start"));
+    QTRY_VERIFY(showsColour(entryRefs(app, QStringLiteral("Zweit")).first()->icon(), Qt::blue));
+    QVERIFY(showsColour(entryRefs(app, QStringLiteral("Start")).first()->icon(), Qt::blue));
 }
 
 #include "test_favicon_loader.moc"

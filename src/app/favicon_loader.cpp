@@ -31,7 +31,9 @@ bool isDataUrl(const QUrl& url) {
     return url.isValid() && url.scheme().toLower() == QLatin1String("data");
 }
 
-QStringConverter::Encoding pageEncoding(const QByteArray& contentType) {
+// The decoder for the page's charset: Qt's own encodings and, through ICU, the legacy ones
+// (windows-1252, ISO-8859-15, Shift_JIS, ...). UTF-8 when none is named or it is unknown.
+QStringDecoder pageDecoder(const QByteArray& contentType) {
     const qsizetype at = contentType.toLower().indexOf("charset=");
     if (at >= 0) {
         QByteArray name = contentType.mid(at + 8);
@@ -41,10 +43,10 @@ QStringConverter::Encoding pageEncoding(const QByteArray& contentType) {
         name = name.trimmed();
         if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
             name = name.mid(1, name.size() - 2);
-        if (const auto encoding = QStringConverter::encodingForName(name.constData()))
-            return *encoding;
+        if (QStringDecoder decoder(name.constData()); !name.isEmpty() && decoder.isValid())
+            return decoder;
     }
-    return QStringConverter::Utf8;
+    return QStringDecoder(QStringConverter::Utf8);
 }
 
 // Whether every picture in bytes declares a size of at most INLINE_DECODE_PIXELS (an ICO holds
@@ -158,7 +160,7 @@ void FaviconLoader::pageDone(Download* d, const HttpResult& page) {
     // from; the fallback stays on the origin of the address itself.
     QList<QUrl> candidates;
     if (page.ok()) {
-        QStringDecoder decoder(pageEncoding(page.contentType));
+        QStringDecoder decoder = pageDecoder(page.contentType);
         const QString text = decoder.decode(page.body);
         const QUrl servedFrom = page.finalUrl.isValid() ? page.finalUrl : d->pageUrl;
         if (const std::optional<QUrl> link = findFaviconLink(text, servedFrom))

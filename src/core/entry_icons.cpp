@@ -331,7 +331,12 @@ QImage get_default_entry_icon(const Json& entry, int size, const Platform& platf
         const int side = std::max(16, size);
         const QIcon icon = platform.shellFileIcon(path, side);
         if (!icon.isNull()) {
-            const QImage image = icon.pixmap(side, side).toImage();
+            // In plain pixels, whatever the screen's scale; the view draws it at its own.
+            QImage image = icon.pixmap(QSize(side, side), 1.0).toImage();
+            image.setDevicePixelRatio(1.0);
+            // QIcon never enlarges: the shell's smaller icon is stretched to the side asked for.
+            if (!image.isNull() && image.size() != QSize(side, side))
+                image = image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             if (!image.isNull())
                 return image.convertToFormat(QImage::Format_ARGB32);
         }

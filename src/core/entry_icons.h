@@ -31,7 +31,8 @@ QString get_entry_icon_kind(const Json& entry);
 QImage create_file_icon_image(const QString& kind, int size = 24);
 
 // The icon shown while no favicon is there and for files and programs: on Windows the shell's icon
-// for the trimmed path (at least 16 px), otherwise, or when the shell gives none, the drawn icon.
+// for the trimmed path, scaled to max(16, size) px square, otherwise, or when the shell gives none,
+// the drawn icon.
 QImage get_default_entry_icon(const Json& entry, int size, const Platform& platform);
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "core/console_log.h"
 #include "core/platform/desktop_launch.h"
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -46,18 +48,28 @@ public:
         return value.toString();
     }
     // Asked of the shell directly (no widget class needed): the large icon, or the small one for
-    // sizes up to 16 px.
+    // sizes up to 16 px. For a path where nothing exists (a website's address, a moved file) the
+    // shell answers from the name alone, by its extension.
     QIcon shellFileIcon(const QString& path, int size) const override {
         const QString native = QDir::toNativeSeparators(path);
         SHFILEINFOW info{};
-        const UINT flags = SHGFI_ICON | (size <= 16 ? SHGFI_SMALLICON : SHGFI_LARGEICON);
-        if (!SHGetFileInfoW(reinterpret_cast<LPCWSTR>(native.utf16()), 0, &info, sizeof(info), flags) ||
+        UINT flags = SHGFI_ICON | (size <= 16 ? SHGFI_SMALLICON : SHGFI_LARGEICON);
+        DWORD attributes = 0;
+        if (!QFileInfo::exists(path)) {
+            flags |= SHGFI_USEFILEATTRIBUTES;
+            attributes = FILE_ATTRIBUTE_NORMAL;
+        }
+        if (!SHGetFileInfoW(reinterpret_cast<LPCWSTR>(native.utf16()), attributes, &info, sizeof(info),
+                            flags) ||
             !info.hIcon)
             return {};
         const QImage image = QImage::fromHICON(info.hIcon);
         DestroyIcon(info.hIcon);
-        if (image.isNull())
+        if (image.isNull()) {
+            consoleLine(QStringLiteral("Windows Standard-Icon Fehler"),
+                        QStringLiteral("Icon nicht lesbar (%1)").arg(native));
             return {};
+        }
         return QIcon(QPixmap::fromImage(image));
     }
     bool setNativeWindowIcon(quintptr windowHandle, const QString& iconPath, QString* error) override {
