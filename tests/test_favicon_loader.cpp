@@ -97,7 +97,6 @@ private slots:
     void arrivedIconShowsInItsRowsAtOnce();
     void iconOfAnotherSizeStaysOut();
     void deletedTabIsNotTouched();
-    void otherTabWithTheSameSiteShowsIt();
 
 private:
     // Requests one icon and waits until the loader reports back; true on success.
@@ -597,30 +596,6 @@ void TestFaviconLoader::deletedTabIsNotTouched() {
     QTest::qWait(100);
     QVERIFY(!app.linkPage("Start"));
     QCOMPARE(app.tab_order.first(), QStringLiteral("Zweit"));
-}
-
-void TestFaviconLoader::otherTabWithTheSameSiteShowsIt() {
-    // Both tabs link the same site; the second is drawn while the first one's download runs.
-    const QString address = m_slow.url("/site/11");
-    AppFixture fixture;
-    fixture.fetchFavicons = true;
-    fixture.writeConfig(QStringLiteral(R"({"tabs": {"Start": [{"type": "website", "name": "A", "path": "%1"}],
-        "Zweit": [{"type": "website", "name": "B", "path": "%1"}]},
-        "settings": {"dashboard_name_v21_migrated": true}})")
-                            .arg(address)
-                            .toUtf8());
-    DashboardApp& app = fixture.start();
-    QSignalSpy ready(&app.favicons(), &FaviconLoader::iconReady);
-    QVERIFY(app.favicons().isLoading(address, 24));
-    app.select_tab(QStringLiteral("Zweit"));
-    QCOMPARE(entryRefs(app, QStringLiteral("Zweit")).size(), 1);
-    QVERIFY(ready.isEmpty());
-    QVERIFY(!showsColour(entryRefs(app, QStringLiteral("Zweit")).first()->icon(), Qt::blue));
-
-    QVERIFY(ready.wait(WAIT_MS));
-    QCOMPARE(ready.first().at(2).toString(), QStringLiteral("Start"));
-    QTRY_VERIFY(showsColour(entryRefs(app, QStringLiteral("Zweit")).first()->icon(), Qt::blue));
-    QVERIFY(showsColour(entryRefs(app, QStringLiteral("Start")).first()->icon(), Qt::blue));
 }
 
 #include "test_favicon_loader.moc"

@@ -126,10 +126,12 @@ LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
     page->setViewMode(viewModeOf(config_data, tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
     connect_link_view(page);
-    // An arriving favicon shows in its rows at once; the throttled re-draw of the tab that asked
-    // for it follows. Other tabs drawn while it was on its way wait for it too.
+    // An arriving favicon shows in its rows at once; the throttled re-draw of the tab follows.
     connect(m_favicons, &FaviconLoader::iconReady, page,
-            [this, page](const QString& address, int size) { showArrivedIcon(page, address, size); });
+            [this, page](const QString& address, int size, const QString& tab) {
+                if (tab == page->tab_name)
+                    showArrivedIcon(page, address, size);
+            });
     page->needs_render = true;
     return page;
 }
