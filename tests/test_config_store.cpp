@@ -4,6 +4,7 @@
 #include "core/credential_store.h"
 #include "support/capture_stdout.h"
 #include "support/fake_platform.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +12,9 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -771,16 +768,8 @@ void TestConfigStore::failedSaveKeepsOldFile() {
     QString error;
     if (cause == "full") {
 #ifdef Q_OS_UNIX
-        // A file size limit makes the write fail part-way, like a full disk.
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 100;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        error = store.save_config(document);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        // The write fails part-way, like on a full disk.
+        withFileSizeLimit(100, [&] { error = store.save_config(document); });
 #else
         QSKIP("needs a file size limit");
 #endif

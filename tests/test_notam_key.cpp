@@ -5,16 +5,13 @@
 #include "dialogs/dashboard_settings_dialog.h"
 #include "support/app_fixture.h"
 #include "support/dialog_driver.h"
+#include "support/file_size_limit.h"
 #include "support/slow_secret_backend.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <csignal>
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -116,16 +113,9 @@ private slots:
         const QByteArray content =
             R"({"tabs": {"Start": []}, "settings": {"notam_api_key": "aus-der-datei"}})";
         fixture.writeConfig(content);
-        // A file size limit makes the rewrite fail part-way, like a full disk.
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 100;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        DashboardApp& app = fixture.start();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        // The rewrite fails part-way, like on a full disk.
+        withFileSizeLimit(100, [&] { fixture.start(); });
+        DashboardApp& app = *fixture.app;
 
         QCOMPARE(fixture.prompts.asked.size(), 1);
         const ScriptedPrompts::Asked& asked = fixture.prompts.asked.first();
