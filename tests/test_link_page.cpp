@@ -305,6 +305,39 @@ private slots:
         QCOMPARE(bar->value(), 0);
     }
 
+    void scrollbarOnlyForMoreThanTwoPixels_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("overflow"); // content height minus visible height
+        QTest::addColumn<bool>("shown");
+        for (const QString mode : {"Liste", "Große Symbole"}) {
+            QTest::addRow("%s, fits", qPrintable(mode)) << mode << 0 << false;
+            QTest::addRow("%s, 1 px more", qPrintable(mode)) << mode << 1 << false;
+            QTest::addRow("%s, 2 px more", qPrintable(mode)) << mode << 2 << false;
+            QTest::addRow("%s, 3 px more", qPrintable(mode)) << mode << 3 << true;
+        }
+    }
+
+    void scrollbarOnlyForMoreThanTwoPixels() {
+        QFETCH(QString, mode);
+        QFETCH(int, overflow);
+        QFETCH(bool, shown);
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(8), mode));
+        DashboardApp& app = fixture.start();
+        LinkEntryView* canvas = app.linkPage("Start")->canvas;
+        QScrollBar* bar = canvas->verticalScrollBar();
+        // Measured with far too little room: the scroll range is what lies below the view.
+        canvas->setFixedHeight(60);
+        layOut(app);
+        QTRY_VERIFY(bar->maximum() > 0);
+        const int content = bar->maximum() + canvas->viewport()->height();
+        canvas->setFixedHeight(content - overflow);
+        layOut(app);
+        QCOMPARE(canvas->viewport()->height(), content - overflow);
+        QCOMPARE(bar->isVisibleTo(canvas), shown);
+        QCOMPARE(bar->maximum() > 0, shown);
+    }
+
     void addLinkThroughDialog() {
         AppFixture fixture;
         fixture.writeConfig(tabWith(sites(1)));
