@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
@@ -526,6 +527,58 @@ private slots:
         app.open_note_editor("Start");
         QVERIFY(note.open(QIODevice::ReadOnly));
         QCOMPARE(note.readAll(), content);
+    }
+
+    // The editor as it opens: its window, the text area with the focus, the buttons at the right.
+    void noteEditorWindow() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        app.root->resize(1000, 800);
+        layOut(app);
+        const QRect main(app.root->mapToGlobal(QPoint(0, 0)), app.root->size());
+        QString title;
+        QSize size, minimum;
+        QPoint topLeft;
+        bool modal = false, focusInText = false, textGrows = false;
+        int gap = -1, rowHeight = -1, rightMargin = -1, belowText = -1;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            QTRY_VERIFY(editor->isVisible());
+            title = editor->windowTitle();
+            size = editor->size();
+            minimum = editor->minimumSize();
+            topLeft = editor->pos();
+            modal = editor->isModal();
+            auto* area = editor->findChild<QPlainTextEdit*>("note_text");
+            QTRY_VERIFY(area->hasFocus());
+            focusInText = true;
+            auto* save = editor->findChild<QPushButton*>("save_button");
+            auto* cancel = editor->findChild<QPushButton*>("cancel_button");
+            gap = cancel->mapTo(editor, QPoint(0, 0)).x() - save->mapTo(editor, QPoint(save->width(), 0)).x();
+            rowHeight = save->parentWidget()->height();
+            rightMargin = editor->width() - cancel->mapTo(editor, QPoint(cancel->width(), 0)).x();
+            belowText = save->parentWidget()->mapTo(editor, QPoint(0, 0)).y() -
+                        area->mapTo(editor, QPoint(0, area->height())).y();
+            const int before = area->height();
+            editor->resize(800, 700);
+            editor->layout()->activate();
+            textGrows = area->height() == before + 180;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        app.open_note_editor("Start");
+        QCOMPARE(title, QStringLiteral("Notiz"));
+        QVERIFY(modal);
+        QVERIFY(focusInText);
+        QCOMPARE(size, QSize(700, 520));
+        QCOMPARE(minimum, QSize(560, 420));
+        QCOMPARE(topLeft, QPoint(main.x() + (main.width() - 700) / 2, main.y() + (main.height() - 520) / 2));
+        QCOMPARE(gap, 8);
+        QCOMPARE(rowHeight, 46);
+        QCOMPARE(rightMargin, 14);
+        QCOMPARE(belowText, 12);
+        QVERIFY(textGrows);
     }
 
     // A note that cannot be written is reported over the editor, which stays open with the text.
