@@ -336,7 +336,8 @@ private slots:
         layOut(app);
         QCOMPARE(canvas->viewport()->height(), content - overflow);
         QCOMPARE(bar->isVisibleTo(canvas), shown);
-        QCOMPARE(bar->maximum() > 0, shown);
+        // The wheel reaches what lies below, with or without the bar.
+        QCOMPARE(bar->maximum(), std::max(0, overflow));
     }
 
     void addLinkThroughDialog() {

@@ -124,9 +124,11 @@ void LinkEntryView::updateGeometries() {
     QScrollBar* bar = verticalScrollBar();
     bar->setSingleStep(20);
     bar->setPageStep(viewport()->height());
-    // Up to 2 px more than fits is no reason for a scrollbar: only margins lie there.
     const int overflow = m_contentHeight - viewport()->height();
-    bar->setRange(0, overflow > 2 ? overflow : 0);
+    bar->setRange(0, std::max(0, overflow));
+    // Up to 2 px more than fits is no reason for a scrollbar (only margins lie there); the wheel
+    // still reaches them.
+    setVerticalScrollBarPolicy(overflow > 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     QAbstractItemView::updateGeometries();
 }
 
