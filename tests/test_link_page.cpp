@@ -436,6 +436,45 @@ private slots:
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Zweit"));
     }
 
+    // What the user is asked and told when renaming, over the main window, and what then stays.
+    void renamePromptsAndRefusals_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QVariant>("answer"); // invalid: the prompt is cancelled
+        QTest::addColumn<QStringList>("asked"); // kind|title|text|preset of each box shown
+        QTest::addColumn<QString>("nameAfter");
+        const QString prompt = QString::fromUtf8("text|Eintrag umbenennen|Neuer Name:|");
+        QTest::newRow("cancelled, nameless entry preset")
+            << R"({"type": "website", "name": "  ", "path": "a.de"})" << QVariant()
+            << QStringList{prompt + "Ohne Name"} << "  ";
+        QTest::newRow("blank answer")
+            << R"({"type": "website", "name": " Wiki ", "path": "a.de"})" << QVariant("   ")
+            << QStringList{prompt + "Wiki", "warning|Umbenennen|Bitte einen Namen eingeben.|"} << " Wiki ";
+        QTest::newRow("the note, not even asked")
+            << R"({"type": "file", "name": "Notiz", "path": "/x/notiz.TXT"})" << QVariant("Neu")
+            << QStringList{"information|Umbenennen|Die feste Reiter-Notiz kann nicht umbenannt werden.|"}
+            << "Notiz";
+    }
+
+    void renamePromptsAndRefusals() {
+        QFETCH(QString, entry);
+        QFETCH(QVariant, answer);
+        QFETCH(QStringList, asked);
+        QFETCH(QString, nameAfter);
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(entry));
+        DashboardApp& app = fixture.start();
+        if (answer.isValid())
+            fixture.prompts.answers = {answer};
+        app.rename_dashboard_entry("Start", 0);
+        QStringList shown;
+        for (const auto& box : fixture.prompts.asked) {
+            shown << box.kind + '|' + box.title + '|' + box.text + '|' + box.initial;
+            QCOMPARE(box.parent, static_cast<const QWidget*>(app.root));
+        }
+        QCOMPARE(shown, asked);
+        QCOMPARE(namesOnDisk(fixture), QStringList{nameAfter});
+    }
+
     void renameManagedFileOnDisk() {
         AppFixture fixture;
         const QString folder = get_tab_documents_dir(fixture.folders, "Start");
