@@ -669,6 +669,31 @@ private slots:
                 fixture.configOnDisk()["tabs"]["Start"].size() == 1);
     }
 
+    // Only "Abbrechen" and the close box throw the text away: Escape while typing keeps the editor.
+    void noteEscapeKeepsTheEditorOpen() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(1)));
+        DashboardApp& app = fixture.start();
+        bool stillOpen = false;
+        QString textAfter;
+        QTimer::singleShot(0, [&] {
+            QWidget* editor = QApplication::activeModalWidget();
+            QVERIFY(editor);
+            auto* area = editor->findChild<QPlainTextEdit*>("note_text");
+            QTest::keyClicks(area, "halb getippt");
+            QTest::keyClick(area, Qt::Key_Escape);
+            stillOpen = editor->isVisible();
+            textAfter = area->toPlainText();
+            QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
+        });
+        app.open_note_editor("Start");
+        QVERIFY(stillOpen);
+        QCOMPARE(textAfter, QStringLiteral("halb getippt"));
+        QFile note(get_tab_documents_dir(fixture.folders, "Start") + "/Notiz.txt");
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(note.readAll(), QByteArray("halb getippt"));
+    }
+
     void unreadableNoteIsKeptAside() {
         AppFixture fixture;
         const QString folder = get_tab_documents_dir(fixture.folders, "Start");

@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -67,4 +68,14 @@ void NoteEditor::save() {
         accept();
     else
         emit saveFailed(error);
+}
+
+void NoteEditor::keyPressEvent(QKeyEvent* event) {
+    // Escape would close the dialog and drop the typed text; only "Abbrechen" and the close box
+    // discard it.
+    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -20,6 +20,9 @@ public:
 signals:
     void saveFailed(const QString& error);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void save();
 
