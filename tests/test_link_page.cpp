@@ -439,7 +439,7 @@ private slots:
     // What the user is asked and told when renaming, over the main window, and what then stays.
     void renamePromptsAndRefusals_data() {
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<QVariant>("answer"); // invalid: the prompt is cancelled
+        QTest::addColumn<QVariant>("answer");   // invalid: the prompt is cancelled
         QTest::addColumn<QStringList>("asked"); // kind|title|text|preset of each box shown
         QTest::addColumn<QString>("nameAfter");
         const QString prompt = QString::fromUtf8("text|Eintrag umbenennen|Neuer Name:|");
