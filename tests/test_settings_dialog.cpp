@@ -778,13 +778,19 @@ private slots:
         const QString target = fixture.home.filePath(QStringLiteral("sicherung.dash"));
         fixture.prompts.answers << target;
         bool stillOpen = false;
+        const QWidget* shownDialog = nullptr;
         QVERIFY(withSettings(app, [&](Dialog* dialog) {
+            shownDialog = dialog;
             button(dialog, "export_button")->click();
             stillOpen = dialog->isVisible();
         }));
         QVERIFY(stillOpen);
         QVERIFY(QFile::exists(target));
         QVERIFY(fixture.prompts.sawMessage("Backup", "Dashboard-Backup wurde erstellt."));
+        // The file dialog and the message belong to the dialog the export was started from.
+        QCOMPARE(fixture.prompts.asked.size(), 2);
+        for (const ScriptedPrompts::Asked& one : fixture.prompts.asked)
+            QVERIFY2(shownDialog && one.parent == shownDialog, qPrintable(one.title));
     }
 
     void importClosesTheDialogFirst() {

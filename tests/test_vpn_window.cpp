@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "ui/credentials_dialog.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -342,6 +344,65 @@ private slots:
         click(window, "vpn_rescan_gui");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "1 neues Profil / neue Profile übernommen."));
         QCOMPARE(window->profile_tree()->topLevelItemCount(), 2);
+    }
+
+    void layoutAndWhoseBoxes() {
+        AppFixture fixture;
+        writeFile(p("a.ovpn"), "client\n");
+        fixture.writeConfig(profilesConfig({{"Alpha", p("a.ovpn")}, {"Weg", p("fehlt.ovpn")}}));
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowTitle(), QStringLiteral("VPN-Verbindungen"));
+
+        // Buttons as the user sees them: top row, then bottom row, each from the left.
+        QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+        std::sort(buttons.begin(), buttons.end(), [window](QPushButton* a, QPushButton* b) {
+            const QPoint pa = a->mapTo(window, QPoint()), pb = b->mapTo(window, QPoint());
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        QStringList texts;
+        for (QPushButton* b : buttons)
+            texts << b->text();
+        QCOMPARE(texts, (QStringList{"+ VPN-Profil importieren", "OpenVPN prüfen", "OpenVPN Pfad...",
+                                     "Auto suchen", "OpenVPN GUI prüfen", "GUI Pfad...", "GUI Profile suchen",
+                                     "Verbinden", "Trennen", "Umbenennen", "Löschen"}));
+        auto* tip = window->findChild<QLabel*>("vpn_tip");
+        QCOMPARE(tip->text(), QStringLiteral("Tipp: Profil markieren und doppelklicken = Verbinden"));
+        QCOMPARE(tip->palette().color(QPalette::WindowText), QColor("#64748B"));
+        QVERIFY(tip->mapTo(window, QPoint()).x() > buttons.last()->mapTo(window, QPoint()).x());
+
+        QTreeWidget* tree = window->profile_tree();
+        QCOMPARE(tree->headerItem()->text(0), QStringLiteral("Status"));
+        QCOMPARE(tree->headerItem()->text(1), QStringLiteral("VPN-Verbindung"));
+        QCOMPARE(tree->headerItem()->text(2), QStringLiteral("OVPN-Datei"));
+        QCOMPARE(tree->columnWidth(0), 90);
+        QCOMPARE(tree->columnWidth(1), 220);
+        QCOMPARE(tree->header()->sectionResizeMode(0), QHeaderView::Fixed);
+        QCOMPARE(tree->header()->sectionResizeMode(2), QHeaderView::Stretch);
+        QCOMPARE(tree->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(tree->topLevelItem(1)->text(2), p("fehlt.ovpn"));
+
+        // Boxes of the program checks: OpenVPN over the main window, OpenVPN GUI over this window.
+        click(window, "vpn_check_openvpn");
+        QCOMPARE(fixture.prompts.asked.last().parent, app.root);
+        click(window, "vpn_check_gui");
+        QCOMPARE(fixture.prompts.asked.last().parent, window.data());
+        window->profile_tree()->clearSelection();
+        click(window, "vpn_connect");
+        QCOMPARE(fixture.prompts.asked.last().parent, window.data());
+
+        // A new connect attempt cancels the pending close; its failure is shown over the main window.
+        window->schedule_close_after_disconnect();
+        selectRow(window, 1);
+        click(window, "vpn_connect");
+        QVERIFY(!window->autoClosePending());
+        QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("VPN-Fehler"));
+        QCOMPARE(fixture.prompts.asked.last().text,
+                 QStringLiteral("Die OpenVPN-Konfigurationsdatei wurde nicht gefunden."));
+        QCOMPARE(fixture.prompts.asked.last().parent, app.root);
+        QCOMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
     }
 
     void wrongProgramFilesAreRefusedOnWindows() {

@@ -39,8 +39,9 @@ QString BackupManager::backup_folder() const {
 
 template <typename Result>
 Result BackupManager::withProgress(const QString& label,
-                                   const std::function<Result(const ArchiveProgress&)>& work) {
-    QProgressDialog dialog(label, QStringLiteral("Abbrechen"), 0, 1000, m_app.root);
+                                   const std::function<Result(const ArchiveProgress&)>& work,
+                                   QWidget* parent) {
+    QProgressDialog dialog(label, QStringLiteral("Abbrechen"), 0, 1000, parent ? parent : m_app.root);
     dialog.setWindowTitle(QStringLiteral("Backup"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(progressDelayMs);
@@ -56,11 +57,12 @@ Result BackupManager::withProgress(const QString& label,
     return result;
 }
 
-void BackupManager::export_config() {
+void BackupManager::export_config(QWidget* parent) {
+    QWidget* owner = parent ? parent : m_app.root;
     const QString folder = backup_folder();
     const QString proposed = QDir(folder).filePath(exportBackupFileName(m_app.services().clock.now()));
     const QString chosen = m_app.prompts().saveFileName(
-        m_app.root, QStringLiteral("Dashboard-Konfiguration exportieren"), proposed, BACKUP_FILE_FILTER);
+        owner, QStringLiteral("Dashboard-Konfiguration exportieren"), proposed, BACKUP_FILE_FILTER);
     if (chosen.isEmpty())
         return;
     const QString target = withBackupExtension(chosen);
@@ -68,16 +70,18 @@ void BackupManager::export_config() {
     const QString documents = m_app.folders().documentsDir;
     const QDateTime now = m_app.services().clock.now();
     const ArchiveWriteResult result = withProgress<ArchiveWriteResult>(
-        QStringLiteral("Backup wird erstellt ..."), [&](const ArchiveProgress& progress) {
+        QStringLiteral("Backup wird erstellt ..."),
+        [&](const ArchiveProgress& progress) {
             return writeBackupArchive(target, config, documents, now, progress);
-        });
+        },
+        owner);
     if (result.cancelled)
         return; // nothing was written
     if (!result.error.isEmpty()) {
-        m_app.prompts().error(m_app.root, QStringLiteral("Backup-Fehler"), result.error);
+        m_app.prompts().error(owner, QStringLiteral("Backup-Fehler"), result.error);
         return;
     }
-    m_app.prompts().information(m_app.root, QStringLiteral("Backup"),
+    m_app.prompts().information(owner, QStringLiteral("Backup"),
                                 QStringLiteral("Dashboard-Backup wurde erstellt."));
 }
 

@@ -17,8 +17,9 @@ class BackupManager : public QObject {
 public:
     explicit BackupManager(DashboardApp& app);
 
-    // Asks for a target file and writes a backup of the configuration and all documents.
-    void export_config();
+    // Asks for a target file and writes a backup of the configuration and all documents. parent owns
+    // the file dialog, the progress and the messages (the main window when null).
+    void export_config(QWidget* parent = nullptr);
     // Asks for a backup or configuration file and restores it.
     void import_config();
     // Writes "dashboard_<time>_vor_werkseinstellung.dash" to the backup folder without asking;
@@ -41,9 +42,10 @@ signals:
     void vpnSyncRequested(int delayMs);
 
 private:
-    // Runs work with a cancellable progress dialog over the main window.
+    // Runs work with a cancellable progress dialog over parent (the main window when null).
     template <typename Result>
-    Result withProgress(const QString& label, const std::function<Result(const ArchiveProgress&)>& work);
+    Result withProgress(const QString& label, const std::function<Result(const ArchiveProgress&)>& work,
+                        QWidget* parent = nullptr);
 
     DashboardApp& m_app;
 };

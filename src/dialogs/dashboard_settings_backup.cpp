@@ -58,7 +58,7 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
 }
 
 void DashboardSettingsDialog::export_dashboard_config() {
-    m_app.backup().export_config();
+    m_app.backup().export_config(this);
 }
 
 void DashboardSettingsDialog::import_dashboard_config() {
