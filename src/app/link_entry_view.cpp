@@ -128,7 +128,9 @@ void LinkEntryView::updateGeometries() {
     bar->setRange(0, std::max(0, overflow));
     // Up to 2 px more than fits is no reason for a scrollbar (only margins lie there); the wheel
     // still reaches them.
-    setVerticalScrollBarPolicy(overflow > 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const Qt::ScrollBarPolicy policy = overflow > 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy) // setting it lays the area out again
+        setVerticalScrollBarPolicy(policy);
     QAbstractItemView::updateGeometries();
 }
 
