@@ -26,12 +26,12 @@
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "dialogs/dashboard_settings_dialog.h"
+#include "ui/dialog_placement.h"
 #include "ui/font_warm_up.h"
 #include "ui/prompts.h"
 #include "ui/qt_translations.h"
 #include "ui/theme.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -182,8 +182,7 @@ void DashboardApp::show_save_failure(const QString& failure) {
     // The box runs an event loop of its own; nothing may change the document meanwhile.
     const OperationGate::Scope busy(*m_operations);
     // Over the dialog the change was made in, if one is open.
-    QWidget* dialog = QApplication::activeModalWidget();
-    prompts().error(dialog ? dialog : root, QStringLiteral("Speichern fehlgeschlagen"), failure);
+    prompts().error(dialogOrMainWindow(root), QStringLiteral("Speichern fehlgeschlagen"), failure);
 }
 
 void DashboardApp::create_main_area() {

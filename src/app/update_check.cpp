@@ -10,9 +10,9 @@
 #include "core/platform/platform.h"
 #include "core/service_addresses.h"
 #include "core/version_rules.h"
+#include "ui/dialog_placement.h"
 #include "ui/prompts.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QProgressDialog>
@@ -66,8 +66,7 @@ void UpdateCheck::showNotice(const QString& text) {
 void UpdateCheck::download_latest_version() {
     // Asked for from a modal dialog (the settings), the progress and the boxes go over that dialog:
     // it keeps every other window out of reach, "Abbrechen" included.
-    const QPointer<QWidget> asker =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_app.root;
+    const QPointer<QWidget> asker = dialogOrMainWindow(m_app.root);
     const auto parent = [this, asker]() -> QWidget* { return asker ? asker.data() : m_app.root; };
     check_latest_version([this, parent] {
         if (!m_latestAvailable || m_latestAvailable->version.isEmpty() || m_latestAvailable->url.isEmpty()) {

@@ -3,6 +3,7 @@
 
 #include "core/child_placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -23,4 +24,9 @@ void placeDialogOverParent(QWidget* dialog, QSize size) {
         area = QRect(over->mapToGlobal(QPoint(0, 0)), over->size());
     }
     dialog->move(centredChildPosition(area, size, screenSize));
+}
+
+QWidget* dialogOrMainWindow(QWidget* mainWindow) {
+    QWidget* dialog = QApplication::activeModalWidget();
+    return dialog ? dialog : mainWindow;
 }

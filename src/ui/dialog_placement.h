@@ -8,3 +8,7 @@ class QWidget;
 // Moves a dialog of the given size to the centre of its parent window, kept on the screen; a dialog
 // without parent is centred on the screen.
 void placeDialogOverParent(QWidget* dialog, QSize size);
+
+// The parent of a box or window opened now: the open modal dialog it was asked from, if any (every
+// other window is out of reach while it is open), else the main window.
+QWidget* dialogOrMainWindow(QWidget* mainWindow);
