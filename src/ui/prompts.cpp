@@ -1,12 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "ui/prompts.h"
 
+#include "core/file_dialog_filter.h"
 #include "ui/credentials_dialog.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+
+namespace {
+
+// The file dialog is the one of the system the program was built for.
+#ifdef Q_OS_WIN
+constexpr bool WINDOWS_FILE_DIALOG = true;
+#else
+constexpr bool WINDOWS_FILE_DIALOG = false;
+#endif
+
+} // namespace
 
 void QtPrompts::information(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text);
@@ -46,15 +58,17 @@ std::optional<QColor> QtPrompts::chooseColor(QWidget* parent, const QColor& init
 }
 QString QtPrompts::openFileName(QWidget* parent, const QString& title, const QString& folder,
                                 const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return QFileDialog::getOpenFileName(parent, title, folder, fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
 }
 QStringList QtPrompts::openFileNames(QWidget* parent, const QString& title, const QString& folder,
                                      const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, title, folder, filter);
+    return QFileDialog::getOpenFileNames(parent, title, folder,
+                                         fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
 }
 QString QtPrompts::saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
                                 const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, suggestedPath, filter);
+    return QFileDialog::getSaveFileName(parent, title, suggestedPath,
+                                        fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
 }
 std::optional<Prompts::Credentials> QtPrompts::askCredentials(QWidget* parent, const QString& title,
                                                               const QString& heading) {
