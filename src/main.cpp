@@ -29,6 +29,15 @@ int run(QApplication& app) {
     // before the application name is set: the start-up lock recognises a live holder by the name
     // of its executable.
     const UserFolders folders = UserFolders::forPlatform(platform);
+    if (folders.userDataDir.isEmpty()) {
+        // Anywhere else would be a guess (the root of the file system); nothing is written.
+        const QString why = QStringLiteral(
+            "Weder HOME noch die Benutzerdatenbank nennen einen Benutzerordner. Ohne ihn hat das "
+            "Dashboard keinen Ort für seine Daten; es speichert nichts und wird beendet.");
+        consoleLine(QStringLiteral("Kein Benutzerordner"), why);
+        QtPrompts().error(nullptr, QStringLiteral("Kein Benutzerordner"), why);
+        return 1;
+    }
     SingleInstance instance(SingleInstance::defaultRuntimeFolder(), folders.userDataDir);
     if (instance.claim() == SingleInstance::Role::HandedOver) {
         consoleLine(QStringLiteral("Dashboard läuft bereits"),

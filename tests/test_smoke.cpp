@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
+#include <unistd.h>
 
 class SmokeTest : public QObject {
     Q_OBJECT
@@ -40,6 +42,45 @@ private slots:
         QCOMPARE(marker.readAll(), QByteArray("Dashboard V2.1 AppData migration completed"));
         // Nothing was changed, so nothing was saved.
         QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("dashboard_config.json"))));
+    }
+
+    // A user without a home folder (no HOME, none in the user database) is told so and nothing
+    // is written; before, the data folder was "/Orvantis/Dashboard".
+    void withoutHomeSaysSoAndWritesNothing() {
+        constexpr uid_t stranger = 54321; // a user id the user database does not know
+        if (geteuid() != 0)
+            QSKIP("only root can start the program as a user without a home folder");
+        if (getpwuid(stranger))
+            QSKIP("the user id meant to be unknown is known here");
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QVERIFY(::chown(QFile::encodeName(runtime.path()).constData(), stranger, stranger) == 0);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("HOME");
+        env.remove("LOCALAPPDATA");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        env.remove("DISPLAY");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(runtime.path());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.setChildProcessModifier([] {
+            if (::setgid(stranger) != 0 || ::setuid(stranger) != 0)
+                ::_exit(99);
+        });
+        program.start(QStringLiteral(DASHBOARD_BINARY), {});
+        QVERIFY2(program.waitForStarted(5000), qPrintable(program.errorString()));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("Kein Benutzerordner: "), 10000);
+        // The box waits for an answer; nothing was made anywhere meanwhile.
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        program.waitForFinished(5000);
+        QVERIFY(!QFileInfo::exists("/Orvantis"));
+        QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 };
 
