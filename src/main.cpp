@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
+#include "app/after_first_frame.h"
 #include "app/dashboard_app.h"
 #include "app/first_frame_probe.h"
 #include "core/background_work.h"
 #include "core/clock.h"
 #include "core/console_log.h"
 #include "core/credential_store.h"
+#include "core/home_folders.h"
 #include "core/http_client.h"
+#include "core/leftovers.h"
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
 #include "core/single_instance.h"
@@ -15,11 +18,20 @@
 #include "ui/prompts.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
 
 namespace {
+
+void reportLeftovers(const QStringList& removed) {
+    if (!removed.isEmpty())
+        consoleLine(QStringLiteral("Reste eines beendeten Programms entfernt"),
+                    QDir::toNativeSeparators(removed.join(QStringLiteral(", "))));
+}
 
 // Everything of the program but the application object, so that all of it is gone when run ends.
 int run(QApplication& app) {
@@ -44,6 +56,10 @@ int run(QApplication& app) {
                     QStringLiteral("Fenster des laufenden Programms aktiviert"));
         return 0;
     }
+    // No other copy uses this data folder now; what is older and held by nobody was left by one
+    // that was killed. The credentials file goes first: it holds a password in clear.
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    reportLeftovers(removeLeftovers({vpnCredentialsPlace(QDir::tempPath())}, startedAt));
 
     QApplication::setApplicationName(QStringLiteral("Dashboard"));
     QApplication::setOrganizationName(QStringLiteral("Orvantis"));
@@ -82,6 +98,13 @@ int run(QApplication& app) {
         window.activateWindow();
         consoleLine(QStringLiteral("Zweiter Start"), QStringLiteral("Fenster nach vorne geholt"));
     });
+    // The data folder may hold large leftovers: removed after the first frame, off the window's thread.
+    runAfterFirstFrame(
+        &window, &window,
+        [places = dataLeftoverPlaces(folders, backupFolder(platform.homeFolder())), startedAt] {
+            QThreadPool::globalInstance()->start(
+                [places, startedAt] { reportLeftovers(removeLeftovers(places, startedAt)); });
+        });
     window.show();
     return QApplication::exec();
 }
