@@ -121,7 +121,6 @@ int main(int argc, char** argv) {
         const auto fontsBeforeApplication = qScopeGuard([] { FontWarmUp::wait(); });
         code = run(app);
     }
-    // Closing the window ends the program at once, also while a background query still runs.
-    endNowIfBackgroundWorkRuns(code, vpn_auth_file::removeAllPendingNow);
-    return code;
+    // Closing the window ends the program at once, also while background work or host lookups run.
+    endProgramNow(code, vpn_auth_file::removeAllPendingNow);
 }
