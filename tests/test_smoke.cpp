@@ -11,6 +11,24 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace {
+
+// The program's environment in these tests: offscreen, no session bus, the given home (or none).
+QProcessEnvironment programEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (home.isEmpty())
+        env.remove("HOME");
+    else
+        env.insert("HOME", home);
+    env.remove("LOCALAPPDATA");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    env.remove("DISPLAY");
+    return env;
+}
+
+} // namespace
+
 class SmokeTest : public QObject {
     Q_OBJECT
 private slots:
@@ -18,13 +36,7 @@ private slots:
         QTemporaryDir home;
         QVERIFY(home.isValid());
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.remove("LOCALAPPDATA");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        env.remove("DISPLAY");
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(programEnvironment(home.path()));
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(DASHBOARD_BINARY), {});
         QVERIFY2(program.waitForStarted(5000), qPrintable(program.errorString()));
@@ -72,13 +84,8 @@ private slots:
         const auto release = qScopeGuard([held] { ::close(held); });
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
+        QProcessEnvironment env = programEnvironment(home.path());
         env.insert("TMPDIR", temp.path());
-        env.remove("LOCALAPPDATA");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        env.remove("DISPLAY");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(DASHBOARD_BINARY), {});
@@ -111,13 +118,8 @@ private slots:
         QVERIFY(runtime.isValid());
         QVERIFY(::chown(QFile::encodeName(runtime.path()).constData(), stranger, stranger) == 0);
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("HOME");
-        env.remove("LOCALAPPDATA");
+        QProcessEnvironment env = programEnvironment({});
         env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        env.remove("DISPLAY");
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(runtime.path());
         program.setProcessChannelMode(QProcess::MergedChannels);
