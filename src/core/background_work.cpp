@@ -5,13 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-void endNowIfBackgroundWorkRuns(int code, const std::function<void()>& lastDuties) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool)
-        return;
-    pool->clear();
-    if (pool->activeThreadCount() == 0)
-        return;
+void endProgramNow(int code, const std::function<void()>& lastDuties) {
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->clear();
     if (lastDuties)
         lastDuties();
     std::fflush(nullptr);
