@@ -937,6 +937,52 @@ private slots:
         QCOMPARE(shown, QStringList({"Öffnen", "-", "Umbenennen", "-", "Nach vorne", "Ganz nach vorne",
                                      "Nach hinten", "Ganz nach hinten", "-", "Löschen"}));
     }
+
+    // The menu key (and Shift+F10) opens the menu of the keyboard's entry beside it, not of the
+    // one under the mouse; its "Löschen" removes that entry.
+    void keyboardMenuActsOnTheFocusedEntry_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("list") << "Liste";
+        QTest::newRow("small icons") << "Kleine Symbole";
+    }
+    void keyboardMenuActsOnTheFocusedEntry() {
+        QFETCH(QString, mode);
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(4), mode));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        LinkEntryView* view = app.linkPage("Start")->canvas;
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Home);
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->focusRow(), 3);
+        // The mouse rests on the first entry.
+        const EntryRef under = items(app)[0];
+        QTest::mouseMove(under, under->rect().center());
+
+        QPoint menuAt;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            menuAt = menu->pos();
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QString::fromUtf8("Löschen"))
+                    action->trigger();
+            }
+            menu->close();
+        });
+        const QRect focused = items(app)[3]->rect();
+        const QRect focusedOnScreen(items(app)[3]->mapToGlobal(focused.topLeft()), focused.size());
+        // As the window system sends it for the key: at the mouse position.
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, under->rect().center(),
+                                under->mapToGlobal(under->rect().center()));
+        QApplication::sendEvent(under, &event);
+        QTRY_COMPARE(namesOnDisk(fixture), QStringList({"Seite 0", "Seite 1", "Seite 2"}));
+        QVERIFY2(focusedOnScreen.adjusted(0, 0, 0, 2).contains(menuAt),
+                 qPrintable(QStringLiteral("menu at %1,%2").arg(menuAt.x()).arg(menuAt.y())));
+        QVERIFY(fixture.prompts.asked.isEmpty());
+    }
 };
 
 QTEST_MAIN(LinkPageTest)

@@ -425,13 +425,21 @@ void LinkEntryView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void LinkEntryView::contextMenuEvent(QContextMenuEvent* event) {
-    const int row = rowAt(event->pos());
+    // The menu key and Shift+F10 act on the keyboard's entry, wherever the mouse happens to be.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const int row = keyboard ? focusRow() : rowAt(event->pos());
     if (row < 0) {
         event->ignore();
         return;
     }
     event->accept();
-    emit entryContextMenu(row, event->globalPos());
+    if (!keyboard) {
+        emit entryContextMenu(row, event->globalPos());
+        return;
+    }
+    scrollTo(m_model->index(row, 0));
+    const QRect place = entryRect(row);
+    emit entryContextMenu(row, viewport()->mapToGlobal(QPoint(place.left() + 8, place.bottom())));
 }
 
 bool LinkEntryView::viewportEvent(QEvent* event) {
