@@ -192,6 +192,26 @@ private slots:
         QVERIFY(fixture->platform.openedUrls.isEmpty());
     }
 
+    // Wherever the focus was before quick find opened, it is there again after it closed.
+    void closingGivesTheFocusBack_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("Return opens a hit") << int(Qt::Key_Return);
+    }
+    void closingGivesTheFocusBack() {
+        QFETCH(int, key);
+        DashboardApp& app = startApp();
+        LinkEntryView* view = app.linkPage("Start")->canvas;
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QuickFind& find = openFind(app);
+        QVERIFY(find.field()->hasFocus());
+        QTest::keyClicks(find.field(), "wiki");
+        QTest::keyClick(find.field(), Qt::Key(key));
+        QVERIFY(!find.isVisible());
+        QCOMPARE(QApplication::focusWidget(), view);
+    }
+
     void badSearchTexts() {
         DashboardApp& app = startApp();
         QuickFind& find = openFind(app);

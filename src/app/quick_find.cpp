@@ -85,15 +85,17 @@ void QuickFind::open() {
 }
 
 void QuickFind::close() {
-    hide();
-    if (!m_field)
-        return;
-    if (m_field->hasFocus()) {
+    // Given back before hiding: hiding the field would hand its focus on to the next widget in the
+    // chain (the settings button) as if Tab had been pressed.
+    if (m_field && m_field->hasFocus()) {
         if (m_focusBefore && m_focusBefore->isVisible())
             m_focusBefore->setFocus(Qt::OtherFocusReason);
         else
             m_app.root->setFocus(Qt::OtherFocusReason);
     }
+    hide();
+    if (!m_field)
+        return;
     // Nothing of the configuration is kept while the field is closed.
     m_index.clear();
     m_typed = {};
