@@ -694,6 +694,39 @@ private slots:
         QCOMPARE(note.readAll(), QByteArray("halb getippt"));
     }
 
+    // A note over 16 MiB is not opened: a box names its size, and the file stays as it is.
+    void hugeNoteIsRefused() {
+        AppFixture fixture;
+        fixture.writeConfig(tabWith(sites(1)));
+        const QString path = get_tab_documents_dir(fixture.folders, "Start") + "/Notiz.txt";
+        QFile note(path);
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        QVERIFY(note.write("Anfang") == 6);
+        QVERIFY(note.resize(200LL * 1024 * 1024));
+        note.close();
+        const QDateTime written = QFileInfo(path).lastModified();
+        DashboardApp& app = fixture.start();
+        QStringList opened;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* editor = QApplication::activeModalWidget()) {
+                opened << editor->objectName();
+                QTest::mouseClick(editor->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
+            }
+        });
+        app.open_note_editor("Start");
+        QCOMPARE(opened, QStringList());
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("warning"));
+        QCOMPARE(fixture.prompts.asked[0].title, QString::fromUtf8("Notiz zu groß"));
+        QCOMPARE(
+            fixture.prompts.asked[0].text,
+            QString::fromUtf8("Die Notiz ist 200,0 MB groß; bearbeitet werden Notizen bis 16,0 MB.\n\n") +
+                path + QString::fromUtf8("\n\nDie Datei bleibt unverändert."));
+        QCOMPARE(QFileInfo(path).size(), 200LL * 1024 * 1024);
+        QCOMPARE(QFileInfo(path).lastModified(), written);
+        QCOMPARE(fixture.configOnDisk()["tabs"]["Start"].size(), std::size_t(1));
+    }
+
     void unreadableNoteIsKeptAside() {
         AppFixture fixture;
         const QString folder = get_tab_documents_dir(fixture.folders, "Start");

@@ -152,11 +152,34 @@ private slots:
         DashboardApp& app = startApp();
         QuickFind& find = openFind(app);
         QTest::keyClicks(find.field(), QString::fromUtf8("rueckruf"));
-        QCOMPARE(shownHits(find),
-                 QStringList({QString::fromUtf8("📝 Notiz: Rückruf Müller morgen @ Praxis")}));
+        // Notes are read on a worker and join the hits when they arrive.
+        QTRY_COMPARE(shownHits(find),
+                     QStringList({QString::fromUtf8("📝 Notiz: Rückruf Müller morgen @ Praxis")}));
         ModalCatcher catcher;
         QTest::keyClick(find.field(), Qt::Key_Return);
         QTRY_COMPARE(catcher.seen, QStringList({"NoteEditor"}));
+    }
+
+    // Only the first mebibyte of a note is searched; the file is left as it is.
+    void onlyTheStartOfAHugeNoteIsSearched() {
+        DashboardApp& app = startApp();
+        const QString notePath =
+            QDir(QDir(fixture->folders.documentsDir).filePath(sanitize_folder_name("Praxis")))
+                .filePath("Notiz.txt");
+        QByteArray bytes = "Anfangswort\n";
+        bytes += QByteArray(1024 * 1024, 'x');
+        bytes += "\nSchlusswort\n";
+        QFile note(notePath);
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        QCOMPARE(note.write(bytes), bytes.size());
+        note.close();
+
+        QuickFind& find = openFind(app);
+        QTest::keyClicks(find.field(), "anfangswort");
+        QTRY_COMPARE(shownHits(find), QStringList({QString::fromUtf8("📝 Notiz: Anfangswort @ Praxis")}));
+        find.field()->setText(QStringLiteral("schlusswort"));
+        QCOMPARE(shownHits(find), QStringList());
+        QCOMPARE(fileBytes(notePath), bytes);
     }
 
     void altReturnShowsTheEntryInItsTab() {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 QuickFind::QuickFind(DashboardApp& app, QWidget* area)
     : QFrame(area->parentWidget()), m_app(app), m_area(area) {
@@ -97,6 +99,7 @@ void QuickFind::close() {
     if (!m_field)
         return;
     // Nothing of the configuration is kept while the field is closed.
+    ++m_indexGeneration;
     m_index.clear();
     m_typed = {};
     m_hits.clear();
@@ -124,6 +127,7 @@ void QuickFind::placeOverArea() {
 void QuickFind::rebuildIndex() {
     m_index.clear();
     m_typed = {};
+    ++m_indexGeneration;
     const bool windows = m_app.platform().isWindows();
     const Json& tabs = m_app.config_data["tabs"];
     for (const QString& tab : std::as_const(m_app.tab_order)) {
@@ -132,16 +136,52 @@ void QuickFind::rebuildIndex() {
             continue;
         }
         const auto it = tabs.find(tab.toStdString());
-        if (it == tabs.end())
-            continue;
-        addTabToIndex(m_index, tab, *it, windows);
-        // The note the editor opens, read where it lies; no folder is made for a search.
-        const QString notePath =
-            noteFilePath(QDir(m_app.folders().documentsDir).filePath(sanitize_folder_name(tab)));
-        if (QFileInfo(notePath).isFile())
-            addNoteToIndex(m_index, tab, notePath, readNoteFile(notePath).text);
+        if (it != tabs.end())
+            addTabToIndex(m_index, tab, *it, windows);
     }
     m_indexedAtSave = m_app.saveCount();
+    readNotes();
+}
+
+void QuickFind::readNotes() {
+    // The note the editor opens, read where it lies; no folder is made for a search.
+    QList<std::pair<QString, QString>> notes; // tab, note file
+    const Json& tabs = m_app.config_data["tabs"];
+    for (const QString& tab : std::as_const(m_app.tab_order)) {
+        if (tab != WEBCAM_TAB_KEY && tabs.contains(tab.toStdString()))
+            notes.push_back(
+                {tab, noteFilePath(QDir(m_app.folders().documentsDir).filePath(sanitize_folder_name(tab)))});
+    }
+    if (notes.isEmpty())
+        return;
+    auto* watcher = new QFutureWatcher<QList<SearchItem>>(this);
+    connect(watcher, &QFutureWatcher<QList<SearchItem>>::finished, this,
+            [this, watcher, generation = m_indexGeneration] {
+                watcher->deleteLater();
+                if (generation != m_indexGeneration)
+                    return;
+                const QList<SearchItem> read = watcher->result();
+                if (read.isEmpty())
+                    return;
+                // Appended, so the hits listed keep their places in the index.
+                m_index.append(read);
+                m_typed = {};
+                const int current = m_list->indexOfTopLevelItem(m_list->currentItem());
+                const int item = current >= 0 && current < m_hits.size() ? m_hits.at(current).item : -1;
+                runSearch();
+                for (int row = 0; row < m_hits.size(); ++row) {
+                    if (m_hits.at(row).item == item)
+                        m_list->setCurrentItem(m_list->topLevelItem(row));
+                }
+            });
+    watcher->setFuture(QtConcurrent::run([notes] {
+        QList<SearchItem> read;
+        for (const auto& [tab, path] : notes) {
+            if (QFileInfo(path).isFile())
+                addNoteToIndex(read, tab, path, readNoteFile(path, NOTE_SEARCH_MAX_BYTES).text);
+        }
+        return read;
+    }));
 }
 
 void QuickFind::runSearch() {
