@@ -3,6 +3,7 @@
 // operations they call, the note editor, and what reaches the configuration file.
 #include "app/clickable_label.h"
 #include "app/favicon_loader.h"
+#include "app/header_bar.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "core/user_folders.h"
@@ -692,6 +693,38 @@ private slots:
         QFile note(get_tab_documents_dir(fixture.folders, "Start") + "/Notiz.txt");
         QVERIFY(note.open(QIODevice::ReadOnly));
         QCOMPARE(note.readAll(), QByteArray("halb getippt"));
+    }
+
+    // Names, addresses and the dashboard's name are drawn to their first 1,000 characters; the
+    // configuration keeps them whole.
+    void longTextsAreShownCut() {
+        AppFixture fixture;
+        const QString longText(5000, QLatin1Char('n'));
+        const QString shown = QString(1000, QLatin1Char('n')) + QString::fromUtf8("…");
+        const std::string stored = longText.toStdString();
+        const Json config = {{"tabs",
+                              {{"Start", Json::array({{{"type", "website"},
+                                                       {"name", stored},
+                                                       {"path", "https://a.example/" + stored}}})},
+                               {stored, Json::array()}}},
+                             {"settings",
+                              {{"dashboard_name_v21_migrated", true},
+                               {"dashboard_name", stored},
+                               {"last_active_tab", "Start"}}}};
+        fixture.writeConfig(QByteArray::fromStdString(config.dump()));
+        DashboardApp& app = fixture.start();
+        layOut(app);
+        QCOMPARE(items(app)[0].name(), shown);
+        QCOMPARE(app.tab_buttons.value(longText)->text(), shown);
+        QCOMPARE(app.header().title_label()->text(),
+                 QStringLiteral("Dashboard ") + shown.left(990) + QString::fromUtf8("…"));
+        // Nothing was cut in the file.
+        app.save_config();
+        const Json disk = fixture.configOnDisk();
+        QCOMPARE(jtext(disk["tabs"]["Start"][0]["name"]), longText);
+        QCOMPARE(jtext(disk["tabs"]["Start"][0]["path"]), QStringLiteral("https://a.example/") + longText);
+        QCOMPARE(jtext(disk["settings"]["dashboard_name"]), longText);
+        QVERIFY(disk["tabs"].contains(longText.toStdString()));
     }
 
     // A note over 16 MiB is not opened: a box names its size, and the file stays as it is.

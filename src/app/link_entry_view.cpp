@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/link_entry_view.h"
+#include "core/shown_text.h"
 
 #include "app/link_entry_model.h"
 
@@ -452,7 +453,8 @@ bool LinkEntryView::viewportEvent(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos());
         if (row >= 0 && !isTileMode())
-            QToolTip::showText(help->globalPos(), m_model->row(row).path, viewport(), entryRect(row));
+            QToolTip::showText(help->globalPos(), textAsShown(m_model->row(row).path), viewport(),
+                               entryRect(row));
         else
             QToolTip::hideText();
         return true;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/quick_find.h"
+#include "core/shown_text.h"
 
 #include "app/dashboard_app.h"
 #include "core/constants.h"
@@ -76,7 +77,7 @@ void QuickFind::open() {
     rebuildIndex();
     int tabColumn = 0;
     for (const QString& tab : std::as_const(m_app.tab_order))
-        tabColumn = std::max(tabColumn, m_list->fontMetrics().horizontalAdvance(tab));
+        tabColumn = std::max(tabColumn, m_list->fontMetrics().horizontalAdvance(textAsShown(tab)));
     m_list->header()->resizeSection(1, std::min(tabColumn + 16, 240));
     placeOverArea();
     show();
@@ -195,13 +196,13 @@ void QuickFind::runSearch() {
     rows.reserve(m_hits.size());
     for (const SearchHit& hit : std::as_const(m_hits)) {
         const SearchItem& item = m_index.at(hit.item);
-        QString label = item.name;
+        QString label = textAsShown(item.name);
         if (item.kind == SearchItem::Kind::Webcam)
-            label = QString::fromUtf8("📷 ") + item.name;
+            label = QString::fromUtf8("📷 ") + label;
         else if (item.kind == SearchItem::Kind::Note)
-            label = QString::fromUtf8("📝 ") + item.name + QStringLiteral(": ") + hit.snippet;
-        auto* row = new QTreeWidgetItem({label, item.tabName});
-        row->setToolTip(0, item.path);
+            label = QString::fromUtf8("📝 ") + label + QStringLiteral(": ") + hit.snippet;
+        auto* row = new QTreeWidgetItem({label, textAsShown(item.tabName)});
+        row->setToolTip(0, textAsShown(item.path));
         row->setForeground(1, QColor("#64748B"));
         rows << row;
     }

@@ -3,6 +3,7 @@
 
 #include "core/entry_rules.h"
 #include "core/helpers.h"
+#include "core/shown_text.h"
 #include "core/tab_rules.h"
 #include "core/webcam_rules.h"
 
@@ -155,8 +156,8 @@ void addTabToIndex(QList<SearchItem>& index, const QString& tabName, const Json&
         item.name = name.isEmpty() ? QStringLiteral("Ohne Name") : name;
         item.path = safe_string(entry.value("path", Json()));
         item.entry = std::move(entry);
-        item.foldedName = foldForSearch(item.name);
-        item.foldedPath = foldForSearch(item.path);
+        item.foldedName = foldForSearch(textAsShown(item.name));
+        item.foldedPath = foldForSearch(textAsShown(item.path));
         index.push_back(std::move(item));
     }
 }
@@ -173,8 +174,8 @@ void addWebcamsToIndex(QList<SearchItem>& index, const QString& tabName, const J
         const QString name = webcam.is_object() ? safe_string(webcam.value("name", Json())) : QString();
         item.name = name.isEmpty() ? QStringLiteral("Webcam") : name;
         item.path = webcamCardAddress(webcam);
-        item.foldedName = foldForSearch(item.name);
-        item.foldedPath = foldForSearch(item.path);
+        item.foldedName = foldForSearch(textAsShown(item.name));
+        item.foldedPath = foldForSearch(textAsShown(item.path));
         index.push_back(std::move(item));
     }
 }

@@ -19,7 +19,8 @@ FoldedText foldForSearch(const QString& text);
 
 // What quick find can reach: every entry of the link tabs, every webcam and the note text of each
 // link tab. The index is built once from the configuration and searched on every key press, so
-// the texts are folded when the index is built, not per search.
+// the texts are folded when the index is built, not per search. Names and addresses are searched
+// as they are shown (textAsShown).
 struct SearchItem {
     enum class Kind { Link, Webcam, Note };
     Kind kind = Kind::Link;
