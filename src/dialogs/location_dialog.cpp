@@ -3,6 +3,7 @@
 
 #include "app/app_services.h"
 #include "core/http_client.h"
+#include "core/off_ui_thread.h"
 #include "core/service_addresses.h"
 #include "ui/dialog_placement.h"
 #include "ui/prompts.h"
@@ -83,11 +84,13 @@ void LocationDialog::search() {
     const quint64 number = ++m_searchNumber;
     HttpRequest request = httpRequest(
         geocodingSearchUrl(m_services.addresses.base(Service::OpenMeteoGeocoding).toString(), name), 10000);
+    const auto readPlaces = [](const HttpResult& result) {
+        return result.ok() ? geocodingPlaces(result.body) : std::vector<GeocodingPlace>();
+    };
     // Bound to the dialog: an answer after it closed is dropped.
-    m_services.http.get(request, this, [this, number](const HttpResult& result) {
-        if (number != m_searchNumber)
-            return;
-        showResults(result.ok() ? geocodingPlaces(result.body) : std::vector<GeocodingPlace>());
+    getParsed(m_services.http, request, this, readPlaces, [this, number](std::vector<GeocodingPlace> places) {
+        if (number == m_searchNumber)
+            showResults(std::move(places));
     });
 }
 
