@@ -40,6 +40,8 @@ LocationDialog::LocationDialog(QWidget* parent, const AppServices& services)
     m_results = new QListWidget(this);
     m_results->setObjectName(QStringLiteral("results_list"));
     m_results->setMinimumHeight(m_results->fontMetrics().height() * 12);
+    // Rows of one line each: the view need not measure every row of a long answer.
+    m_results->setUniformItemSizes(true);
     column->addWidget(m_results, 1);
 
     auto* automatic = new QPushButton(QString::fromUtf8("🔄 Automatischen IP-Standort verwenden"), this);
@@ -101,8 +103,12 @@ void LocationDialog::showResults(std::vector<GeocodingPlace> places) {
         m_results->addItem(QStringLiteral("Keine Ergebnisse gefunden"));
         return;
     }
+    // One insertion for the whole list: item by item, thousands of results hold up the window.
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(m_places.size()));
     for (const GeocodingPlace& place : m_places)
-        m_results->addItem(place.line);
+        lines << place.line;
+    m_results->addItems(lines);
 }
 
 void LocationDialog::applySelection() {
