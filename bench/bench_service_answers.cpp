@@ -175,9 +175,17 @@ private:
         m_server.Get(path, [this, name, large = std::move(large),
                             small = std::move(small)](const httplib::Request&, httplib::Response& response) {
             bool isLarge = false;
+            bool standAside = false;
             {
                 std::lock_guard lock(m_mutex);
                 isLarge = m_large == name;
+                // The second IP location service is asked only when the first has no place.
+                standAside = name == "ipapi" && m_large == "ip_api";
+            }
+            if (standAside) {
+                response.set_content(R"({"error": true, "reason": "RateLimited"})",
+                                     "application/octet-stream");
+                return;
             }
             // A type the server does not gzip: its compressor would take seconds over 4 MB of numbers.
             response.set_content(isLarge ? large : small, "application/octet-stream");
@@ -249,7 +257,11 @@ int main(int argc, char** argv) {
         app.statusLights().load_service_statuses();
     };
     LocationDialog* dialog = nullptr;
+    QElapsedTimer idle;
     const std::vector<Case> cases = {
+        // The floor on this machine: the same window asking for nothing for a second.
+        {"idle_window", [&idle](DashboardApp&) { idle.start(); },
+         [&idle](DashboardApp&) { return idle.elapsed() >= 1000; }},
         {"ipapi", refresh,
          [](DashboardApp& app) { return liveTextIs(app.liveInfo().kp_var(), "KP-Index: "); }},
         {"ip_api", refresh,
@@ -311,7 +323,8 @@ int main(int argc, char** argv) {
                          qPrintable(live.kp_var().get()), qPrintable(live.notam_var().get()));
             return 1;
         }
-        std::printf("%s_4mb_answer_largest_tick_gap %.1f ms\n", measured.service, gap);
+        const bool idleCase = measured.service == std::string("idle_window");
+        std::printf("%s%s_largest_tick_gap %.1f ms\n", measured.service, idleCase ? "" : "_4mb_answer", gap);
         std::fflush(stdout);
         delete dialog;
         dialog = nullptr;
