@@ -9,11 +9,11 @@
 #include "bench_app.h"
 #include "core/service_addresses.h"
 #include "dialogs/location_dialog.h"
+#include "tick_gap.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTimer>
 
 #include <httplib.h>
 
@@ -212,23 +212,14 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
 
 // The largest gap between ticks of a 5 ms timer while start() runs and until done() holds.
 double largestTickGapMs(const std::function<void()>& start, const std::function<bool()>& done) {
-    QElapsedTimer sinceTick;
-    qint64 largest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        largest = std::max(largest, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
-    ticker.start(5);
-    sinceTick.start();
+    TickGap gap;
+    gap.start();
     start();
     if (!waitFor(done, 30000))
         return -1;
     // The result's own painting comes after it is set.
     waitFor([] { return false; }, 100);
-    largest = std::max(largest, sinceTick.nsecsElapsed());
-    return largest / 1e6;
+    return gap.largestMs();
 }
 
 struct Case {
