@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -37,14 +38,20 @@ QByteArray profilesConfig(const QList<QPair<QString, QString>>& profiles, const 
     return text;
 }
 
+// The VPN window shown after a click on the footer (a closed one may wait for its deletion).
 VPNWindow* openWindow(DashboardApp& app) {
-    const auto before = app.root->findChildren<VPNWindow*>();
     QTest::mouseClick(app.footer().vpn_footer_label(), Qt::LeftButton);
     for (VPNWindow* window : app.root->findChildren<VPNWindow*>()) {
-        if (!before.contains(window))
+        if (window->isVisible())
             return window;
     }
     return nullptr;
+}
+
+int shownVpnWindows(DashboardApp& app) {
+    const auto windows = app.root->findChildren<VPNWindow*>();
+    return static_cast<int>(std::count_if(windows.begin(), windows.end(),
+                                          [](const VPNWindow* window) { return window->isVisible(); }));
 }
 
 void click(QWidget* window, const char* name) {
@@ -271,10 +278,6 @@ private slots:
         QCOMPARE(window->size(), QSize(920, 590));
         QCOMPARE(window->minimumSize(), QSize(760, 480));
         QVERIFY(!window->isModal());
-        // Another click opens another window.
-        QPointer<VPNWindow> second = openWindow(app);
-        QVERIFY(second && second != window);
-        second->close();
 
         window->profile_tree()->clearSelection();
         window->profile_tree()->setCurrentItem(nullptr);
@@ -344,6 +347,36 @@ private slots:
         click(window, "vpn_rescan_gui");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "1 neues Profil / neue Profile übernommen."));
         QCOMPARE(window->profile_tree()->topLevelItemCount(), 2);
+    }
+
+    // Boxes and file dialogs over the main window must not push the VPN window behind it, and a
+    // footer click while it is open brings that window to the front instead of opening another.
+    void oneWindowKeptAboveTheMainWindow() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->windowHandle());
+        QCOMPARE(window->windowHandle()->transientParent(), app.root->windowHandle());
+        // X11 gives the transient hint to dialog-type windows only; it keeps its window buttons.
+        QCOMPARE(window->windowHandle()->type(), Qt::Dialog);
+        QVERIFY(window->windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+
+        app.root->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), app.root);
+        QCOMPARE(openWindow(app), window.data());
+        QCOMPARE(shownVpnWindows(app), 1);
+        QTRY_COMPARE(QApplication::activeWindow(), window.data());
+        window->showMinimized();
+        QCOMPARE(openWindow(app), window.data());
+        QVERIFY(!window->isMinimized());
+
+        // Once closed, the next click opens a new one.
+        window->close_window();
+        QPointer<VPNWindow> next = openWindow(app);
+        QVERIFY(next && next != window);
+        QCOMPARE(shownVpnWindows(app), 1);
     }
 
     void layoutAndWhoseBoxes() {

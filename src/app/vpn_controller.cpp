@@ -789,5 +789,12 @@ void VpnController::sync_vpn_profiles_and_status() {
 }
 
 void VpnController::open_vpn_window() {
-    new VPNWindow(m_app);
+    // A closed window is hidden until it is deleted: then a new one is made.
+    if (m_window && m_window->isVisible()) {
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+    m_window = new VPNWindow(m_app);
 }

@@ -17,6 +17,7 @@
 class DashboardApp;
 class QProcess;
 class QWidget;
+class VPNWindow;
 struct ProgramSearch;
 
 // The VPN subsystem: the profile list in the configuration, the two OpenVPN programs, direct
@@ -104,7 +105,7 @@ public:
     void refresh_vpn_status_from_system(DoneCallback on_done = {});
     void sync_vpn_profiles_and_status();
 
-    // A new VPN window each time (the footer's VPN label).
+    // The footer's VPN label: opens the VPN window, or brings the open one to the front.
     void open_vpn_window();
 
 signals:
@@ -140,4 +141,5 @@ private:
     QProcess* m_process = nullptr; // the direct connection's process while Held::Direct
     std::shared_ptr<DirectRun> m_run;
     QString m_authFile;
+    QPointer<VPNWindow> m_window;
 };

@@ -44,8 +44,17 @@ void VPNWindow::addButtons(QBoxLayout* row, std::initializer_list<ButtonAction> 
     }
 }
 
+namespace {
+
+// A dialog-type window: only these get the transient hint on X11, so that boxes and file dialogs
+// over the main window do not push this one behind it. Still minimisable and resizable.
+constexpr Qt::WindowFlags ChildWindowFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
 VPNWindow::VPNWindow(DashboardApp& dashboard)
-    : QWidget(dashboard.root, Qt::Window), app(dashboard), m_vpn(dashboard.vpn()) {
+    : QWidget(dashboard.root, ChildWindowFlags), app(dashboard), m_vpn(dashboard.vpn()) {
     setObjectName(QStringLiteral("vpn_window"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("VPN-Verbindungen"));
