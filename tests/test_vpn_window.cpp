@@ -692,6 +692,30 @@ private slots:
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
     }
 
+    // A profile name that looks like markup shows as typed wherever it appears.
+    void profileNamesShownAsPlainText() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
+        const QString name = QStringLiteral("<b>Fett</b><font color=red size=6>");
+        app.vpn().set_dashboard_vpn_status(VpnProfile{name, p("a.ovpn"), {}}, true);
+        window->update_status();
+        auto* status = window->findChild<QLabel*>("vpn_status_line");
+        QCOMPARE(status->text(), QStringLiteral("✅ Aktiv: ") + name);
+        QCOMPARE(status->textFormat(), Qt::PlainText);
+        QLabel* footer = app.footer().vpn_footer_label();
+        QCOMPARE(footer->text(), QStringLiteral("● VPN: ") + name);
+        QCOMPARE(footer->textFormat(), Qt::PlainText);
+
+        ScriptedPrompts prompts;
+        CredentialsDialog dialog(window, "VPN-Anmeldung", QStringLiteral("Anmeldedaten für ") + name,
+                                 prompts);
+        auto* heading = dialog.findChild<QLabel*>("credentials_heading");
+        QCOMPARE(heading->text(), QStringLiteral("Anmeldedaten für ") + name);
+        QCOMPARE(heading->textFormat(), Qt::PlainText);
+    }
+
     void autoCloseWaitsWhileAProfileConnects() {
         AppFixture fixture;
         windowsSetUp(fixture);

@@ -75,6 +75,7 @@ VPNWindow::VPNWindow(DashboardApp& dashboard)
 
     auto* statusLabel = new QLabel(this);
     statusLabel->setObjectName(QStringLiteral("vpn_status_line"));
+    statusLabel->setTextFormat(Qt::PlainText); // it holds profile names
     QFont statusFont(QStringLiteral("Segoe UI"), 11);
     statusFont.setBold(true);
     statusLabel->setFont(statusFont);
