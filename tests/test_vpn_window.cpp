@@ -10,6 +10,7 @@
 #include "support/capture_stdout.h"
 #include "support/dialog_driver.h"
 #include "support/files.h"
+#include "support/openvpn_peer.h"
 #include "ui/credentials_dialog.h"
 
 #include <QHeaderView>
@@ -74,6 +75,15 @@ class VpnWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
     QString p(const QString& relative) const { return m_dir->filePath(relative); }
+
+    // A stand-in for the OpenVPN program: a shell script with this body.
+    QString standInOpenVpn(const QByteArray& body) const {
+        const QString script = p("fake-openvpn");
+        writeFile(script, "#!/bin/sh\n" + body);
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+        return script;
+    }
 
     // A Windows set-up: OpenVPN GUI installed, one profile in its folder and one elsewhere.
     void windowsSetUp(AppFixture& fixture) {
@@ -521,6 +531,53 @@ private slots:
         QTRY_VERIFY(stopped);
         QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
         QCOMPARE(failures.size(), 1);
+    }
+
+    // A direct connection that never comes up (OpenVPN retries for ever) is ended by "Trennen",
+    // its row selected or, as the only connection there is, not.
+    void disconnectEndsADirectConnectionStillConnecting_data() {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("row selected") << true;
+        QTest::newRow("nothing selected") << false;
+    }
+    void disconnectEndsADirectConnectionStillConnecting() {
+        QFETCH(bool, selected);
+        AppFixture fixture;
+        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        const QString script = standInOpenVpn(
+            "echo 'UDPv4 link remote: [AF_INET]127.0.0.1:1194'\nwhile :; do sleep 0.05; done\n");
+        writeFile(p("haengt.ovpn"), "client\nauth-user-pass\n");
+        fixture.writeConfig(
+            profilesConfig({{"Hängt", p("haengt.ovpn")}}, "\"openvpn_path\": \"" + script.toUtf8() + "\""));
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        QPointer<VPNWindow> window = openWindow(app);
+        QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
+        selectRow(window, 0);
+        fixture.prompts.answers << QStringList{"anna", "geheim"};
+        click(window, "vpn_connect");
+        QVERIFY(vpn.directConnectionHeld());
+        const QString authFile = vpn.authFilePath();
+        QVERIFY(QFile::exists(authFile));
+        QTRY_VERIFY(!openvpn_peer::processesMentioning(script.toUtf8()).isEmpty());
+
+        if (!selected)
+            window->profile_tree()->clearSelection();
+        click(window, "vpn_disconnect");
+        QCOMPARE(window->status().get(), QStringLiteral("⏳ Verbindung wird getrennt ..."));
+        QTRY_VERIFY(!vpn.directConnectionHeld());
+        QVERIFY(!QFile::exists(authFile));
+        QVERIFY(vpn.authFilePath().isEmpty());
+        QTRY_VERIFY(openvpn_peer::processesMentioning(script.toUtf8()).isEmpty());
+        QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("VPN: getrennt"));
+        QVERIFY(!vpn.activeProfile());
+        // It never came up: its end is reported as any such end (terminated: signal 15).
+        QVERIFY(fixture.prompts.sawMessage("VPN-Fehler",
+                                           "OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: "
+                                           "-15\n\nLetzte OpenVPN-Meldungen:\nUDPv4 link remote: "
+                                           "[AF_INET]127.0.0.1:1194"));
+        QVERIFY(!fixture.prompts.sawMessage("VPN", "Die ausgewählte VPN-Verbindung ist nicht aktiv."));
+        QTRY_VERIFY(window->autoClosePending());
     }
 
     // A rename shows in the state at once: neither a later success line of a running direct

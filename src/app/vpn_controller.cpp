@@ -290,6 +290,18 @@ bool VpnController::is_vpn_profile_connecting(const VpnProfile& profile) const {
     return !k.isEmpty() && containsKey(m_connecting, k);
 }
 
+std::optional<VpnProfile> VpnController::startingDirectProfile() const {
+    if (m_held != Held::Direct || !m_run || m_run->up || m_run->ended)
+        return std::nullopt;
+    return m_run->profile;
+}
+
+bool VpnController::isStartingDirectly(const VpnProfile& profile) const {
+    const std::optional<VpnProfile> starting = startingDirectProfile();
+    const QString k = key(profile);
+    return starting && !k.isEmpty() && key(*starting) == k;
+}
+
 QList<VpnProfile> VpnController::activeProfiles() const {
     QList<VpnProfile> result;
     for (const auto& entry : m_active)

@@ -72,6 +72,9 @@ public:
     bool anyConnecting() const { return !m_connecting.isEmpty(); }
     // A direct connection's process is held (from its start until it has ended).
     bool directConnectionHeld() const { return m_held == Held::Direct; }
+    // The direct connection's profile while OpenVPN runs and has not come up yet.
+    std::optional<VpnProfile> startingDirectProfile() const;
+    bool isStartingDirectly(const VpnProfile& profile) const;
     // GUI connections are up ("OPENVPN_GUI").
     bool guiConnectionsUp() const { return m_held == Held::Gui; }
     // The credentials file now on disk, empty when there is none.

@@ -368,16 +368,19 @@ std::optional<QPair<QString, QString>> VPNWindow::ask_vpn_credentials(const VpnP
 void VPNWindow::disconnect() {
     std::optional<VpnProfile> profile = get_selected_profile();
     if (!profile) {
-        const QList<VpnProfile> active = m_vpn.activeProfiles();
-        if (active.size() == 1)
-            profile = active.first();
+        // A direct connection that never comes up would retry for ever: it can be ended too.
+        QList<VpnProfile> running = m_vpn.activeProfiles();
+        if (const std::optional<VpnProfile> starting = m_vpn.startingDirectProfile())
+            running << *starting;
+        if (running.size() == 1)
+            profile = running.first();
     }
     if (!profile) {
         app.prompts().information(this, QStringLiteral("VPN"),
                                   QStringLiteral("Bitte die zu trennende VPN-Verbindung auswählen."));
         return;
     }
-    if (!m_vpn.is_vpn_profile_active(*profile)) {
+    if (!m_vpn.is_vpn_profile_active(*profile) && !m_vpn.isStartingDirectly(*profile)) {
         app.prompts().information(this, QStringLiteral("VPN"),
                                   QStringLiteral("Die ausgewählte VPN-Verbindung ist nicht aktiv."));
         return;
