@@ -468,18 +468,16 @@ private slots:
     void directConnectionOutcomes() {
         AppFixture fixture;
         fixture.processes.standIns.insert("sudo", "/usr/bin/env");
-        const QString script = p("fake-openvpn");
-        writeFile(script,
-                  "#!/bin/sh\ncase \"$(basename \"$2\")\" in\n"
-                  "twice) echo 'Initialization Sequence Completed'; echo 'restart'; "
-                  "echo 'Initialization Sequence Completed'; sleep 30;;\n"
-                  "signal) for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"Zeile $i   \"; done; kill -9 $$;;\n"
-                  "fail) echo 'Initialization Sequence Completed'; exit 1;;\n"
-                  "clean) echo 'Initialization Sequence Completed'; sleep 0.2; exit 0;;\n"
-                  "esac\n");
-        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner);
-        for (const char* name : {"twice", "signal", "fail", "clean"})
+        const QString script = standInOpenVpn(
+            "case \"$(basename \"$2\")\" in\n"
+            "twice) echo 'Initialization Sequence Completed'; echo 'restart'; "
+            "echo 'Initialization Sequence Completed'; sleep 30;;\n"
+            "signal) for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"Zeile $i   \"; done; kill -9 $$;;\n"
+            "partial) echo 'erste'; printf 'ohne Umbruch  '; exit 3;;\n"
+            "fail) echo 'Initialization Sequence Completed'; exit 1;;\n"
+            "clean) echo 'Initialization Sequence Completed'; sleep 0.2; exit 0;;\n"
+            "esac\n");
+        for (const char* name : {"twice", "signal", "partial", "fail", "clean"})
             writeFile(p(name), "client\nauth-user-pass\n");
         fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() +
                             "\", \"dashboard_name_v21_migrated\": true}}");
@@ -514,11 +512,22 @@ private slots:
         QVERIFY(vpn.authFilePath().isEmpty());
         QVERIFY(!vpn.directConnectionHeld());
 
-        // Up, then ended with an error: silently no longer active.
+        // The last output, without a line break, counts as a line too.
+        vpn.start_vpn({"Teil", p("partial"), {}}, succeeded, failed, QString("u"), QString("p"));
+        QTRY_COMPARE(failures.size(), 2);
+        QCOMPARE(failures[1],
+                 QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: 3\n\nLetzte "
+                                "OpenVPN-Meldungen:\nerste\nohne Umbruch"));
+
+        // Up, then ended with an error: silently no longer active, and the credentials file is gone.
         vpn.start_vpn({"Fehler", p("fail"), {}}, succeeded, failed, QString("u"), QString("p"));
+        const QString failedAuthFile = vpn.authFilePath();
+        QVERIFY(QFile::exists(failedAuthFile));
         QTRY_VERIFY(!vpn.directConnectionHeld());
-        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.size(), 2);
         QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
+        QVERIFY(!QFile::exists(failedAuthFile));
+        QVERIFY(vpn.authFilePath().isEmpty());
 
         // Up, then ended cleanly: recorded until the stop; the credentials file goes at once.
         vpn.start_vpn({"Sauber", p("clean"), {}}, succeeded, failed, QString("u"), QString("p"));
@@ -530,7 +539,7 @@ private slots:
         vpn.stop_vpn([&] { stopped = true; });
         QTRY_VERIFY(stopped);
         QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
-        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.size(), 2);
     }
 
     // A direct connection that never comes up (OpenVPN retries for ever) is ended by "Trennen",
@@ -580,19 +589,75 @@ private slots:
         QTRY_VERIFY(window->autoClosePending());
     }
 
+    // At most one direct connection, whether the first is still starting or up; and the status
+    // detection, which finds no OpenVPN GUI tunnels here, leaves the running one recorded.
+    void oneDirectConnectionThatTheDetectionLeavesAlone() {
+        AppFixture fixture;
+        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        const QString script = standInOpenVpn("while [ ! -e \"" + p("up").toUtf8() +
+                                              "\" ]; do sleep 0.05; done\n"
+                                              "echo 'Initialization Sequence Completed'\n"
+                                              "while :; do sleep 0.05; done\n");
+        writeFile(p("erst.ovpn"), "client\n");
+        writeFile(p("zweit.ovpn"), "client\n");
+        fixture.writeConfig(profilesConfig({{"Erst", p("erst.ovpn")}, {"Zweit", p("zweit.ovpn")}},
+                                           "\"openvpn_path\": \"" + script.toUtf8() + "\""));
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        QStringList failures;
+        auto failed = [&](const QString& t) { failures << t; };
+        bool up = false;
+        vpn.start_vpn(
+            *vpn.profileAt(0), [&](const VpnProfile&) { up = true; }, failed);
+        QVERIFY(vpn.directConnectionHeld());
+        vpn.start_vpn(*vpn.profileAt(1), {}, failed);
+        writeFile(p("up"), "x");
+        QTRY_VERIFY(up);
+        vpn.start_vpn(*vpn.profileAt(1), {}, failed);
+        QCOMPARE(failures, QStringList(2, QStringLiteral("Es ist bereits eine VPN-Verbindung aktiv.")));
+        QCOMPARE(fixture.processes.started.size(), 1);
+
+        // Opening the window runs the detection.
+        QPointer<VPNWindow> window = openWindow(app);
+        QCOMPARE(window->status().get(), QStringLiteral("VPN-Status wird geprüft ..."));
+        QTRY_COMPARE(window->status().get(), QStringLiteral("✅ Aktiv: Erst"));
+        QCOMPARE(rowState(window, 0), QStringLiteral("AKTIV"));
+        QVERIFY(vpn.directConnectionHeld());
+        QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Erst"));
+        bool stopped = false;
+        vpn.stop_vpn([&] { stopped = true; });
+        QTRY_VERIFY(stopped);
+        QTRY_VERIFY(openvpn_peer::processesMentioning(script.toUtf8()).isEmpty());
+    }
+
+    // A redraw keeps the row the user selected, over the active row it would select otherwise.
+    void redrawKeepsTheSelectedRow() {
+        AppFixture fixture;
+        fixture.writeConfig(profilesConfig({{"Erst", p("erst.ovpn")}, {"Zweit", p("zweit.ovpn")}}));
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
+        app.vpn().set_dashboard_vpn_status(*app.vpn().profileAt(1), true);
+        selectRow(window, 0);
+        window->render();
+        QCOMPARE(rowState(window, 1), QStringLiteral("AKTIV"));
+        QCOMPARE(window->get_selected_index(), std::optional<int>(0));
+        QCOMPARE(window->profile_tree()->currentItem(), window->profile_tree()->topLevelItem(0));
+        window->profile_tree()->clearSelection();
+        window->render();
+        QCOMPARE(window->get_selected_index(), std::optional<int>(1));
+    }
+
     // A rename shows in the state at once: neither a later success line of a running direct
     // connection nor a GUI connect that comes up after the rename brings the old name back.
     void renameDuringAConnectionKeepsTheNewName() {
         AppFixture fixture;
         fixture.processes.standIns.insert("sudo", "/usr/bin/env");
-        const QString script = p("fake-openvpn");
-        writeFile(script, "#!/bin/sh\necho 'Initialization Sequence Completed'\n"
-                          "while [ ! -e \"" +
-                              p("restart").toUtf8() +
-                              "\" ]; do sleep 0.05; done\n"
-                              "echo 'Initialization Sequence Completed'\nsleep 30\n");
-        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner);
+        const QString script = standInOpenVpn("echo 'Initialization Sequence Completed'\n"
+                                              "while [ ! -e \"" +
+                                              p("restart").toUtf8() +
+                                              "\" ]; do sleep 0.05; done\n"
+                                              "echo 'Initialization Sequence Completed'\nsleep 30\n");
         writeFile(p("direct.ovpn"), "client\n");
         fixture.writeConfig(
             profilesConfig({{"Alt", p("direct.ovpn")}}, "\"openvpn_path\": \"" + script.toUtf8() + "\""));
@@ -632,11 +697,8 @@ private slots:
     void relativeProfilePathReachesOpenVpn() {
         AppFixture fixture;
         fixture.processes.standIns.insert("sudo", "/usr/bin/env");
-        const QString script = p("fake-openvpn");
-        writeFile(script, "#!/bin/sh\n[ -f \"$2\" ] || { echo \"fehlt: $2\"; exit 1; }\n"
-                          "echo 'Initialization Sequence Completed'\nsleep 30\n");
-        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner);
+        const QString script = standInOpenVpn("[ -f \"$2\" ] || { echo \"fehlt: $2\"; exit 1; }\n"
+                                              "echo 'Initialization Sequence Completed'\nsleep 30\n");
         writeFile(p("vpn/office.ovpn"), "client\n");
         fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() +
                             "\", \"dashboard_name_v21_migrated\": true}}");
