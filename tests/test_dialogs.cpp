@@ -4,9 +4,11 @@
 #include "support/dialog_driver.h"
 #include "support/fake_platform.h"
 #include "support/scripted_prompts.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +34,8 @@ class TestDialogs : public QObject {
 private slots:
     void init();
     void cleanup();
+    void allFilesFilterShowsFilesWithoutDot_data();
+    void allFilesFilterShowsFilesWithoutDot();
 
     void newTabLayout();
     void newTabNameChecked_data();
@@ -433,6 +437,39 @@ void TestDialogs::linkClosed() {
     });
     QVERIFY(!dialog.run());
     QVERIFY(closedByAction);
+}
+
+// The program's filters name "*.*" for all files; the real file dialog outside Windows must offer
+// "*" instead, or files without a dot (most programs, README) are hidden.
+void TestDialogs::allFilesFilterShowsFilesWithoutDot_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("all files alone") << "Alle Dateien (*.*)" << QStringList{"Alle Dateien (*)"};
+    QTest::newRow("after other filters") << "Bilddateien (*.png *.jpg);;Alle Dateien (*.*)"
+                                         << QStringList{"Bilddateien (*.png *.jpg)", "Alle Dateien (*)"};
+    QTest::newRow("among patterns") << "Alles (*.txt *.* *)" << QStringList{"Alles (*.txt * *)"};
+    QTest::newRow("no all-files pattern") << "OpenVPN-Dateien (*.ovpn);;Programme (*.exe)"
+                                          << QStringList{"OpenVPN-Dateien (*.ovpn)", "Programme (*.exe)"};
+}
+
+void TestDialogs::allFilesFilterShowsFilesWithoutDot() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    QtPrompts prompts;
+    for (int call = 0; call < 3; ++call) {
+        QStringList offered;
+        whenShown<QFileDialog>([&offered](QFileDialog* dialog) {
+            offered = dialog->nameFilters();
+            dialog->reject();
+        });
+        if (call == 0)
+            prompts.openFileName(nullptr, "Datei", QDir::tempPath(), filter);
+        else if (call == 1)
+            prompts.openFileNames(nullptr, "Dateien", QDir::tempPath(), filter);
+        else
+            prompts.saveFileName(nullptr, "Speichern", QDir::tempPath() + "/x", filter);
+        QCOMPARE(offered, shown);
+    }
 }
 
 QTEST_MAIN(TestDialogs)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/prompts.h"
 
+#include "core/file_dialog_filter.h"
 #include "ui/credentials_dialog.h"
 
 #include <QColorDialog>
@@ -9,6 +10,13 @@
 #include <QMessageBox>
 
 namespace {
+
+// The file dialog is the one of the system the program was built for.
+#ifdef Q_OS_WIN
+constexpr bool WINDOWS_FILE_DIALOG = true;
+#else
+constexpr bool WINDOWS_FILE_DIALOG = false;
+#endif
 
 // Box texts carry profile and tab names and program output: shown as they are, never as markup
 // (the toolkit's own helpers take a text that looks like markup for rich text).
@@ -63,15 +71,17 @@ std::optional<QColor> QtPrompts::chooseColor(QWidget* parent, const QColor& init
 }
 QString QtPrompts::openFileName(QWidget* parent, const QString& title, const QString& folder,
                                 const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return QFileDialog::getOpenFileName(parent, title, folder, fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
 }
 QStringList QtPrompts::openFileNames(QWidget* parent, const QString& title, const QString& folder,
                                      const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, title, folder, filter);
+    return QFileDialog::getOpenFileNames(parent, title, folder,
+                                         fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
 }
 QString QtPrompts::saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
                                 const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, suggestedPath, filter);
+    return QFileDialog::getSaveFileName(parent, title, suggestedPath,
+                                        fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
 }
 std::optional<Prompts::Credentials> QtPrompts::askCredentials(QWidget* parent, const QString& title,
                                                               const QString& heading) {
