@@ -218,8 +218,9 @@ std::optional<QString> VpnController::adoptFoundProgram(const ProgramSearch& fou
 }
 
 std::optional<QString> VpnController::find_openvpn() {
-    return adoptFoundProgram(searchOpenVpn(setting("openvpn_path"), m_app.platform()), "openvpn_path",
-                             QStringLiteral("OpenVPN automatisch gefunden"));
+    return adoptFoundProgram(
+        searchOpenVpn(setting("openvpn_path"), m_app.platform(), m_app.services().systemProgramFolders),
+        "openvpn_path", QStringLiteral("OpenVPN automatisch gefunden"));
 }
 
 std::optional<QString> VpnController::select_openvpn_path() {
