@@ -2,7 +2,9 @@
 #include "core/backup_archive.h"
 #include "core/backup_rules.h"
 #include "core/config_store.h"
+#include "core/document_install.h"
 #include "support/files.h"
+#include "support/locked_file.h"
 #include "support/zip_bytes.h"
 
 #include <QDir>
@@ -59,6 +61,7 @@ private slots:
     void importFileKinds_data();
     void importFileKinds();
     void installReplacesAndChecksFirst();
+    void installFailureHalfWayPutsBack();
     void normalizeImported_data();
     void normalizeImported();
     void notamKeyRule();
@@ -335,23 +338,56 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     const QString documents = dir.filePath("Dokumente");
     writeFile(documents + "/A/x.txt", "alt");
     writeFile(documents + "/A/bleibt.txt", "bleibt");
+    const QMap<QString, QByteArray> before = treeBelow(documents);
     writeFile(dir.filePath("s/A/x.txt"), "neu");
-    writeFile(dir.filePath("s/B/y.txt"), "y");
-    QCOMPARE(installStagedDocuments(
-                 {{"A/x.txt", dir.filePath("s/A/x.txt")}, {"B/y.txt", dir.filePath("s/B/y.txt")}}, documents),
+    writeFile(dir.filePath("s/B/C/y.txt"), "y");
+    DocumentInstall install(documents, dir.filePath("vorher"));
+    QCOMPARE(install.install({{"A/x.txt", dir.filePath("s/A/x.txt")}, {"B/C/y.txt", dir.filePath("s/B/C/y.txt")}}),
              QString());
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
     QCOMPARE(readAll(documents + "/A/bleibt.txt"), QByteArray("bleibt"));
-    QCOMPARE(readAll(documents + "/B/y.txt"), QByteArray("y"));
+    QCOMPARE(readAll(documents + "/B/C/y.txt"), QByteArray("y"));
+    // Taken back when what follows the install fails: the old file, and no folder it made.
+    install.undo();
+    QCOMPARE(treeBelow(documents), before);
 
     // A folder where a file should go: refused before anything moves.
     QVERIFY(QDir().mkpath(documents + "/C/ordner"));
     writeFile(dir.filePath("s2/A/x.txt"), "neuer");
     writeFile(dir.filePath("s2/C/ordner"), "datei");
-    const QString error = installStagedDocuments(
-        {{"A/x.txt", dir.filePath("s2/A/x.txt")}, {"C/ordner", dir.filePath("s2/C/ordner")}}, documents);
+    const QString error = DocumentInstall(documents, dir.filePath("vorher2"))
+                              .install({{"A/x.txt", dir.filePath("s2/A/x.txt")}, {"C/ordner", dir.filePath("s2/C/ordner")}});
     QVERIFY(error.contains("ordner"));
-    QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
+    QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("alt"));
+}
+
+void TestBackupArchive::installFailureHalfWayPutsBack() {
+    // The third file cannot be replaced; the first two were placed by then and are taken back.
+    QTemporaryDir dir;
+    const QString documents = dir.filePath("Dokumente");
+    writeFile(documents + "/A/x.txt", "alt");
+    writeFile(documents + "/L/gesperrt.txt", "gesperrt");
+    const QDateTime old(QDate(2020, 5, 6), QTime(7, 8, 10));
+    {
+        QFile f(documents + "/A/x.txt");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QMap<QString, QByteArray> before = treeBelow(documents);
+    writeFile(dir.filePath("s/A/x.txt"), "neu");
+    writeFile(dir.filePath("s/N/tief/n.txt"), "n");
+    writeFile(dir.filePath("s/L/gesperrt.txt"), "neu");
+    const LockedFile locked(documents + "/L/gesperrt.txt");
+    if (!locked.ok())
+        QSKIP("no way to lock a file here");
+    const QString error = DocumentInstall(documents, dir.filePath("vorher"))
+                              .install({{"A/x.txt", dir.filePath("s/A/x.txt")},
+                                        {"N/tief/n.txt", dir.filePath("s/N/tief/n.txt")},
+                                        {"L/gesperrt.txt", dir.filePath("s/L/gesperrt.txt")}});
+    QVERIFY2(error.startsWith(QDir::toNativeSeparators(documents + "/L/gesperrt.txt") + " kann nicht"),
+             qPrintable(error));
+    QCOMPARE(treeBelow(documents), before);
+    QCOMPARE(QFileInfo(documents + "/A/x.txt").lastModified(), old);
 }
 
 void TestBackupArchive::normalizeImported_data() {

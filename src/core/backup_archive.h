@@ -70,8 +70,3 @@ BackupContent readBackupArchive(const QString& archivePath, const QString& stagi
                                 const ArchiveProgress& progress = {});
 BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
                                 const ArchiveProgress& progress = {});
-
-// Moves staged documents into documentsDir, replacing files of the same name. Folders are created
-// as needed. Every target is checked before the first move, so a clash (a folder where a file
-// goes, a file where a folder goes) refuses the whole set. Returns the failure, empty on success.
-QString installStagedDocuments(const QList<StagedDocument>& documents, const QString& documentsDir);
