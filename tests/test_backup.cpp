@@ -297,14 +297,17 @@ void BackupTest::importFindsRestoredFolders() {
 
 void BackupTest::importBadFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("message"); // exact, or the start of it when ending in "..."
+    // Exact, or the start of it when ending in "..."; "{file}" stands for the file imported.
+    QTest::addColumn<QString>("message");
     const QByteArray good = makeZip({{"config.json", "{\"tabs\": {\"X\": []}}"}, {"Dokumente/X/a.txt", "a"}});
     QTest::newRow("not a ZIP, not JSON")
         << QByteArray("\x89PNG\r\n") << "Die Konfiguration ist kein gültiges JSON in UTF-8.";
     QTest::newRow("truncated ZIP") << good.left(good.size() - 30)
-                                   << "Die Datei ist kein lesbares ZIP-Archiv...";
+                                   << "Die Datei {file} ist kein lesbares ZIP-Archiv: ...";
     QTest::newRow("ZIP without config.json")
         << makeZip({{"Dokumente/X/a.txt", "a"}}) << "Das Archiv enthält keine config.json.";
+    QTest::newRow("ZIP signature, no ZIP") << QByteArray("PK\x03\x04 und dann nichts mehr")
+                                           << "Die Datei {file} ist kein lesbares ZIP-Archiv: ...";
     QTest::newRow("JSON list") << QByteArray("[{\"tabs\": {}}]") << "Ungültige Dashboard-Konfiguration.";
     QTest::newRow("ZIP with a JSON list") << makeZip({{"config.json", "[]"}, {"Dokumente/X/a.txt", "a"}})
                                           << "Ungültige Dashboard-Konfiguration.";
@@ -344,6 +347,8 @@ void BackupTest::importBadFiles() {
     const auto& shown = fixture.prompts.asked[1];
     QCOMPARE(shown.kind, QStringLiteral("error"));
     QCOMPARE(shown.title, QStringLiteral("Import-Fehler"));
+    message.replace("{file}", QDir::toNativeSeparators(path));
+    QCOMPARE(libzipTextIn(shown.text), QString());
     if (message.endsWith("..."))
         QVERIFY2(shown.text.startsWith(message.chopped(3)), qPrintable(shown.text));
     else
@@ -397,10 +402,11 @@ void BackupTest::importWhenADocumentCannotBeWritten() {
     const auto treeBefore = treeBelow(fixture.folders.documentsDir);
     const QString path = fixture.home.filePath("sperre.dash");
     // The blocked document comes last: the others are in place when it fails.
-    writeFile(path, makeZip({{"config.json", R"({"tabs": {"Neu": []}, "settings": {"dashboard_name": "Neu"}})"},
-                             {"Dokumente/Start/Notiz.txt", "aus dem Backup"},
-                             {"Dokumente/Neu/Unterordner/n.txt", "n"},
-                             {"Dokumente/" + blocked.toUtf8(), "gesperrt"}}));
+    writeFile(path,
+              makeZip({{"config.json", R"({"tabs": {"Neu": []}, "settings": {"dashboard_name": "Neu"}})"},
+                       {"Dokumente/Start/Notiz.txt", "aus dem Backup"},
+                       {"Dokumente/Neu/Unterordner/n.txt", "n"},
+                       {"Dokumente/" + blocked.toUtf8(), "gesperrt"}}));
     std::optional<LockedFile> lock;
     if (locked) {
         lock.emplace(fixture.folders.documentsDir + "/" + blocked);

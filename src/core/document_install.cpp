@@ -110,7 +110,8 @@ QString DocumentInstall::place(const StagedDocument& document, qsizetype number)
     if (const std::error_code moveError = moveOver(staged, target)) {
         if (!placed.previous.empty())
             fs::remove(placed.previous, ec);
-        return QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shown(target), systemErrorText(moveError));
+        return QStringLiteral("%1 kann nicht geschrieben werden: %2")
+            .arg(shown(target), systemErrorText(moveError));
     }
     m_placed.push_back(std::move(placed));
     return {};
