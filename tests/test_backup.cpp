@@ -69,6 +69,27 @@ void prepareDashboard(AppFixture& fixture) {
     fixture.writeConfig(QByteArray::fromStdString(config.dump(4)));
 }
 
+// Cancels every progress dialog as soon as it shows, for as long as it lives.
+class ProgressCanceller {
+public:
+    ProgressCanceller() {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible()) {
+                    m_sawDialog = true;
+                    dialog->cancel();
+                }
+            }
+        });
+        m_timer.start(0);
+    }
+    bool sawDialog() const { return m_sawDialog; }
+
+private:
+    QTimer m_timer;
+    bool m_sawDialog = false;
+};
+
 } // namespace
 
 class BackupTest : public QObject {
@@ -224,20 +245,9 @@ void BackupTest::exportProgressCancel() {
     app.backup().progressDelayMs = 0;
     const QString target = fixture.home.filePath("b.dash");
     fixture.prompts.answers << target;
-    bool sawDialog = false;
-    QTimer cancelOnSight;
-    connect(&cancelOnSight, &QTimer::timeout, &cancelOnSight, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible()) {
-                sawDialog = true;
-                dialog->cancel();
-            }
-        }
-    });
-    cancelOnSight.start(0);
+    ProgressCanceller canceller;
     app.backup().export_config();
-    cancelOnSight.stop();
-    QVERIFY(sawDialog);
+    QVERIFY(canceller.sawDialog());
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(QDir(fixture.home.path()).entryList({"b.dash*"}, QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(fixture.prompts.titles(), QStringList{"Dashboard-Konfiguration exportieren"}); // no message
@@ -444,8 +454,7 @@ void BackupTest::importCancelled() {
     app.save_config();
     const QByteArray configBefore = readFile(fixture.configPath());
     const auto treeBefore = treeBelow(fixture.folders.documentsDir);
-    QTimer cancelOnSight;
-    bool sawDialog = false;
+    std::optional<ProgressCanceller> canceller;
     if (atProgress) {
         QList<ZipInput> members{{"config.json", "{\"tabs\": {\"Neu\": []}}"}};
         for (int i = 0; i < 20; ++i)
@@ -454,19 +463,10 @@ void BackupTest::importCancelled() {
         writeFile(path, makeZip(members));
         fixture.prompts.answers << path;
         app.backup().progressDelayMs = 0;
-        connect(&cancelOnSight, &QTimer::timeout, &cancelOnSight, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible()) {
-                    sawDialog = true;
-                    dialog->cancel();
-                }
-            }
-        });
-        cancelOnSight.start(0);
+        canceller.emplace();
     }
     app.backup().import_config();
-    cancelOnSight.stop();
-    QCOMPARE(sawDialog, atProgress);
+    QCOMPARE(canceller && canceller->sawDialog(), atProgress);
     QCOMPARE(fixture.prompts.titles(), QStringList{"Dashboard-Konfiguration importieren"}); // no box
     QCOMPARE(readFile(fixture.configPath()), configBefore);
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);

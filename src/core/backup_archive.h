@@ -11,7 +11,8 @@
 #include <optional>
 
 // A ".dash" backup is a ZIP archive: "config.json" first, then one member per file below the
-// documents folder, named "Dokumente/<relative path>", every member deflated, names in UTF-8.
+// documents folder, named "Dokumente/<relative path>", every member deflated, names in UTF-8 (a
+// name the system gives in other bytes is stored as those bytes, without the UTF-8 flag).
 
 inline const QString BACKUP_CONFIG_MEMBER = QStringLiteral("config.json");
 inline const QString BACKUP_DOCUMENTS_MEMBER = QStringLiteral("Dokumente");

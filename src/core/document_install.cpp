@@ -17,11 +17,7 @@ QString shown(const QString& path) {
 }
 
 QString shown(const fs::path& path) {
-#ifdef Q_OS_WIN
-    return shown(QString::fromStdWString(path.native()));
-#else
-    return shown(QFile::decodeName(QByteArray::fromStdString(path.native())));
-#endif
+    return shown(fromFsPath(path));
 }
 
 // A copy that keeps the modification time, for where a rename or a link cannot be made.

@@ -69,16 +69,12 @@ QByteArray memberBytes(const fs::path& name) {
 }
 
 QString shown(const fs::path& path) {
-#ifdef Q_OS_WIN
-    return shown(QString::fromStdWString(path.native()));
-#else
-    return shown(QFile::decodeName(QByteArray::fromStdString(path.native())));
-#endif
+    return shown(fromFsPath(path));
 }
 
 bool isUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
+    const QString decoded = decoder.decode(bytes); // decoding is what sets the error
     return !decoder.hasError();
 }
 
@@ -154,6 +150,7 @@ QString collectFiles(const fs::path& folder, const QByteArray& prefix, QList<Doc
 
 // Why a document cannot be read now; empty when it can.
 QString unreadable(const fs::path& path) {
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (file)
         return {};
