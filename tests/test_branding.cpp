@@ -59,42 +59,6 @@ private slots:
         QCOMPARE(headerTextColor(get_header_color(document)), text);
     }
 
-    void lightTextOnALightHeaderReadsDark_data() {
-        QTest::addColumn<QString>("header");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("white on the default") << "#DDE3EA"
-                                              << "white"
-                                              << "#334155";
-        QTest::newRow("pale blue on the default") << "#DDE3EA"
-                                                  << "#EAF2FA"
-                                                  << "#334155";
-        QTest::newRow("state red on the default kept") << "#DDE3EA"
-                                                       << "#FF6B6B"
-                                                       << "#FF6B6B";
-        QTest::newRow("white on dark blue kept") << "#1E3A8A"
-                                                 << "white"
-                                                 << "white";
-        QTest::newRow("near-black on dark blue") << "#1E3A8A"
-                                                 << "#111827"
-                                                 << "#EAF2FA";
-        QTest::newRow("near-black on the default kept") << "#DDE3EA"
-                                                        << "#111827"
-                                                        << "#111827";
-        QTest::newRow("Kp red on dark blue kept") << "#1E3A8A"
-                                                  << "#DC2626"
-                                                  << "#DC2626";
-        QTest::newRow("no valid header colour") << "kein"
-                                                << "#EAF2FA"
-                                                << "#EAF2FA";
-    }
-    void lightTextOnALightHeaderReadsDark() {
-        QFETCH(QString, header);
-        QFETCH(QString, text);
-        QFETCH(QString, shown);
-        QCOMPARE(readableOnHeader(header, text), shown);
-    }
-
     void logoIsCroppedAndShrunk_data() {
         QTest::addColumn<QSize>("source");
         QTest::addColumn<QSize>("shown");

@@ -5,8 +5,11 @@
 #include "app/header_bar.h"
 #include "app/live_info.h"
 #include "app/status_lights.h"
+#include "app/update_check.h"
 #include "app/vpn_controller.h"
+#include "core/text_contrast.h"
 #include "support/app_fixture.h"
+#include "support/readable_color.h"
 #include "ui/emoji_text.h"
 
 #include <QFrame>
@@ -23,6 +26,8 @@ QColor background(const QWidget* widget) {
 QColor textColor(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
 }
+const QStringList HEADER_TEXTS = {"title_label", "location_label", "weather_label", "kp_label",
+                                  "notam_label", "clock_label",    "version_label", "latest_version_label"};
 } // namespace
 
 class HeaderFooterTest : public QObject {
@@ -50,10 +55,10 @@ private slots:
         // On the default light header the title and version are dark from the start.
         QCOMPARE(textColor(header.title_label()), QColor("#334155"));
         QCOMPARE(textColor(version), QColor("#334155"));
-        // So are the info texts until their values arrive.
-        QCOMPARE(textColor(location), QColor("#334155"));
-        QCOMPARE(textColor(header.weather_label()), QColor("#334155"));
-        QCOMPARE(textColor(header.kp_label()), QColor("#334155"));
+        // The pale info texts read in a darker shade there until their values arrive.
+        QCOMPARE(textColor(location), shownOn("#DDE3EA", "#EAF2FA"));
+        QCOMPARE(textColor(header.weather_label()), shownOn("#DDE3EA", "#EAF2FA"));
+        QCOMPARE(textColor(header.kp_label()), shownOn("#DDE3EA", "#EAF2FA"));
         // The newer-version notice exists but is not shown until an update is found.
         QVERIFY(!header.latest_version_label()->isVisible());
         auto* gear = app.root->findChild<QPushButton*>(QStringLiteral("settings_button"));
@@ -152,10 +157,9 @@ private slots:
         QTest::newRow("dark blue") << "#1E3A8A"
                                    << "#FFFFFF"
                                    << "#FFFFFF";
-        // On the light default the clock's own white would vanish.
+        // On the light default the clock's own white would vanish: it reads in grey.
         QTest::newRow("default in lower case") << "#dde3ea"
-                                               << "#334155"
-                                               << "#334155";
+                                               << "#334155" << shownOn("#DDE3EA", "white").name();
     }
     void recolouringSetsBackgroundsAndTitleText() {
         QFETCH(QString, color);
@@ -170,8 +174,92 @@ private slots:
         for (QWidget* widget : header.header_widgets())
             QCOMPARE(background(widget), QColor(color));
         QCOMPARE(textColor(header.title_label()), QColor(titleColor));
-        QCOMPARE(textColor(header.latest_version_label()), QColor("#DC2626"));
+        QCOMPARE(textColor(header.latest_version_label()),
+                 QColor(readableTextColor(color, QStringLiteral("#DC2626"))));
         QCOMPARE(textColor(header.clock_label()), QColor(clockColor));
+    }
+
+    // Every header text reads on every header colour, at least 3:1, at start and after a
+    // recolouring; a colour that reads as given is shown exactly as given.
+    void everyHeaderTextReadsOnItsHeader_data() {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("recolour");
+        QTest::addColumn<double>("kp");
+        QTest::addColumn<QString>("notamState");
+        QTest::addColumn<QStringList>("keptAsGiven"); // "label=colour"
+        QTest::newRow("near-white at start") << "#F8FAFC" << false << 4.0 << "clear" << QStringList();
+        QTest::newRow("near-white chosen") << "#F8FAFC" << true << 4.0 << "clear" << QStringList();
+        QTest::newRow("default at start")
+            << "#DDE3EA" << false << 7.0 << "active"
+            << QStringList{"title_label=#334155", "version_label=#334155", "kp_label=#DC2626"};
+        QTest::newRow("red chosen") << "#DC2626" << true << 2.0 << "clear"
+                                    << QStringList{"title_label=#FFFFFF", "version_label=#FFFFFF",
+                                                   "clock_label=white"};
+        QTest::newRow("dark blue at start")
+            << "#1E3A8A" << false << 4.0 << "checking"
+            << QStringList{"title_label=white",      "version_label=#E2E8F0", "clock_label=white",
+                           "location_label=#EAF2FA", "weather_label=#EAF2FA", "kp_label=#EAB308",
+                           "notam_label=#CBD5E1"};
+        QTest::newRow("dark blue chosen")
+            << "#1E3A8A" << true << 5.0 << "active" << QStringList{"kp_label=#F97316", "notam_label=#FF6B6B"};
+    }
+    void everyHeaderTextReadsOnItsHeader() {
+        QFETCH(QString, color);
+        QFETCH(bool, recolour);
+        QFETCH(double, kp);
+        QFETCH(QString, notamState);
+        QFETCH(QStringList, keptAsGiven);
+        AppFixture fixture;
+        Json config = Json::object();
+        config["settings"]["notam_api_url"] = "http://127.0.0.1:9/n";
+        if (!recolour)
+            config["settings"]["header_color"] = color.toStdString();
+        fixture.writeConfig(QByteArray::fromStdString(config.dump()));
+        DashboardApp& app = fixture.start();
+        // The first run fails at once on the closed ports; the readings below come after it.
+        QTRY_COMPARE(app.liveInfo().notam_var().get(), QStringLiteral("NOTAM 15 km: Standort fehlt"));
+        QTRY_COMPARE(app.liveInfo().kp_var().get(), QString::fromUtf8("☀ KP-Index nicht verfügbar"));
+        app.liveInfo().apply_kp_color(Json(kp));
+        app.liveInfo().set_notam_status(notamState, QStringLiteral("NOTAM 15 km: keine"));
+        if (recolour) {
+            app.config_data["settings"]["header_color"] = color.toStdString();
+            app.header().apply_header_color();
+        }
+        const QColor header(color);
+        for (const QString& name : HEADER_TEXTS) {
+            const auto* label = app.root->findChild<QLabel*>(name);
+            QVERIFY(label);
+            QCOMPARE(background(label), header);
+            const double contrast = contrastRatio(textColor(label), header);
+            QVERIFY2(
+                contrast >= READABLE_CONTRAST,
+                qPrintable(QStringLiteral("%1 %2: %3").arg(name, textColor(label).name()).arg(contrast)));
+        }
+        for (const QString& kept : keptAsGiven) {
+            const QStringList parts = kept.split(QLatin1Char('='));
+            QCOMPARE(textColor(app.root->findChild<QLabel*>(parts[0])), QColor(parts[1]));
+        }
+    }
+
+    void newerVersionNoticeStandsBelowTheVersion() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        HeaderBar& header = app.header();
+        auto* version = app.root->findChild<QLabel*>(QStringLiteral("version_label"));
+        ClickableLabel* notice = header.latest_version_label();
+        app.updates().latest_version_var().set(QStringLiteral("Neueste Version: 2.2"));
+        header.setLatestVersionShown(true);
+        QTRY_VERIFY(notice->isVisible() && notice->height() > 0);
+        QCOMPARE(notice->parentWidget(), version->parentWidget());
+        QVERIFY2(notice->geometry().top() > version->geometry().bottom(),
+                 qPrintable(QStringLiteral("notice at %1, version ends at %2")
+                                .arg(notice->geometry().top())
+                                .arg(version->geometry().bottom())));
+        // Both right-aligned across the button grid.
+        QCOMPARE(notice->geometry().right(), version->geometry().right());
+        header.setLatestVersionShown(false);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(version->isVisible());
     }
 
     void logoFromTheCustomPathOrTheBuiltIn_data() {

@@ -10,6 +10,7 @@
 #include "support/capture_stdout.h"
 #include "support/dialog_driver.h"
 #include "support/fixture_text.h"
+#include "support/readable_color.h"
 #include "support/test_server.h"
 
 #include <QFile>
@@ -75,7 +76,8 @@ private slots:
         QCOMPARE(info.current_city(), QStringLiteral("Frankfurt am Main"));
         QCOMPARE(info.current_lat().value_or(0), 50.1155);
         QCOMPARE(info.current_lon().value_or(0), 8.6842);
-        QCOMPARE(textColor(app.header().kp_label()), QColor("#EAB308"));
+        // The pale yellow of 4 reads in a darker shade on the light default header.
+        QCOMPARE(textColor(app.header().kp_label()), shownOn("#DDE3EA", "#EAB308"));
         // The forecast query: the keys in their order, the place as plain decimals.
         const QString target =
             QUrl::fromPercentEncoding(QByteArray::fromStdString(live.server.target("/v1/forecast")));
@@ -224,13 +226,14 @@ private slots:
         live.pointAt(fixture);
         DashboardApp& app = fixture.start();
         QTRY_COMPARE(app.liveInfo().kp_var().get(), QString::fromUtf8("☀ KP-Index nicht verfügbar"));
-        QCOMPARE(textColor(app.header().kp_label()), QColor("#EAF2FA"));
+        QCOMPARE(textColor(app.header().kp_label()), shownOn("#1E3A8A", "#111827"));
+        QVERIFY(textColor(app.header().kp_label()).lightness() > QColor("#111827").lightness());
         app.config_data["settings"]["header_color"] = "#DDE3EA";
         app.header().apply_header_color();
         QCOMPARE(textColor(app.header().kp_label()), QColor("#111827"));
         app.config_data["settings"]["header_color"] = "#0F172A";
         app.header().apply_header_color();
-        QCOMPARE(textColor(app.header().kp_label()), QColor("#EAF2FA"));
+        QCOMPARE(textColor(app.header().kp_label()), shownOn("#0F172A", "#111827"));
     }
 
     void notamCountWithKeyHeader_data() {
@@ -273,7 +276,7 @@ private slots:
             DashboardApp& app = fixture.start();
             QTRY_COMPARE(app.liveInfo().notam_var().get(), QStringLiteral("NOTAM 15 km: 2 aktiv"));
             QVERIFY(app.header().notam_label()->isVisible());
-            QCOMPARE(textColor(app.header().notam_label()), QColor("#FF6B6B"));
+            QCOMPARE(textColor(app.header().notam_label()), shownOn("#DDE3EA", "#FF6B6B"));
         });
         QCOMPARE(QString::fromStdString(live.server.target("/notam")),
                  QStringLiteral("/notam?lat=52.5200&lon=13.405&r=15.0"));
@@ -364,8 +367,8 @@ private slots:
         QCOMPARE(app.liveInfo().weather_var().get(), QStringLiteral("Wetter wird aktualisiert ..."));
         QCOMPARE(app.liveInfo().kp_var().get(), QStringLiteral("KP-Index wird aktualisiert ..."));
         QCOMPARE(app.liveInfo().notam_var().get(), QString::fromUtf8("NOTAM 15 km: wird geprüft ..."));
-        // The checking grey would vanish on the light default header: it reads dark there.
-        QCOMPARE(textColor(app.header().notam_label()), QColor("#334155"));
+        // The checking grey would vanish on the light default header: it reads darker there.
+        QCOMPARE(textColor(app.header().notam_label()), shownOn("#DDE3EA", "#CBD5E1"));
         QTRY_COMPARE(app.liveInfo().location_var().get(), QString::fromUtf8("📍 Standort nicht ermittelbar"));
     }
 

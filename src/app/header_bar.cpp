@@ -10,6 +10,7 @@
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/helpers.h"
+#include "core/text_contrast.h"
 #include "ui/theme.h"
 
 #include <QFile>
@@ -173,21 +174,23 @@ void HeaderBar::create_header(bool notamShown) {
                        m_kpLabel, m_notamLabel, m_clockLabel, m_versionLabel,  m_latestVersionLabel};
     for (QWidget* widget : m_headerWidgets)
         setWidgetColors(widget, background);
-    // White text on the light default header would be unreadable: the title and version take the
-    // recolouring's text rule from the start.
-    if (background == QColor(DEFAULT_HEADER_COLOR)) {
-        const QColor dark(headerTextColor(DEFAULT_HEADER_COLOR));
-        setWidgetColors(m_titleLabel, QColor(), dark);
-        setWidgetColors(m_versionLabel, QColor(), dark);
-    }
-    m_ownTextColors = {{m_clockLabel, QStringLiteral("white")},
-                       {m_locationLabel, QStringLiteral("#EAF2FA")},
-                       {m_weatherLabel, QStringLiteral("#EAF2FA")}};
-    applyOwnTextColors(background.name());
-    // The Kp text takes the colours of its readings later; until the first arrives it reads like
+    m_headerColor = background.name();
+    // The light default header takes the recolouring's title colour from the start.
+    const bool lightDefault = background == QColor(DEFAULT_HEADER_COLOR);
+    const QString titleColor = lightDefault ? headerTextColor(DEFAULT_HEADER_COLOR) : QStringLiteral("white");
+    const QString versionColor = lightDefault ? titleColor : QStringLiteral("#E2E8F0");
+    // The Kp and NOTAM texts take the colours of their readings later; until then they read like
     // the other info texts.
-    setWidgetColors(m_kpLabel, QColor(),
-                    QColor(readableOnHeader(background.name(), QStringLiteral("#EAF2FA"))));
+    m_givenTextColors = {{m_titleLabel, titleColor},
+                         {m_locationLabel, QStringLiteral("#EAF2FA")},
+                         {m_weatherLabel, QStringLiteral("#EAF2FA")},
+                         {m_kpLabel, QStringLiteral("#EAF2FA")},
+                         {m_notamLabel, QStringLiteral("#CBD5E1")},
+                         {m_clockLabel, QStringLiteral("white")},
+                         {m_versionLabel, versionColor},
+                         {m_latestVersionLabel, QStringLiteral("#FF3B30")}};
+    for (const auto& [label, given] : m_givenTextColors)
+        showTextColor(label, given);
 
     m_root->layout()->addWidget(m_header);
 }
@@ -203,21 +206,30 @@ void HeaderBar::apply_header_color() {
     if (color.isValid()) {
         for (QWidget* widget : m_headerWidgets)
             setWidgetColors(widget, color);
+        m_headerColor = color.name();
     }
-    const QColor text(headerTextColor(get_header_color(m_config)));
-    if (m_titleLabel) {
-        setWidgetColors(m_titleLabel, QColor(), text);
-        setWidgetColors(m_versionLabel, QColor(), text);
-        setWidgetColors(m_latestVersionLabel, QColor(), QColor("#DC2626"));
+    const QString text = headerTextColor(get_header_color(m_config));
+    for (auto& [label, given] : m_givenTextColors) {
+        if (label == m_titleLabel || label == m_versionLabel)
+            given = text;
+        else if (label == m_latestVersionLabel)
+            given = QStringLiteral("#DC2626");
+        showTextColor(label, given);
     }
-    if (color.isValid())
-        applyOwnTextColors(color.name());
     emit recoloured();
 }
 
-void HeaderBar::applyOwnTextColors(const QString& headerColor) {
-    for (const auto& [label, own] : m_ownTextColors)
-        setWidgetColors(label, QColor(), QColor(readableOnHeader(headerColor, own)));
+void HeaderBar::setTextColor(QLabel* label, const QString& color) {
+    for (auto& [known, given] : m_givenTextColors) {
+        if (known == label) {
+            given = color;
+            showTextColor(label, given);
+        }
+    }
+}
+
+void HeaderBar::showTextColor(QLabel* label, const QString& given) {
+    setWidgetColors(label, QColor(), QColor(readableTextColor(m_headerColor, given)));
 }
 
 void HeaderBar::setNotamLabelShown(bool shown) {

@@ -36,6 +36,9 @@ public:
     void update_dashboard_name_display();
     // Recolours every header widget with the configured header colour.
     void apply_header_color();
+    // Gives a header text its colour; a colour that would not read on the header is shown in a
+    // readable shade of its hue, now and after every recolouring.
+    void setTextColor(QLabel* label, const QString& color);
     // Loads the custom or built-in logo off the UI thread and shows it when it arrives.
     void load_logo_async();
     // One clock tick; the next follows a second later.
@@ -66,8 +69,7 @@ signals:
 
 private:
     void showLogo(const QImage& image);
-    // Clock, place and weather keep their own light colours, unless the header is light too.
-    void applyOwnTextColors(const QString& headerColor);
+    void showTextColor(QLabel* label, const QString& given);
 
     QWidget* m_root;
     const Json& m_config;
@@ -89,6 +91,8 @@ private:
     QLabel* m_versionLabel = nullptr;
     ClickableLabel* m_latestVersionLabel = nullptr;
     QList<QWidget*> m_headerWidgets;
-    std::vector<std::pair<QLabel*, QString>> m_ownTextColors;
+    QString m_headerColor;
+    // Every header text with the colour it was given, before the contrast rule.
+    std::vector<std::pair<QLabel*, QString>> m_givenTextColors;
     QImage m_logoImage;
 };

@@ -5,7 +5,6 @@
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
 #include "app/notam_key.h"
-#include "core/branding.h"
 #include "core/config_store.h"
 #include "core/console_log.h"
 #include "core/constants.h"
@@ -21,7 +20,6 @@
 #include "core/weather_rules.h"
 #include "dialogs/location_dialog.h"
 #include "ui/prompts.h"
-#include "ui/theme.h"
 
 #include <QTimer>
 
@@ -174,14 +172,7 @@ void LiveInfo::apply_kp_color(const Json& value) {
 
 void LiveInfo::colourKpLabel(const QString& color) {
     m_kpColor = color;
-    ClickableLabel* label = m_app.header().kp_label();
-    if (!label)
-        return;
-    // The label has no background of its own: it takes its row's, which follows the header colour.
-    const QWidget* row = label->parentWidget();
-    const QColor background = row ? row->palette().color(QPalette::Window) : QColor();
-    const QString header = background.isValid() ? background.name() : get_header_color(m_app.config_data);
-    setWidgetColors(label, background, QColor(readableOnHeader(header, color)));
+    m_app.header().setTextColor(m_app.header().kp_label(), color);
 }
 
 void LiveInfo::applyKpColorAgain() {
@@ -250,10 +241,7 @@ void LiveInfo::set_notam_status(const QString& state, const QString& text) {
 }
 
 void LiveInfo::applyNotamColor() {
-    if (ClickableLabel* label = m_app.header().notam_label())
-        setWidgetColors(
-            label, QColor(),
-            QColor(readableOnHeader(get_header_color(m_app.config_data), notamStateColor(m_notamState))));
+    m_app.header().setTextColor(m_app.header().notam_label(), notamStateColor(m_notamState));
 }
 
 void LiveInfo::update_notam_visibility() {

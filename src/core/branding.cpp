@@ -35,21 +35,6 @@ QString headerTextColor(const QString& headerColor) {
                                                                    : QStringLiteral("#FFFFFF");
 }
 
-QString readableOnHeader(const QString& headerColor, const QString& textColor) {
-    const QColor header(headerColor);
-    const QColor text(textColor);
-    if (!header.isValid() || !text.isValid())
-        return textColor;
-    const auto light = [](const QColor& c) {
-        return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF();
-    };
-    if (light(header) > 0.6 && light(text) > 0.75)
-        return QStringLiteral("#334155");
-    if (light(header) < 0.35 && light(text) < 0.2)
-        return QStringLiteral("#EAF2FA");
-    return textColor;
-}
-
 QImage fitHeaderLogo(const QImage& image) {
     if (image.isNull())
         return {};

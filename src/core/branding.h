@@ -16,10 +16,6 @@ QString get_logo_path(const Json& config);
 QString get_header_color(const Json& config);
 // Title and version text colour on a header of this colour: dark on the default grey, else white.
 QString headerTextColor(const QString& headerColor);
-// A light text colour on a light header would vanish: such text takes the dark title colour there;
-// a near-black text on a dark header takes the light colour of the info texts. Any other pair is
-// kept as it is.
-QString readableOnHeader(const QString& headerColor, const QString& textColor);
 // The centred square of an image, shrunk to fit 96 x 96 px; a smaller square is not enlarged.
 QImage fitHeaderLogo(const QImage& image);
 // The "mailto:" address with the subject "Dashboard <version>" for the maker's mark.
