@@ -11,6 +11,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -102,6 +104,53 @@ private slots:
             QVERIFY2(output.contains(line.toUtf8()), output.constData());
         QCOMPARE(nfon.hits("/"), 1);
         QCOMPARE(aruba.hits("/"), 1);
+    }
+
+    // A status text is drawn in the largest size up to the box's own 8 points bold that fits the
+    // box's width; the box keeps its size. With DejaVu Sans, the font the package depends on, the
+    // NFON failure text needs less than 8 points.
+    void statusTextsFitTheirBox_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("NFON connection failure") << "nfon"
+                                                 << "Verbindungsfehler" << true;
+        QTest::newRow("NFON operational") << "nfon"
+                                          << "Operational" << false;
+        QTest::newRow("NFON checking") << "nfon" << QString::fromUtf8("wird geprüft ...") << false;
+        QTest::newRow("Aruba connection failure") << "aruba"
+                                                  << "EU2: Verbindungsfehler" << false;
+        QTest::newRow("Aruba, longer than the box") << "aruba"
+                                                    << "EU2: Verbindungsfehler (HTTP 503)" << true;
+    }
+    void statusTextsFitTheirBox() {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(bool, smaller);
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        const bool nfon = box == QLatin1String("nfon");
+        app.statusLights().set_service_status(box, text, QStringLiteral("unknown"));
+        QLabel* label = nfon ? app.footer().nfon_status_label() : app.footer().aruba_status_label();
+        QFrame* frame = nfon ? app.footer().nfon_status_frame() : app.footer().aruba_status_frame();
+        QApplication::processEvents();
+        QCOMPARE(label->text(), text);
+        QCOMPARE(frame->size(), QSize(nfon ? 110 : 150, 46));
+        QCOMPARE(label->width(), frame->width());
+        QVERIFY(label->font().bold());
+        const qreal drawn = QFontMetricsF(label->font()).horizontalAdvance(text);
+        QVERIFY2(drawn <= label->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(drawn).arg(label->width())));
+        QCOMPARE(label->font().pointSizeF() < 8.0, smaller);
+        if (smaller) {
+            // The largest that fits: half a point more would not.
+            QFont larger = label->font();
+            larger.setPointSizeF(larger.pointSizeF() + 0.5);
+            QVERIFY(QFontMetricsF(larger).horizontalAdvance(text) > label->width());
+        }
+        // A shorter text afterwards is drawn at full size again.
+        app.statusLights().set_service_status(box, QStringLiteral("Operational"), QStringLiteral("ok"));
+        QCOMPARE(label->font().pointSizeF(), 8.0);
     }
 
     void checkRunsAfterStartNotOnRefresh() {

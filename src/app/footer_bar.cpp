@@ -2,12 +2,14 @@
 #include "app/footer_bar.h"
 
 #include "app/status_lights.h"
+#include "app/text_var.h"
 #include "app/vpn_controller.h"
 #include "core/branding.h"
 #include "core/constants.h"
 #include "core/platform/platform.h"
 #include "core/service_addresses.h"
 #include "ui/prompts.h"
+#include "ui/text_fit.h"
 #include "ui/theme.h"
 
 #include <QEvent>
@@ -35,7 +37,7 @@ FooterBar::FooterBar(QWidget* root, Platform& platform, Prompts& prompts, const 
       m_lights(lights), m_vpn(vpn) {}
 
 FooterBar::StatusBox FooterBar::createStatusBox(QWidget* parent, const char* name, int width,
-                                                const QString& logoText) {
+                                                const QString& logoText, TextVar& statusText) {
     const QString prefix = QString::fromLatin1(name);
     auto* frame = new QFrame(parent);
     frame->setObjectName(prefix + QStringLiteral("_status_frame"));
@@ -51,10 +53,16 @@ FooterBar::StatusBox FooterBar::createStatusBox(QWidget* parent, const char* nam
     auto* status = new QLabel(frame);
     status->setObjectName(prefix + QStringLiteral("_status_label"));
     status->setTextFormat(Qt::PlainText);
-    status->setFont(uiFont(8, true));
     status->setAlignment(Qt::AlignCenter);
     setWidgetColors(status, Qt::white, QColor("#64748B"));
     grid->addWidget(status, 0, 0);
+    // The box keeps its size whatever it says: a text too long for it is drawn smaller instead.
+    const auto fitText = [status, width] {
+        status->setFont(fontFittingWidth(uiFont(8, true), status->text(), width));
+    };
+    statusText.bind(status);
+    connect(&statusText, &TextVar::changed, status, fitText);
+    fitText();
 
     auto* nameRow = new QFrame(frame);
     nameRow->setObjectName(prefix + QStringLiteral("_name_row"));
@@ -77,19 +85,18 @@ void FooterBar::create_footer() {
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(0);
 
-    const StatusBox nfon = createStatusBox(footer, "nfon", 110, QStringLiteral("N"));
+    const StatusBox nfon =
+        createStatusBox(footer, "nfon", 110, QStringLiteral("N"), m_lights.nfon_status_var());
     m_nfonFrame = nfon.frame;
     m_nfonStatusLabel = nfon.status;
     m_nfonLogoLabel = nfon.logo;
-    m_lights.nfon_status_var().bind(m_nfonStatusLabel);
     row->addWidget(m_nfonFrame);
     row->addSpacing(14);
 
-    const StatusBox aruba = createStatusBox(footer, "aruba", 150, QString());
+    const StatusBox aruba = createStatusBox(footer, "aruba", 150, QString(), m_lights.aruba_status_var());
     m_arubaFrame = aruba.frame;
     m_arubaStatusLabel = aruba.status;
     m_arubaLogoLabel = aruba.logo;
-    m_lights.aruba_status_var().bind(m_arubaStatusLabel);
     row->addWidget(m_arubaFrame);
     row->addSpacing(18 + 10);
 

@@ -11,6 +11,7 @@ class QLabel;
 class QWidget;
 class ServiceAddresses;
 class StatusLights;
+class TextVar;
 class VpnController;
 
 // The bar at the bottom of the window: the two service status boxes, the VPN text and the maker's
@@ -46,7 +47,8 @@ private:
         QLabel* status;
         QLabel* logo;
     };
-    StatusBox createStatusBox(QWidget* parent, const char* name, int width, const QString& logoText);
+    StatusBox createStatusBox(QWidget* parent, const char* name, int width, const QString& logoText,
+                              TextVar& statusText);
     // Every part of the widget reacts to a left click with the action.
     void makeClickable(QWidget* widget, const QString& action);
 
