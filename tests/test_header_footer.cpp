@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QtMath>
 
 namespace {
@@ -239,6 +240,60 @@ private slots:
             const QStringList parts = kept.split(QLatin1Char('='));
             QCOMPARE(textColor(app.root->findChild<QLabel*>(parts[0])), QColor(parts[1]));
         }
+    }
+
+    // A text the row has no room for ends in "…" and shows its whole text as a tooltip; the place
+    // gives way first, then the weather, while the Kp index and the NOTAM count stay whole.
+    void headerTextsGiveWayInTurn_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<bool>("placeCut");
+        QTest::addColumn<bool>("weatherCut");
+        QTest::newRow("wide: all whole") << 2200 << false << false;
+        QTest::newRow("default width: all whole") << 1350 << false << false;
+        QTest::newRow("narrower: the place gives way") << 1250 << true << false;
+        QTest::newRow("minimum width: the weather too") << 1000 << true << true;
+    }
+    void headerTextsGiveWayInTurn() {
+        QFETCH(int, windowWidth);
+        QFETCH(bool, placeCut);
+        QFETCH(bool, weatherCut);
+        AppFixture fixture;
+        fixture.writeConfig("{\"settings\": {\"notam_api_url\": \"http://127.0.0.1:9/n\"}}");
+        DashboardApp& app = fixture.start();
+        HeaderBar& header = app.header();
+        QTRY_COMPARE(app.liveInfo().notam_var().get(), QStringLiteral("NOTAM 15 km: Standort fehlt"));
+        app.liveInfo().location_var().set(QString::fromUtf8("📍 Frankfurt am Main, Hesse, Germany"));
+        app.liveInfo().weather_var().set(
+            QString::fromUtf8("🌡 11.4 °C | Bedeckt | 💧 62 % | Wind 14.8 km/h"));
+        app.liveInfo().kp_var().set(QString::fromUtf8("☀ KP-Index: 4 (21:05 UTC)"));
+        app.liveInfo().notam_var().set(QStringLiteral("NOTAM 15 km: Verbindungsfehler"));
+        app.root->resize(windowWidth, 850);
+        QTRY_COMPARE(app.root->width(), windowWidth);
+        for (int round = 0; round < 4; ++round) // the row, its column, the header, the window
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        const QList<QPair<ElidingLabel*, bool>> labels = {{header.location_label(), placeCut},
+                                                          {header.weather_label(), weatherCut},
+                                                          {header.kp_label(), false},
+                                                          {header.notam_label(), false}};
+        for (const auto& [label, cut] : labels) {
+            const QString shown = label->shownText();
+            const QString name = label->objectName();
+            QVERIFY2(emojiTextWidth(shown, label->font()) <= label->contentsRect().width(), qPrintable(name));
+            QCOMPARE(shown != label->text(), cut);
+            if (cut) {
+                QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+                QVERIFY2(label->text().startsWith(shown.chopped(1)), qPrintable(shown));
+            }
+            // The whole text as a tooltip exactly where it is cut.
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(label, &help);
+            QCOMPARE(QToolTip::isVisible() && QToolTip::text() == label->text(), cut);
+            QToolTip::hideText();
+        }
+        // The weather narrows only once the place has nothing left to give.
+        if (weatherCut)
+            QCOMPARE(header.location_label()->shownText(), QString(QChar(0x2026)));
     }
 
     void newerVersionNoticeStandsBelowTheVersion() {

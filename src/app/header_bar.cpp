@@ -3,6 +3,7 @@
 #include "core/shown_text.h"
 
 #include "app/clickable_label.h"
+#include "app/eliding_label.h"
 #include "app/live_info.h"
 #include "app/update_check.h"
 #include "core/branding.h"
@@ -11,6 +12,7 @@
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/text_contrast.h"
+#include "ui/give_way_row_layout.h"
 #include "ui/theme.h"
 
 #include <QFile>
@@ -100,27 +102,29 @@ void HeaderBar::create_header(bool notamShown) {
     titleColumn->addWidget(m_titleLabel, 0, Qt::AlignLeft);
 
     m_infoRow = new QFrame(titleArea);
-    auto* info = new QHBoxLayout(m_infoRow);
+    auto* info = new GiveWayRowLayout(m_infoRow);
     info->setContentsMargins(0, 0, 0, 0);
     info->setSpacing(14);
     titleColumn->addWidget(m_infoRow, 0, Qt::AlignLeft);
 
-    m_locationLabel = headerLabel<QLabel>(m_infoRow, "location_label", uiFont(9), "#EAF2FA");
+    m_locationLabel = headerLabel<ElidingLabel>(m_infoRow, "location_label", uiFont(9), "#EAF2FA");
     m_live.location_var().bind(m_locationLabel);
-    m_weatherLabel = headerLabel<ClickableLabel>(m_infoRow, "weather_label", uiFont(9), "#EAF2FA");
+    m_weatherLabel = headerLabel<ElidingLabel>(m_infoRow, "weather_label", uiFont(9), "#EAF2FA");
     m_live.weather_var().bind(m_weatherLabel);
-    m_kpLabel = headerLabel<ClickableLabel>(m_infoRow, "kp_label", uiFont(9), "#EAF2FA");
+    m_kpLabel = headerLabel<ElidingLabel>(m_infoRow, "kp_label", uiFont(9), "#EAF2FA");
     m_kpLabel->setFocusPolicy(Qt::NoFocus);
     m_live.kp_var().bind(m_kpLabel);
-    m_notamLabel = headerLabel<ClickableLabel>(m_infoRow, "notam_label", uiFont(9, true), "#CBD5E1");
+    m_notamLabel = headerLabel<ElidingLabel>(m_infoRow, "notam_label", uiFont(9, true), "#CBD5E1");
     m_live.notam_var().bind(m_notamLabel);
     for (QLabel* label : {static_cast<QLabel*>(m_weatherLabel), static_cast<QLabel*>(m_kpLabel),
                           static_cast<QLabel*>(m_notamLabel)})
         label->setCursor(Qt::PointingHandCursor);
-    info->addWidget(m_locationLabel);
-    info->addWidget(m_weatherLabel);
-    info->addWidget(m_kpLabel);
-    info->addWidget(m_notamLabel);
+    // Where the row is short of room the place gives way first, then the weather: the Kp index
+    // and the NOTAM count stay whole while the others can still narrow.
+    info->addWidget(m_locationLabel, 1);
+    info->addWidget(m_weatherLabel, 2);
+    info->addWidget(m_kpLabel, 3);
+    info->addWidget(m_notamLabel, 4);
     m_notamLabel->setVisible(notamShown);
 
     auto* rightArea = new QFrame(m_header);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/eliding_label.h"
 #include "app/text_var.h"
 #include "core/json.h"
 
@@ -55,9 +56,10 @@ public:
     QLabel* logo_label() const { return m_logoLabel; }
     QLabel* title_label() const { return m_titleLabel; }
     QLabel* clock_label() const { return m_clockLabel; }
-    ClickableLabel* weather_label() const { return m_weatherLabel; }
-    ClickableLabel* kp_label() const { return m_kpLabel; }
-    ClickableLabel* notam_label() const { return m_notamLabel; }
+    ElidingLabel* location_label() const { return m_locationLabel; }
+    ElidingLabel* weather_label() const { return m_weatherLabel; }
+    ElidingLabel* kp_label() const { return m_kpLabel; }
+    ElidingLabel* notam_label() const { return m_notamLabel; }
     ClickableLabel* latest_version_label() const { return m_latestVersionLabel; }
     const QImage& logo_image() const { return m_logoImage; }
 
@@ -83,10 +85,10 @@ private:
     QGridLayout* m_buttonGrid = nullptr;
     QLabel* m_logoLabel = nullptr;
     QLabel* m_titleLabel = nullptr;
-    QLabel* m_locationLabel = nullptr;
-    ClickableLabel* m_weatherLabel = nullptr;
-    ClickableLabel* m_kpLabel = nullptr;
-    ClickableLabel* m_notamLabel = nullptr;
+    ElidingLabel* m_locationLabel = nullptr;
+    ElidingLabel* m_weatherLabel = nullptr;
+    ElidingLabel* m_kpLabel = nullptr;
+    ElidingLabel* m_notamLabel = nullptr;
     QLabel* m_clockLabel = nullptr;
     QLabel* m_versionLabel = nullptr;
     ClickableLabel* m_latestVersionLabel = nullptr;
