@@ -27,9 +27,9 @@ private slots:
         QTest::newRow("fits") << QStringLiteral("Wind 14.8 km/h") << 1.0;
         QTest::newRow("half") << QStringLiteral("Frankfurt am Main, Hesse, Germany") << 0.5;
         QTest::newRow("place with a pin") << QString::fromUtf8("📍 Frankfurt am Main, Hesse, Germany") << 0.3;
-        QTest::newRow("joined emoji are never split") << QString::fromUtf8("👨‍👩‍👧👨‍👩‍👧👨‍👩‍👧👨‍👩"
-                                                                           "‍👧👨‍👩‍👧")
-                                                      << 0.5;
+        // A family: three people joined by zero-width joiners, five times.
+        QTest::newRow("joined emoji are never split")
+            << QString::fromUtf8("👨‍👩‍👧").repeated(5) << 0.5;
         QTest::newRow("no room but for the ellipsis") << QStringLiteral("Bedeckt") << 0.01;
     }
     void elidedToWidth() {
