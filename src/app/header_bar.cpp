@@ -9,15 +9,14 @@
 #include "core/clock.h"
 #include "core/console_log.h"
 #include "core/constants.h"
+#include "core/header_logo.h"
 #include "core/helpers.h"
 #include "ui/theme.h"
 
-#include <QFile>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -36,27 +35,6 @@ Label* headerLabel(QWidget* parent, const char* name, const QFont& font, const c
     label->setFont(font);
     setWidgetColors(label, QColor(), QColor(QString::fromLatin1(textColor)));
     return label;
-}
-
-struct LogoResult {
-    QImage image;
-    QString error; // empty on success; a console line otherwise
-};
-
-// Runs on a worker: decoding a user's picture may take long.
-LogoResult loadLogo(const QString& customPath) {
-    QString path;
-    if (!customPath.isEmpty() && QFile::exists(customPath))
-        path = customPath;
-    else if (const QString builtIn = get_bundled_asset_path(DEFAULT_APP_LOGO_FILE); QFile::exists(builtIn))
-        path = builtIn;
-    if (path.isEmpty())
-        return {{}, QStringLiteral("Dashboard Headerlogo nicht gefunden.")};
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {{}, QStringLiteral("Dashboard Headerlogo: ") + reader.errorString()};
-    return {fitHeaderLogo(image), {}};
 }
 
 } // namespace
@@ -239,16 +217,23 @@ void HeaderBar::setLatestVersionShown(bool shown) {
 
 void HeaderBar::load_logo_async() {
     const QString customPath = get_logo_path(m_config);
-    auto* watcher = new QFutureWatcher<LogoResult>(this);
-    connect(watcher, &QFutureWatcher<LogoResult>::finished, this, [this, watcher] {
-        const LogoResult result = watcher->result();
+    const QString builtInPath = get_bundled_asset_path(DEFAULT_APP_LOGO_FILE);
+    // A large picture decodes for a second: only the newest load may show its picture.
+    const int run = ++m_logoRun;
+    auto* watcher = new QFutureWatcher<HeaderLogo>(this);
+    connect(watcher, &QFutureWatcher<HeaderLogo>::finished, this, [this, watcher, run] {
+        const HeaderLogo logo = watcher->result();
         watcher->deleteLater();
-        if (!result.error.isEmpty())
-            consoleLine(result.error);
-        else
-            showLogo(result.image);
+        if (run != m_logoRun)
+            return;
+        if (!logo.error.isEmpty())
+            consoleLine(logo.error);
+        m_customLogoUnreadable = logo.customUnreadable;
+        if (!logo.image.isNull())
+            showLogo(logo.image);
+        emit logoLoaded();
     });
-    watcher->setFuture(QtConcurrent::run(loadLogo, customPath));
+    watcher->setFuture(QtConcurrent::run(loadHeaderLogo, customPath, builtInPath));
 }
 
 void HeaderBar::showLogo(const QImage& image) {

@@ -36,8 +36,11 @@ public:
     void update_dashboard_name_display();
     // Recolours every header widget with the configured header colour.
     void apply_header_color();
-    // Loads the custom or built-in logo off the UI thread and shows it when it arrives.
+    // Loads the custom or built-in logo off the UI thread and shows it when it arrives; what an
+    // earlier load brings later is dropped.
     void load_logo_async();
+    // Whether the newest load could not read the configured custom logo (the built-in one is shown).
+    bool customLogoUnreadable() const { return m_customLogoUnreadable; }
     // One clock tick; the next follows a second later.
     void update_clock();
 
@@ -63,6 +66,8 @@ signals:
     void refreshRequested();
     // After a recolouring; the Kp label takes its colour again.
     void recoloured();
+    // The newest logo load has ended, whether or not it brought a picture.
+    void logoLoaded();
 
 private:
     void showLogo(const QImage& image);
@@ -91,4 +96,6 @@ private:
     QList<QWidget*> m_headerWidgets;
     std::vector<std::pair<QLabel*, QString>> m_ownTextColors;
     QImage m_logoImage;
+    int m_logoRun = 0;
+    bool m_customLogoUnreadable = false;
 };
