@@ -26,7 +26,8 @@ QImage filled(int width, int height, QImage::Format format = QImage::Format_ARGB
 }
 
 // A PNG with one more chunk before its pixel data; its declared length may lie.
-QByteArray withChunk(const QByteArray& png, const QByteArray& type, quint32 declared, const QByteArray& data) {
+QByteArray withChunk(const QByteArray& png, const QByteArray& type, quint32 declared,
+                     const QByteArray& data) {
     QByteArray chunk(4, '\0');
     qToBigEndian(declared, chunk.data());
     chunk += type + data + QByteArray(4, '\0');
@@ -101,7 +102,8 @@ private slots:
         QTest::newRow("8000 x 6000 JPEG") << filled(8000, 6000, QImage::Format_RGB32) << QByteArray("jpeg")
                                           << QSize(96, 96) << QSize(128, 96);
         QTest::newRow("6000 x 4000 PNG, 16 bits a channel")
-            << filled(6000, 4000, QImage::Format_RGBA64) << QByteArray("png") << QSize(96, 96) << QSize(144, 96);
+            << filled(6000, 4000, QImage::Format_RGBA64) << QByteArray("png") << QSize(96, 96)
+            << QSize(144, 96);
         QTest::newRow("300 x 100 PNG read whole")
             << filled(300, 100) << QByteArray("png") << QSize(96, 96) << QSize(300, 100);
     }

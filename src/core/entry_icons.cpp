@@ -2,8 +2,8 @@
 #include "core/entry_icons.h"
 
 #include "core/constants.h"
-#include "core/helpers.h"
 #include "core/guarded_image_reader.h"
+#include "core/helpers.h"
 #include "core/image_fit.h"
 #include "core/platform/platform.h"
 #include "core/unicode_text.h"

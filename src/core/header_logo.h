@@ -9,7 +9,7 @@
 constexpr int LOGO_FILE_ALLOCATION_LIMIT_MB = 256;
 
 struct HeaderLogo {
-    QImage image;          // fitted for the header; null when neither picture could be read
+    QImage image;                  // fitted for the header; null when neither picture could be read
     bool customUnreadable = false; // a custom logo is set but could not be read
     QString error;                 // the console line for a logo that could not be read
 };

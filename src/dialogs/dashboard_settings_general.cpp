@@ -23,7 +23,8 @@ QString logoText(const QString& path, bool unreadable) {
         return NO_LOGO_TEXT;
     if (!unreadable)
         return path;
-    return path + QStringLiteral("\nDieses Bild kann nicht gelesen werden; es wird das eingebaute Logo gezeigt.");
+    return path +
+           QStringLiteral("\nDieses Bild kann nicht gelesen werden; es wird das eingebaute Logo gezeigt.");
 }
 
 } // namespace
