@@ -226,8 +226,8 @@ void HeaderBar::load_logo_async() {
         watcher->deleteLater();
         if (run != m_logoRun)
             return;
-        if (!logo.error.isEmpty())
-            consoleLine(logo.error);
+        for (const QString& line : logo.consoleLines)
+            consoleLine(line);
         m_customLogoUnreadable = logo.customUnreadable;
         if (!logo.image.isNull())
             showLogo(logo.image);

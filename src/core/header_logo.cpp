@@ -26,15 +26,15 @@ HeaderLogo loadHeaderLogo(const QString& customPath, const QString& builtInPath)
         if (!logo.image.isNull())
             return logo;
         logo.customUnreadable = true;
-        logo.error = QStringLiteral("Dashboard Headerlogo: ") + error;
+        logo.consoleLines << QStringLiteral("Dashboard Headerlogo: ") + error;
     }
     if (builtInPath.isEmpty() || !QFile::exists(builtInPath)) {
-        logo.error = QStringLiteral("Dashboard Headerlogo nicht gefunden.");
+        logo.consoleLines << QStringLiteral("Dashboard Headerlogo nicht gefunden.");
         return logo;
     }
     QString error;
     logo.image = readLogo(builtInPath, &error);
     if (logo.image.isNull())
-        logo.error = QStringLiteral("Dashboard Headerlogo: ") + error;
+        logo.consoleLines << QStringLiteral("Dashboard Headerlogo: ") + error;
     return logo;
 }
