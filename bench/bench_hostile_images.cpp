@@ -8,11 +8,11 @@
 #include "app/header_bar.h"
 #include "bench_app.h"
 #include "core/service_addresses.h"
+#include "tick_gap.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <httplib.h>
 
@@ -82,16 +82,8 @@ int main(int argc, char** argv) {
 
     int failed = 0;
     QObject::connect(&app.favicons(), &FaviconLoader::iconFailed, &app, [&] { ++failed; });
-    QElapsedTimer sinceTick;
-    qint64 largestGap = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        largestGap = std::max(largestGap, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
-    sinceTick.start();
-    ticker.start(5);
+    TickGap gap;
+    gap.start();
 
     Json entries = Json::array();
     for (int i = 0; i < kSites; ++i)
@@ -111,7 +103,7 @@ int main(int argc, char** argv) {
             QThreadPool::globalInstance()->activeThreadCount() > 0) &&
            deadline.elapsed() < kGiveUpMs)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    ticker.stop();
+    gap.stop();
     const bool finished = failed >= kSites;
     const double grown = peakMb() - before;
 
@@ -125,7 +117,7 @@ int main(int argc, char** argv) {
     while (settle.elapsed() < 500)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
 
-    std::printf("hostile_images_largest_tick_gap %.1f ms (goal < 30)\n", largestGap / 1e6);
+    std::printf("hostile_images_largest_tick_gap %.1f ms (goal < 30)\n", gap.largestMs());
     std::printf("hostile_images_peak_memory_growth %.1f MB (goal < 64)\n", grown);
     std::printf("hostile_images_load_time %.0f ms\n", double(deadline.elapsed()));
     std::printf("hostile_favicon_pages_fetched_again %d count (10 redraws)\n", pages - pagesBefore);

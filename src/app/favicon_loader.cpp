@@ -5,9 +5,8 @@
 #include "core/constants.h"
 #include "core/entry_icons.h"
 #include "core/helpers.h"
+#include "core/off_ui_thread.h"
 
-#include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -154,28 +153,16 @@ void FaviconLoader::tryNextCandidate(Download* d) {
 
 void FaviconLoader::iconDone(Download* d, QByteArray bytes) {
     // Even reading the header of a picture from outside may take long (a PNG declaring a huge text
-    // chunk): all of it happens on a worker while the window keeps painting. Should the loader go
-    // away meanwhile, the worker finishes into a future nobody watches.
-    auto promise = std::make_shared<QPromise<QImage>>();
-    promise->start();
-    d->decoding = std::make_unique<QFutureWatcher<QImage>>();
-    connect(d->decoding.get(), &QFutureWatcherBase::finished, this, [this, d] { decoded(d); });
-    d->decoding->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes), size = d->key.second] {
-        promise->addResult(decodeIcon(bytes, size));
-        promise->finish();
-    });
-}
-
-void FaviconLoader::decoded(Download* d) {
-    const QFuture<QImage> future = d->decoding->future();
-    const QImage image = future.resultCount() > 0 ? future.result() : QImage();
-    // The watcher is the sender of this call.
-    d->decoding.release()->deleteLater();
-    if (image.isNull())
-        tryNextCandidate(d);
-    else
-        finish(d, image);
+    // chunk): all of it happens on a worker while the window keeps painting. d stays in m_active
+    // until it finishes, and the answer is dropped should the loader go first.
+    runOffUiThread(
+        this, [bytes = std::move(bytes), size = d->key.second] { return decodeIcon(bytes, size); },
+        [this, d](const QImage& image) {
+            if (image.isNull())
+                tryNextCandidate(d);
+            else
+                finish(d, image);
+        });
 }
 
 void FaviconLoader::finish(Download* d, const QImage& image) {

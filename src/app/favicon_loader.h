@@ -3,7 +3,6 @@
 
 #include "core/http_client.h"
 
-#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -78,7 +77,6 @@ private:
         QUrl pageUrl;
         QList<QUrl> candidates;
         qsizetype nextCandidate = 0;
-        std::unique_ptr<QFutureWatcher<QImage>> decoding;
     };
 
     static FaviconKey keyFor(const QString& address, int size);
@@ -89,7 +87,6 @@ private:
     void pageDone(Download* download, const HttpResult& page);
     void tryNextCandidate(Download* download);
     void iconDone(Download* download, QByteArray bytes);
-    void decoded(Download* download);
     void finish(Download* download, const QImage& image);
 
     HttpClient& m_http;

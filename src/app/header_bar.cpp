@@ -11,10 +11,10 @@
 #include "core/constants.h"
 #include "core/header_logo.h"
 #include "core/helpers.h"
+#include "core/off_ui_thread.h"
 #include "ui/theme.h"
 
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -220,10 +219,8 @@ void HeaderBar::load_logo_async() {
     const QString builtInPath = get_bundled_asset_path(DEFAULT_APP_LOGO_FILE);
     // A large picture decodes for a second: only the newest load may show its picture.
     const int run = ++m_logoRun;
-    auto* watcher = new QFutureWatcher<HeaderLogo>(this);
-    connect(watcher, &QFutureWatcher<HeaderLogo>::finished, this, [this, watcher, run] {
-        const HeaderLogo logo = watcher->result();
-        watcher->deleteLater();
+    const auto load = [customPath, builtInPath] { return loadHeaderLogo(customPath, builtInPath); };
+    runOffUiThread(this, load, [this, run](const HeaderLogo& logo) {
         if (run != m_logoRun)
             return;
         for (const QString& line : logo.consoleLines)
@@ -233,7 +230,6 @@ void HeaderBar::load_logo_async() {
             showLogo(logo.image);
         emit logoLoaded();
     });
-    watcher->setFuture(QtConcurrent::run(loadHeaderLogo, customPath, builtInPath));
 }
 
 void HeaderBar::showLogo(const QImage& image) {

@@ -14,11 +14,9 @@
 #include "core/service_status_rules.h"
 #include "ui/theme.h"
 
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 namespace {
@@ -108,27 +106,23 @@ void StatusLights::set_service_status(const QString& service, const QString& tex
 void StatusLights::load_service_status_logos() {
     HttpRequest request = httpRequest(
         m_app.services().addresses.url(Service::NfonWebsite, QStringLiteral("/favicon.ico")), 8000);
-    m_app.services().http.get(request, this, [this](const HttpResult& result) {
-        using Logos = std::pair<FooterLogo, FooterLogo>;
-        auto* watcher = new QFutureWatcher<Logos>(this);
-        connect(watcher, &QFutureWatcher<Logos>::finished, this, [this, watcher] {
-            const auto [nfon, aruba] = watcher->result();
-            watcher->deleteLater();
-            if (nfon.image.isNull())
-                consoleLine(QStringLiteral("NFON Logo"), nfon.error);
-            else
-                showLogo(QStringLiteral("nfon"), nfon.image);
-            if (aruba.image.isNull())
-                consoleLine(QStringLiteral("ARUBA Logo"), aruba.error);
-            else
-                showLogo(QStringLiteral("aruba"), aruba.image);
-        });
-        watcher->setFuture(QtConcurrent::run([result] {
-            FooterLogo nfon{{}, result.error};
-            if (result.ok())
-                nfon = decodeToFit(result.body, QSize(18, 18));
-            return Logos{nfon, decodeToFit(arubaLogoJpeg(), QSize(62, 24))};
-        }));
+    using Logos = std::pair<FooterLogo, FooterLogo>;
+    const auto decodeBoth = [](const HttpResult& result) {
+        FooterLogo nfon{{}, result.error};
+        if (result.ok())
+            nfon = decodeToFit(result.body, QSize(18, 18));
+        return Logos{nfon, decodeToFit(arubaLogoJpeg(), QSize(62, 24))};
+    };
+    getParsed(m_app.services().http, request, this, decodeBoth, [this](const Logos& logos) {
+        const auto& [nfon, aruba] = logos;
+        if (nfon.image.isNull())
+            consoleLine(QStringLiteral("NFON Logo"), nfon.error);
+        else
+            showLogo(QStringLiteral("nfon"), nfon.image);
+        if (aruba.image.isNull())
+            consoleLine(QStringLiteral("ARUBA Logo"), aruba.error);
+        else
+            showLogo(QStringLiteral("aruba"), aruba.image);
     });
 }
 
