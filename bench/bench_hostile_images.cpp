@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
            deadline.elapsed() < kGiveUpMs)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     gap.stop();
+    const double largestGapMs = gap.largestMs();
     const bool finished = failed >= kSites;
     const double grown = peakMb() - before;
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     while (settle.elapsed() < 500)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
 
-    std::printf("hostile_images_largest_tick_gap %.1f ms (goal < 30)\n", gap.largestMs());
+    std::printf("hostile_images_largest_tick_gap %.1f ms (goal < 30)\n", largestGapMs);
     std::printf("hostile_images_peak_memory_growth %.1f MB (goal < 64)\n", grown);
     std::printf("hostile_images_load_time %.0f ms\n", double(deadline.elapsed()));
     std::printf("hostile_favicon_pages_fetched_again %d count (10 redraws)\n", pages - pagesBefore);
