@@ -4,6 +4,7 @@
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
 #include "support/entry_ref.h"
+#include "support/hostile_images.h"
 #include "support/test_server.h"
 
 #include "core/constants.h"
@@ -85,8 +86,8 @@ private slots:
     void shrinksButNeverEnlarges_data();
     void shrinksButNeverEnlarges();
     void sendsRequestHeaders();
-    void failureIsNotRemembered_data();
-    void failureIsNotRemembered();
+    void failedAddressIsNotTriedAgain_data();
+    void failedAddressIsNotTriedAgain();
     void largeBodiesAreCutOff();
     void oneDownloadPerKey();
     void boundedConcurrency();
@@ -192,6 +193,12 @@ void TestFaviconLoader::initTestCase() {
     // Small on the wire, but wider than any icon may be.
     m_broken.serve("/giant", page(R"(<link rel="icon" href="/icons/giant.png">)"), html);
     m_broken.serve("/icons/giant.png", png(Qt::red, MAX_ICON_SIDE + 1, 16), "image/png");
+    m_broken.serve("/text-claim", page(R"(<link rel="icon" href="/icons/text-claim.png">)"), html);
+    m_broken.serve("/icons/text-claim.png", pngClaimingHugeText().toStdString(), "image/png");
+    m_broken.serve("/inline-text-claim",
+                   page(R"(<link rel="icon" href="data:image/png;base64,)" +
+                        pngClaimingHugeText().toBase64().toStdString() + "\">"),
+                   html);
     m_broken.serve("/endless", page(R"(<link rel="icon" href="/icons/endless.png">)"), html);
     m_broken.stream("/icons/endless.png", validPng, HUGE_STREAM, "image/png");
     // A perfectly good icon, but on the local disk: a web page must not make us read files.
@@ -300,7 +307,7 @@ void TestFaviconLoader::sendsRequestHeaders() {
     QCOMPARE(m_site.agent("/icons/green.png"), expected);
 }
 
-void TestFaviconLoader::failureIsNotRemembered_data() {
+void TestFaviconLoader::failedAddressIsNotTriedAgain_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("neverFetched");
 
@@ -317,9 +324,11 @@ void TestFaviconLoader::failureIsNotRemembered_data() {
     row("icon without end", "/endless");
     row("icon wider than 2048 px", "/giant");
     row("icon link to a local file", "/file-link");
+    row("icon declaring 1.8 GB of text", "/text-claim");
+    row("inline icon declaring 1.8 GB of text", "/inline-text-claim");
 }
 
-void TestFaviconLoader::failureIsNotRemembered() {
+void TestFaviconLoader::failedAddressIsNotTriedAgain() {
     QFETCH(QString, path);
     QFETCH(QString, neverFetched);
 
@@ -327,16 +336,28 @@ void TestFaviconLoader::failureIsNotRemembered() {
     const QString address = m_broken.url(path.toStdString());
     const int before = m_broken.hits(path.toStdString());
     const int fallbackBefore = m_broken.hits("/favicon.ico");
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        QVERIFY(!load(loader, address, 24));
-        QVERIFY(!loader.cached(address, 24));
-        QVERIFY(!loader.isLoading(address, 24));
-        // Each attempt asks the page again and ends with the fallback.
-        QCOMPARE(m_broken.hits("/favicon.ico"), fallbackBefore + attempt);
-        QVERIFY(m_broken.hits(path.toStdString()) >= before + attempt);
-    }
+    QVERIFY(!load(loader, address, 24));
+    QVERIFY(!loader.cached(address, 24));
+    QVERIFY(!loader.isLoading(address, 24));
+    // The attempt asked the page and ended with the fallback.
+    QCOMPARE(m_broken.hits("/favicon.ico"), fallbackBefore + 1);
+    const int pageHits = m_broken.hits(path.toStdString());
+    QVERIFY(pageHits > before);
     if (!neverFetched.isEmpty())
         QCOMPARE(m_broken.hits(neverFetched.toStdString()), 0);
+
+    // Every drawing of the tab asks again, at any size: nothing more is fetched in this run.
+    for (const int size : {24, 32, 52}) {
+        QVERIFY(!loader.request(address, size));
+        QVERIFY(!loader.isLoading(address, size));
+    }
+    QCOMPARE(loader.inFlight(), 0);
+    QCOMPARE(m_broken.hits(path.toStdString()), pageHits);
+    QCOMPARE(m_broken.hits("/favicon.ico"), fallbackBefore + 1);
+    // Another loader is another run.
+    FaviconLoader next(m_http);
+    QVERIFY(!load(next, address, 24));
+    QCOMPARE(m_broken.hits("/favicon.ico"), fallbackBefore + 2);
 }
 
 void TestFaviconLoader::largeBodiesAreCutOff() {

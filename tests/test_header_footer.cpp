@@ -12,11 +12,13 @@
 #include "support/readable_color.h"
 #include "ui/emoji_text.h"
 
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QtMath>
 
@@ -318,27 +320,71 @@ private slots:
     }
 
     void logoFromTheCustomPathOrTheBuiltIn_data() {
-        QTest::addColumn<bool>("customExists");
-        QTest::addColumn<QSize>("shown");
-        QTest::newRow("custom 300 x 100") << true << QSize(96, 96);
-        QTest::newRow("custom gone: the built-in logo") << false << QSize(96, 96);
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("customShown");
+        const int rgb = QImage::Format_RGB32;
+        QTest::newRow("custom 300 x 100") << QSize(300, 100) << rgb << "logo.png" << true;
+        QTest::newRow("custom gone: the built-in logo") << QSize() << rgb << "logo.png" << false;
+        QTest::newRow("48 megapixel photo") << QSize(8000, 6000) << rgb << "foto.jpg" << true;
+        QTest::newRow("6000 x 4000 at 16 bits a channel")
+            << QSize(6000, 4000) << int(QImage::Format_RGBA64) << "logo.png" << true;
+        QTest::newRow("unreadable: the built-in logo") << QSize(1, 1) << rgb << "kaputt.png" << false;
     }
     void logoFromTheCustomPathOrTheBuiltIn() {
-        QFETCH(bool, customExists);
-        QFETCH(QSize, shown);
+        QFETCH(QSize, size);
+        QFETCH(int, format);
+        QFETCH(QString, file);
+        QFETCH(bool, customShown);
         AppFixture fixture;
-        const QString custom = fixture.home.filePath(QStringLiteral("logo.png"));
-        QImage image(300, 100, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        if (customExists)
+        const QString custom = fixture.home.filePath(file);
+        if (file == QLatin1String("kaputt.png")) {
+            QFile broken(custom);
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            QCOMPARE(broken.write("kein Bild"), 9);
+        } else if (size.isValid()) {
+            QImage image(size, QImage::Format(format));
+            image.fill(Qt::darkGreen);
             QVERIFY(image.save(custom));
+        }
         fixture.writeConfig(QStringLiteral(R"({"settings": {"logo_path": "%1"}})").arg(custom).toUtf8());
         DashboardApp& app = fixture.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.header().logo_image().isNull(), 15000);
+        QCOMPARE(app.header().logo_label()->pixmap().size(), QSize(96, 96));
+        QCOMPARE(app.header().customLogoUnreadable(), !customShown);
+        // The custom picture is a plain green (within what JPEG keeps); the built-in logo is not.
+        const QColor centre = app.header().logo_image().pixelColor(48, 48);
+        const bool green = qAbs(centre.green() - 128) < 8 && centre.red() < 8 && centre.blue() < 8;
+        QCOMPARE(green, customShown);
+    }
+
+    // A large picture takes long to decode: chosen before a small one, it must not replace it
+    // when it arrives after it.
+    void newerLogoIsNotReplacedByAnOlderLoad() {
+        AppFixture fixture;
+        const QString large = fixture.home.filePath(QStringLiteral("gross.png"));
+        const QString small = fixture.home.filePath(QStringLiteral("klein.png"));
+        QImage red(6000, 4000, QImage::Format_RGBA64);
+        red.fill(Qt::red);
+        QVERIFY(red.save(large));
+        QImage green(100, 100, QImage::Format_RGB32);
+        green.fill(Qt::darkGreen);
+        QVERIFY(green.save(small));
+        DashboardApp& app = fixture.start();
         QTRY_VERIFY(!app.header().logo_image().isNull());
-        QCOMPARE(app.header().logo_label()->pixmap().size(), shown);
-        // The custom picture is a plain green; the built-in logo is not.
-        const bool green = QColor(app.header().logo_image().pixel(48, 48)) == QColor(Qt::darkGreen);
-        QCOMPARE(green, customExists);
+
+        app.config_data["settings"]["logo_path"] = large.toStdString();
+        app.header().load_logo_async();
+        app.config_data["settings"]["logo_path"] = small.toStdString();
+        app.header().load_logo_async();
+        QTRY_COMPARE(app.header().logo_image().pixelColor(48, 48), QColor(Qt::darkGreen));
+        // Both decodes are over and their answers handed back.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(app.header().logo_image().pixelColor(48, 48), QColor(Qt::darkGreen));
+        QCOMPARE(QColor(app.header().logo_label()->pixmap().toImage().pixel(48, 48)), QColor(Qt::darkGreen));
     }
 
     void statusBoxesKeepTheirSizeAndOpenTheirPage() {

@@ -385,6 +385,52 @@ private slots:
         }
     }
 
+    // A picture that cannot be read leaves the built-in logo in the header, and the page says so
+    // below the path, whether it was configured before or is chosen now.
+    void unreadableLogoIsNamed_data() {
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("configured at start") << true;
+        QTest::newRow("chosen in the dialog") << false;
+    }
+    void unreadableLogoIsNamed() {
+        QFETCH(bool, configured);
+        AppFixture fixture;
+        const QString broken = fixture.home.filePath(QStringLiteral("kaputt.png"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("kein Bild"), 9);
+        file.close();
+        const QString good = fixture.home.filePath(QStringLiteral("gut.png"));
+        QImage green(120, 120, QImage::Format_RGB32);
+        green.fill(Qt::darkGreen);
+        QVERIFY(green.save(good));
+        fixture.writeConfig(configured
+                                ? configText(qPrintable(QStringLiteral(R"({"logo_path": "%1"})").arg(broken)))
+                                : QByteArray(THREE_TABS));
+        DashboardApp& app = fixture.start();
+        QTRY_VERIFY(!app.header().logo_image().isNull());
+        const QRgb builtIn = app.header().logo_image().pixel(48, 48);
+        QVERIFY(QColor(builtIn) != QColor(Qt::darkGreen));
+        const QString note =
+            broken +
+            QStringLiteral("\nDieses Bild kann nicht gelesen werden; es wird das eingebaute Logo gezeigt.");
+        if (!configured)
+            fixture.prompts.answers << broken;
+        fixture.prompts.answers << good;
+        QVERIFY(withSettings(app, [&](Dialog* dialog) {
+            auto* text = child<QLabel>(dialog, "logo_text");
+            if (!configured)
+                button(dialog, "logo_button")->click();
+            QTRY_COMPARE(text->text(), note);
+            QCOMPARE(app.header().logo_image().pixel(48, 48), builtIn);
+            // A readable picture chosen next takes the note away.
+            button(dialog, "logo_button")->click();
+            QTRY_COMPARE(text->text(), good);
+            QTRY_COMPARE(QColor(app.header().logo_image().pixel(48, 48)), QColor(Qt::darkGreen));
+        }));
+        QCOMPARE(setting(fixture, "logo_path"), good);
+    }
+
     // ---- Page "Karteireiter" ----
 
     void startTabOnOpening_data() {

@@ -7,6 +7,7 @@
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
 #include "support/fixture_text.h"
+#include "support/hostile_images.h"
 #include "support/test_server.h"
 
 #include <QBuffer>
@@ -174,21 +175,29 @@ private slots:
     }
 
     void logosFitTheirBoxes_data() {
-        QTest::addColumn<int>("faviconWidth");
+        QTest::addColumn<QByteArray>("favicon");
         QTest::addColumn<int>("faviconStatus");
         QTest::addColumn<QSize>("nfonShown");
         QTest::addColumn<QString>("nfonText");
-        QTest::newRow("large favicon shrunk") << 64 << 200 << QSize(18, 18) << QString();
-        QTest::newRow("small favicon kept") << 16 << 200 << QSize(16, 16) << QString();
-        QTest::newRow("no favicon: the letter stays") << 16 << 404 << QSize(0, 0) << "N";
+        QTest::addColumn<QByteArray>("console");
+        const QByteArray small = QByteArray::fromStdString(pngOfSize(16, 16));
+        QTest::newRow("large favicon shrunk") << QByteArray::fromStdString(pngOfSize(64, 64)) << 200
+                                              << QSize(18, 18) << QString() << QByteArray();
+        QTest::newRow("small favicon kept") << small << 200 << QSize(16, 16) << QString() << QByteArray();
+        QTest::newRow("no favicon: the letter stays") << small << 404 << QSize(0, 0) << "N" << QByteArray();
+        // Refused before the decoder would take 1.8 GB for it.
+        QTest::newRow("favicon declaring 1.8 GB of text: the letter stays")
+            << pngClaimingHugeText() << 200 << QSize(0, 0) << "N"
+            << QByteArray("NFON Logo: Bilddaten unvollständig oder beschädigt\n");
     }
     void logosFitTheirBoxes() {
-        QFETCH(int, faviconWidth);
+        QFETCH(QByteArray, favicon);
         QFETCH(int, faviconStatus);
         QFETCH(QSize, nfonShown);
         QFETCH(QString, nfonText);
+        QFETCH(QByteArray, console);
         TestServer website;
-        const std::string png = pngOfSize(faviconWidth, faviconWidth);
+        const std::string png = favicon.toStdString();
         website.on("/favicon.ico", [=](const httplib::Request&, httplib::Response& response) {
             response.status = faviconStatus;
             response.set_content(png, "image/png");
@@ -199,7 +208,10 @@ private slots:
         DashboardApp& app = fixture.start();
         FooterBar& footer = app.footer();
         // The built-in Aruba picture of 225 x 139 fits 62 x 24 at 38 x 24 (sizes round down).
-        QTRY_COMPARE(footer.aruba_logo_label()->pixmap().size(), QSize(38, 24));
+        const QByteArray printed =
+            captureStdout([&] { QTRY_COMPARE(footer.aruba_logo_label()->pixmap().size(), QSize(38, 24)); });
+        if (!console.isEmpty())
+            QVERIFY2(printed.contains(console), printed.constData());
         QCOMPARE(website.hits("/favicon.ico"), 1);
         QCOMPARE(footer.nfon_logo_label()->pixmap().size(), nfonShown);
         QCOMPARE(footer.nfon_logo_label()->text(), nfonText);

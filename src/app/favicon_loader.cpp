@@ -5,12 +5,8 @@
 #include "core/constants.h"
 #include "core/entry_icons.h"
 #include "core/helpers.h"
+#include "core/off_ui_thread.h"
 
-#include <QBuffer>
-#include <QImageReader>
-#include <QPromise>
-#include <QStringDecoder>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -31,48 +27,6 @@ bool isDataUrl(const QUrl& url) {
     return url.isValid() && url.scheme().toLower() == QLatin1String("data");
 }
 
-// The decoder for the page's charset: Qt's own encodings and, through ICU, the legacy ones
-// (windows-1252, ISO-8859-15, Shift_JIS, ...). UTF-8 when none is named or it is unknown.
-QStringDecoder pageDecoder(const QByteArray& contentType) {
-    const qsizetype at = contentType.toLower().indexOf("charset=");
-    if (at >= 0) {
-        QByteArray name = contentType.mid(at + 8);
-        // Qt 6's left() of a negative count is empty, so only cut where a parameter follows.
-        if (const qsizetype end = name.indexOf(';'); end >= 0)
-            name.truncate(end);
-        name = name.trimmed();
-        if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
-            name = name.mid(1, name.size() - 2);
-        if (QStringDecoder decoder(name.constData()); !name.isEmpty() && decoder.isValid())
-            return decoder;
-    }
-    return QStringDecoder(QStringConverter::Utf8);
-}
-
-// Whether every picture in bytes declares a size of at most INLINE_DECODE_PIXELS (an ICO holds
-// several). Reads only the headers; an undeclared size counts as large.
-bool decodesQuickly(const QByteArray& bytes) {
-    if (bytes.isEmpty() || bytes.size() > MAX_ICON_BYTES)
-        return false;
-    QByteArray data = bytes; // shared, not copied
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer);
-    if (!reader.canRead())
-        return true; // nothing to decode: fails at once
-    const int count = reader.format() == "ico" ? std::clamp(reader.imageCount(), 1, 64) : 1;
-    for (int index = 0; index < count; ++index) {
-        if (index > 0 && !reader.jumpToImage(index))
-            break;
-        const QSize declared = reader.size();
-        if (!declared.isValid() ||
-            qint64(declared.width()) * declared.height() > FaviconLoader::INLINE_DECODE_PIXELS)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 FaviconLoader::FaviconLoader(HttpClient& http, QObject* parent) : QObject(parent), m_http(http) {}
@@ -86,7 +40,8 @@ FaviconLoader::FaviconKey FaviconLoader::keyFor(const QString& address, int size
 
 bool FaviconLoader::request(const QString& address, int size, const QString& tabName) {
     const FaviconKey key = keyFor(address, size);
-    if (key.first.isEmpty() || size < 1 || favicon_cache.contains(key) || favicon_loading.contains(key))
+    if (key.first.isEmpty() || size < 1 || favicon_cache.contains(key) || favicon_loading.contains(key) ||
+        m_failedAddresses.contains(key.first))
         return false;
 
     if (!isWebAddress(QUrl(key.first))) {
@@ -160,8 +115,7 @@ void FaviconLoader::pageDone(Download* d, const HttpResult& page) {
     // from; the fallback stays on the origin of the address itself.
     QList<QUrl> candidates;
     if (page.ok()) {
-        QStringDecoder decoder = pageDecoder(page.contentType);
-        const QString text = decoder.decode(page.body);
+        const QString text = decodeFaviconPage(page.body, page.contentType);
         const QUrl servedFrom = page.finalUrl.isValid() ? page.finalUrl : d->pageUrl;
         if (const std::optional<QUrl> link = findFaviconLink(text, servedFrom))
             candidates << *link;
@@ -198,38 +152,17 @@ void FaviconLoader::tryNextCandidate(Download* d) {
 }
 
 void FaviconLoader::iconDone(Download* d, QByteArray bytes) {
-    // A favicon of a few kilobytes decodes in well under a millisecond: sending it to a worker
-    // and back would only add two trips through the event loop.
-    if (decodesQuickly(bytes)) {
-        const QImage image = decodeIcon(bytes, d->key.second);
-        if (image.isNull())
-            tryNextCandidate(d);
-        else
-            finish(d, image);
-        return;
-    }
-    // A large picture takes tens of milliseconds to decode and shrink; the window keeps painting.
-    // Should the loader go away meanwhile, the worker finishes into a future nobody watches.
-    auto promise = std::make_shared<QPromise<QImage>>();
-    promise->start();
-    d->decoding = std::make_unique<QFutureWatcher<QImage>>();
-    connect(d->decoding.get(), &QFutureWatcherBase::finished, this, [this, d] { decoded(d); });
-    d->decoding->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes), size = d->key.second] {
-        promise->addResult(decodeIcon(bytes, size));
-        promise->finish();
-    });
-}
-
-void FaviconLoader::decoded(Download* d) {
-    const QFuture<QImage> future = d->decoding->future();
-    const QImage image = future.resultCount() > 0 ? future.result() : QImage();
-    // The watcher is the sender of this call.
-    d->decoding.release()->deleteLater();
-    if (image.isNull())
-        tryNextCandidate(d);
-    else
-        finish(d, image);
+    // Even reading the header of a picture from outside may take long (a PNG declaring a huge text
+    // chunk): all of it happens on a worker while the window keeps painting. d stays in m_active
+    // until it finishes, and the answer is dropped should the loader go first.
+    runOffUiThread(
+        this, [bytes = std::move(bytes), size = d->key.second] { return decodeIcon(bytes, size); },
+        [this, d](const QImage& image) {
+            if (image.isNull())
+                tryNextCandidate(d);
+            else
+                finish(d, image);
+        });
 }
 
 void FaviconLoader::finish(Download* d, const QImage& image) {
@@ -241,7 +174,9 @@ void FaviconLoader::finish(Download* d, const QImage& image) {
         m_active.erase(found);
 
     favicon_loading.remove(key);
-    if (!image.isNull())
+    if (image.isNull())
+        m_failedAddresses.insert(key.first);
+    else
         favicon_cache.insert(key, image);
     startQueued();
 

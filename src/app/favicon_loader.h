@@ -3,7 +3,6 @@
 
 #include "core/http_client.h"
 
-#include <QFutureWatcher>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -19,8 +18,9 @@
 
 // Downloads website favicons on the event loop and keeps them for the run of the program.
 // A download is keyed by (normalised address, size): the page is read for its icon link, then the
-// link and "/favicon.ico" on the origin are tried in that order. A key is downloaded at most once
-// at a time, successes are cached for good, failures are forgotten so the next request tries again.
+// link and "/favicon.ico" on the origin are tried in that order; the picture is decoded on a worker.
+// A key is downloaded at most once at a time, successes are cached for good, and an address that
+// failed is not tried again in this run (at any size): tabs are drawn often.
 // Up to MAX_PARALLEL_DOWNLOADS run at once; the rest wait in order of request. Every request goes through
 // the program's one HttpClient, which also cuts off what is still running when the loader goes.
 class FaviconLoader : public QObject {
@@ -31,8 +31,6 @@ public:
     // keeps a tab of thousands of sites from opening thousands of connections at once. A tab of a
     // few hundred sites all starts at once, as a browser would.
     static constexpr int MAX_PARALLEL_DOWNLOADS = 256;
-    // Icons up to this many pixels are decoded on the spot; bigger ones on a worker.
-    static constexpr int INLINE_DECODE_PIXELS = 256 * 256;
     static constexpr int DEFAULT_TIMEOUT_MS = 8000;
     static constexpr int MAX_REDIRECTS = 5;
 
@@ -42,7 +40,8 @@ public:
     ~FaviconLoader() override;
 
     // Starts (or queues) the download of the favicon of address at size × size px. Returns false
-    // without doing anything when the key is cached or already loading, or the address is empty.
+    // without doing anything when the key is cached or already loading, the address failed
+    // before, or it is empty.
     // tabName is handed back with iconReady so the caller knows which tab to redraw.
     bool request(const QString& address, int size, const QString& tabName = {});
 
@@ -78,7 +77,6 @@ private:
         QUrl pageUrl;
         QList<QUrl> candidates;
         qsizetype nextCandidate = 0;
-        std::unique_ptr<QFutureWatcher<QImage>> decoding;
     };
 
     static FaviconKey keyFor(const QString& address, int size);
@@ -89,12 +87,12 @@ private:
     void pageDone(Download* download, const HttpResult& page);
     void tryNextCandidate(Download* download);
     void iconDone(Download* download, QByteArray bytes);
-    void decoded(Download* download);
     void finish(Download* download, const QImage& image);
 
     HttpClient& m_http;
     QHash<FaviconKey, QImage> favicon_cache;
     QSet<FaviconKey> favicon_loading;
+    QSet<QString> m_failedAddresses;
     std::deque<Waiting> m_queue;
     std::vector<std::unique_ptr<Download>> m_active;
     int m_peakInFlight = 0;

@@ -10,23 +10,21 @@
 #include "core/clock.h"
 #include "core/console_log.h"
 #include "core/constants.h"
+#include "core/header_logo.h"
 #include "core/helpers.h"
+#include "core/off_ui_thread.h"
 #include "core/text_contrast.h"
 #include "ui/give_way_row_layout.h"
 #include "ui/theme.h"
 
-#include <QFile>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -39,27 +37,6 @@ Label* headerLabel(QWidget* parent, const char* name, const QFont& font, const c
     label->setFont(font);
     setWidgetColors(label, QColor(), QColor(QString::fromLatin1(textColor)));
     return label;
-}
-
-struct LogoResult {
-    QImage image;
-    QString error; // empty on success; a console line otherwise
-};
-
-// Runs on a worker: decoding a user's picture may take long.
-LogoResult loadLogo(const QString& customPath) {
-    QString path;
-    if (!customPath.isEmpty() && QFile::exists(customPath))
-        path = customPath;
-    else if (const QString builtIn = get_bundled_asset_path(DEFAULT_APP_LOGO_FILE); QFile::exists(builtIn))
-        path = builtIn;
-    if (path.isEmpty())
-        return {{}, QStringLiteral("Dashboard Headerlogo nicht gefunden.")};
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {{}, QStringLiteral("Dashboard Headerlogo: ") + reader.errorString()};
-    return {fitHeaderLogo(image), {}};
 }
 
 } // namespace
@@ -255,16 +232,20 @@ void HeaderBar::setLatestVersionShown(bool shown) {
 
 void HeaderBar::load_logo_async() {
     const QString customPath = get_logo_path(m_config);
-    auto* watcher = new QFutureWatcher<LogoResult>(this);
-    connect(watcher, &QFutureWatcher<LogoResult>::finished, this, [this, watcher] {
-        const LogoResult result = watcher->result();
-        watcher->deleteLater();
-        if (!result.error.isEmpty())
-            consoleLine(result.error);
-        else
-            showLogo(result.image);
+    const QString builtInPath = get_bundled_asset_path(DEFAULT_APP_LOGO_FILE);
+    // A large picture decodes for a second: only the newest load may show its picture.
+    const int run = ++m_logoRun;
+    const auto load = [customPath, builtInPath] { return loadHeaderLogo(customPath, builtInPath); };
+    runOffUiThread(this, load, [this, run](const HeaderLogo& logo) {
+        if (run != m_logoRun)
+            return;
+        for (const QString& line : logo.consoleLines)
+            consoleLine(line);
+        m_customLogoUnreadable = logo.customUnreadable;
+        if (!logo.image.isNull())
+            showLogo(logo.image);
+        emit logoLoaded();
     });
-    watcher->setFuture(QtConcurrent::run(loadLogo, customPath));
 }
 
 void HeaderBar::showLogo(const QImage& image) {

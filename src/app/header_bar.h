@@ -40,8 +40,11 @@ public:
     // Gives a header text its colour; a colour that would not read on the header is shown in a
     // readable shade of its hue, now and after every recolouring.
     void setTextColor(QLabel* label, const QString& color);
-    // Loads the custom or built-in logo off the UI thread and shows it when it arrives.
+    // Loads the custom or built-in logo off the UI thread and shows it when it arrives; what an
+    // earlier load brings later is dropped.
     void load_logo_async();
+    // Whether the newest load could not read the configured custom logo (the built-in one is shown).
+    bool customLogoUnreadable() const { return m_customLogoUnreadable; }
     // One clock tick; the next follows a second later.
     void update_clock();
 
@@ -68,6 +71,8 @@ signals:
     void refreshRequested();
     // After a recolouring; the Kp label takes its colour again.
     void recoloured();
+    // The newest logo load has ended, whether or not it brought a picture.
+    void logoLoaded();
 
 private:
     void showLogo(const QImage& image);
@@ -97,4 +102,6 @@ private:
     // Every header text with the colour it was given, before the contrast rule.
     std::vector<std::pair<QLabel*, QString>> m_givenTextColors;
     QImage m_logoImage;
+    int m_logoRun = 0;
+    bool m_customLogoUnreadable = false;
 };

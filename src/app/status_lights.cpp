@@ -6,6 +6,7 @@
 #include "core/aruba_logo.h"
 #include "core/console_log.h"
 #include "core/constants.h"
+#include "core/guarded_image_reader.h"
 #include "core/http_client.h"
 #include "core/image_fit.h"
 #include "core/off_ui_thread.h"
@@ -13,26 +14,24 @@
 #include "core/service_status_rules.h"
 #include "ui/theme.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
-QImage fitInto(const QImage& image, QSize box) {
-    return shrinkToFit(image.convertToFormat(QImage::Format_RGBA8888), box);
-}
+struct FooterLogo {
+    QImage image;
+    QString error;
+};
 
-QImage decode(const QByteArray& bytes, QString* error) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QImage image = reader.read();
-    if (image.isNull())
-        *error = reader.errorString();
-    return image;
+// On a worker: the NFON favicon comes from outside, and even its header may take long to read.
+FooterLogo decodeToFit(const QByteArray& bytes, QSize box) {
+    FooterLogo logo;
+    GuardedImageReader guarded(bytes, GuardedImageReader::ICON_ALLOCATION_LIMIT_MB);
+    logo.image = shrinkToFit(readCovering(guarded, box, &logo.error), box);
+    return logo;
 }
 
 } // namespace
@@ -107,20 +106,23 @@ void StatusLights::set_service_status(const QString& service, const QString& tex
 void StatusLights::load_service_status_logos() {
     HttpRequest request = httpRequest(
         m_app.services().addresses.url(Service::NfonWebsite, QStringLiteral("/favicon.ico")), 8000);
-    m_app.services().http.get(request, this, [this](const HttpResult& result) {
-        QString error = result.error;
-        const QImage icon = result.ok() ? decode(result.body, &error) : QImage();
-        if (icon.isNull())
-            consoleLine(QStringLiteral("NFON Logo"), error);
+    using Logos = std::pair<FooterLogo, FooterLogo>;
+    const auto decodeBoth = [](const HttpResult& result) {
+        FooterLogo nfon{{}, result.error};
+        if (result.ok())
+            nfon = decodeToFit(result.body, QSize(18, 18));
+        return Logos{nfon, decodeToFit(arubaLogoJpeg(), QSize(62, 24))};
+    };
+    getParsed(m_app.services().http, request, this, decodeBoth, [this](const Logos& logos) {
+        const auto& [nfon, aruba] = logos;
+        if (nfon.image.isNull())
+            consoleLine(QStringLiteral("NFON Logo"), nfon.error);
         else
-            showLogo(QStringLiteral("nfon"), fitInto(icon, QSize(18, 18)));
-
-        QString arubaError;
-        const QImage aruba = decode(arubaLogoJpeg(), &arubaError);
-        if (aruba.isNull())
-            consoleLine(QStringLiteral("ARUBA Logo"), arubaError);
+            showLogo(QStringLiteral("nfon"), nfon.image);
+        if (aruba.image.isNull())
+            consoleLine(QStringLiteral("ARUBA Logo"), aruba.error);
         else
-            showLogo(QStringLiteral("aruba"), fitInto(aruba, QSize(62, 24)));
+            showLogo(QStringLiteral("aruba"), aruba.image);
     });
 }
 

@@ -2,6 +2,7 @@
 #include "core/entry_icons.h"
 
 #include "core/constants.h"
+#include "core/guarded_image_reader.h"
 #include "core/helpers.h"
 #include "core/image_fit.h"
 #include "core/platform/platform.h"
@@ -16,6 +17,7 @@
 #include <QPixmap>
 #include <QPolygon>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -363,6 +365,22 @@ std::optional<QUrl> findFaviconLink(const QString& pageText, const QUrl& pageUrl
     return pageUrl.resolved(link);
 }
 
+QString decodeFaviconPage(const QByteArray& body, const QByteArray& contentType) {
+    const qsizetype at = contentType.toLower().indexOf("charset=");
+    if (at >= 0) {
+        QByteArray name = contentType.mid(at + 8);
+        // Qt 6's left() of a negative count is empty, so only cut where a parameter follows.
+        if (const qsizetype end = name.indexOf(';'); end >= 0)
+            name.truncate(end);
+        name = name.trimmed();
+        if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
+            name = name.mid(1, name.size() - 2);
+        if (QStringDecoder decoder(name.constData()); !name.isEmpty() && decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QStringDecoder(QStringConverter::Utf8).decode(body);
+}
+
 std::optional<QByteArray> dataUrlBytes(const QUrl& url) {
     if (!url.isValid() || url.scheme().toLower() != QLatin1String("data"))
         return std::nullopt;
@@ -401,11 +419,10 @@ QList<QUrl> faviconCandidates(const QUrl& pageUrl, const std::optional<QString>&
 QImage decodeIcon(const QByteArray& bytes, int size) {
     if (bytes.isEmpty() || bytes.size() > MAX_ICON_BYTES || size < 1)
         return {};
-    QByteArray data = bytes; // QBuffer wants a non-const array; the copy is shared, not duplicated
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly))
+    GuardedImageReader guarded(bytes, GuardedImageReader::ICON_ALLOCATION_LIMIT_MB);
+    if (!guarded.usable())
         return {};
-    QImageReader reader(&buffer);
+    QImageReader& reader = guarded.reader();
     if (!reader.canRead())
         return {};
 

@@ -55,6 +55,11 @@ std::optional<QString> findFaviconHref(const QString& pageText);
 // and absolute alike). nullopt when there is no link or it is no valid address.
 std::optional<QUrl> findFaviconLink(const QString& pageText, const QUrl& pageUrl);
 
+// The text of a page in the charset its Content-Type names: Qt's own encodings and, through ICU,
+// the legacy ones (windows-1252, ISO-8859-15, Shift_JIS, ...); UTF-8 when none or an unknown one
+// is named.
+QString decodeFaviconPage(const QByteArray& body, const QByteArray& contentType);
+
 // The bytes of a "data:" address ("data:[<type>][;base64],<data>"); nullopt for anything else.
 std::optional<QByteArray> dataUrlBytes(const QUrl& url);
 

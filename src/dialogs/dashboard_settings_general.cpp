@@ -17,6 +17,16 @@ namespace {
 
 const QString NO_LOGO_TEXT = QStringLiteral("Kein eigenes Logo ausgewählt");
 
+// The chosen path, and whether the header has to show the built-in logo instead.
+QString logoText(const QString& path, bool unreadable) {
+    if (path.isEmpty())
+        return NO_LOGO_TEXT;
+    if (!unreadable)
+        return path;
+    return path +
+           QStringLiteral("\nDieses Bild kann nicht gelesen werden; es wird das eingebaute Logo gezeigt.");
+}
+
 } // namespace
 
 QWidget* DashboardSettingsDialog::createGeneralPage() {
@@ -62,9 +72,14 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     QPushButton* logo = settingsButton(QString::fromUtf8("Eigenes Logo auswählen"), page, "logo_button");
     column.add(logo, 8, 5);
     connect(logo, &QPushButton::clicked, this, &DashboardSettingsDialog::choose_logo);
-    const QString logoPath = get_logo_path(m_app.config_data);
-    m_logoLabel = column.hint(logoPath.isEmpty() ? NO_LOGO_TEXT : logoPath, 10, 20, 550);
+    const auto currentLogoText = [this] {
+        return logoText(get_logo_path(m_app.config_data), m_app.header().customLogoUnreadable());
+    };
+    m_logoLabel = column.hint(currentLogoText(), 10, 20, 550);
     m_logoLabel->setObjectName(QStringLiteral("logo_text"));
+    // A chosen picture is read in the background; whether it could be read is known afterwards.
+    connect(&m_app.header(), &HeaderBar::logoLoaded, m_logoLabel,
+            [this, currentLogoText] { m_logoLabel->setText(currentLogoText()); });
     column.finish();
     return page;
 }
