@@ -60,7 +60,8 @@ bool isRedirectStatus(int status) {
 using DownloadFile = std::shared_ptr<QSaveFile>;
 
 QString writeFailedText(const QString& target, const QString& reason) {
-    return QStringLiteral("Schreiben nach „%1“ fehlgeschlagen: %2").arg(QDir::toNativeSeparators(target), reason);
+    return QStringLiteral("Schreiben nach „%1“ fehlgeschlagen: %2")
+        .arg(QDir::toNativeSeparators(target), reason);
 }
 
 // Removes the temporary file; the target stays as it was.

@@ -72,7 +72,8 @@ Result<> checkCompleteZip(QByteArrayView bytes) {
         directoryOffset = in.u64(qint64(record) + 48);
         directoryLimit = qint64(record);
     }
-    if (directoryOffset > quint64(directoryLimit) || directorySize > quint64(directoryLimit) - directoryOffset)
+    if (directoryOffset > quint64(directoryLimit) ||
+        directorySize > quint64(directoryLimit) - directoryOffset)
         return fail("das Inhaltsverzeichnis liegt nicht in der Datei");
 
     const qint64 directoryStart = qint64(directoryOffset);
@@ -91,8 +92,8 @@ Result<> checkCompleteZip(QByteArrayView bytes) {
             if (!in.has(local, LOCAL_HEADER_SIZE) || qint64(local) + LOCAL_HEADER_SIZE > directoryStart ||
                 in.u32(local) != LOCAL_HEADER)
                 return fail("ein Eintrag fehlt");
-            const qint64 dataEnd = qint64(local) + LOCAL_HEADER_SIZE + in.u16(local + 26) + in.u16(local + 28) +
-                                   (compressed != 0xFFFFFFFF ? qint64(compressed) : 0);
+            const qint64 dataEnd = qint64(local) + LOCAL_HEADER_SIZE + in.u16(local + 26) +
+                                   in.u16(local + 28) + (compressed != 0xFFFFFFFF ? qint64(compressed) : 0);
             if (dataEnd > directoryStart)
                 return fail("ein Eintrag ist unvollständig");
         }
