@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -376,7 +377,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(app.root));
         QTRY_VERIFY(app.header().latest_version_label()->isVisible());
         QTest::mouseClick(app.header().latest_version_label(), Qt::LeftButton);
-        QProgressDialog* progress = nullptr;
+        QPointer<QProgressDialog> progress;
         QTRY_VERIFY((progress = findProgress()) && progress->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(progress));
 
@@ -387,17 +388,18 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), &other);
         const int checks = server.hits(ENDPOINT);
         QTest::mouseClick(app.header().latest_version_label(), Qt::LeftButton);
-        QTRY_COMPARE(QApplication::activeWindow(), progress);
-        QCOMPARE(server.hits(ENDPOINT), checks);
-        QCOMPARE(server.hits(packagePath), 1);
+        QTRY_COMPARE(QApplication::activeWindow(), progress.data());
+        QVERIFY(progress);
         int windows = 0;
         for (QWidget* widget : QApplication::topLevelWidgets())
             windows += widget->objectName() == QLatin1String("update_download_progress") ? 1 : 0;
         QCOMPARE(windows, 1);
-
-        progress->findChild<QPushButton*>()->click();
+        // The one download ends; no second one was started beside it.
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts.asked.size(), 1, 10000);
+        QCOMPARE(fixture.prompts.asked.last().kind, QStringLiteral("information"));
+        QCOMPARE(server.hits(ENDPOINT), checks);
+        QCOMPARE(server.hits(packagePath), 1);
         QTRY_VERIFY(!findProgress());
-        QCOMPARE(fixture.prompts.asked.size(), 0);
     }
 };
 
