@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTest>
 #include <QWindow>
 
@@ -44,17 +43,10 @@ QByteArray fileContent(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray noise(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(11);
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
 // An update package of about the given size.
 QByteArray packageZip(qsizetype size) {
-    return makeZip({{"Dashboard/dashboard.bin", noise(size)}, {"Dashboard/Lies mich.txt", "Entpacken."}});
+    return makeZip(
+        {{"Dashboard/dashboard.bin", noiseBytes(size)}, {"Dashboard/Lies mich.txt", "Entpacken."}});
 }
 
 // Serves body in slices of 64 KiB with a pause after each: with a declared length, or as a chunked
@@ -285,7 +277,7 @@ private slots:
         QTest::newRow("whole package, declared length") << package << true << true;
         QTest::newRow("whole package, no length") << package << false << true;
         QTest::newRow("no length, stops half way") << package.left(package.size() / 2) << false << false;
-        QTest::newRow("declared length, no archive") << noise(1000000) << true << false;
+        QTest::newRow("declared length, no archive") << noiseBytes(1000000) << true << false;
     }
     void downloadResults() {
         QFETCH(QByteArray, body);

@@ -5,21 +5,12 @@
 
 #include "support/zip_bytes.h"
 
-#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
 
-QByteArray noise(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
 QByteArray package() {
-    return makeZip({{"Dashboard/dashboard.exe", noise(200000)},
+    return makeZip({{"Dashboard/dashboard.exe", noiseBytes(200000)},
                     {"Dashboard/assets/", {}},
                     {"Dashboard/Lies mich.txt", "Installation: entpacken und starten."}});
 }
@@ -50,7 +41,7 @@ private slots:
         QTest::newRow("comment cut short") << withComment(zip, "Version 2.2").chopped(3) << noEnd;
         // The end record of a member that is itself an archive, where the outer file was cut off.
         QTest::newRow("an archive at the end of cut-off data")
-            << noise(5000) + zip << QStringLiteral("das Inhaltsverzeichnis ist unvollständig");
+            << noiseBytes(5000) + zip << QStringLiteral("das Inhaltsverzeichnis ist unvollständig");
         QByteArray lostMember = zip;
         lostMember.replace(0, 4, "XXXX");
         QTest::newRow("first member's header overwritten")
