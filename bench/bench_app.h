@@ -11,6 +11,9 @@
 #include "ui/prompts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
@@ -26,8 +29,16 @@ struct BenchApp {
     QWidget window;
     std::unique_ptr<DashboardApp> app;
 
-    // Services at the given addresses; by default the built-in ones.
-    explicit BenchApp(ServiceAddresses addresses = ServiceAddresses()) {
+    // Services at the given addresses; by default the built-in ones. A configuration text, when
+    // given, is the file the program starts from.
+    explicit BenchApp(ServiceAddresses addresses = ServiceAddresses(), const QByteArray& config = {}) {
+        const UserFolders folders = UserFolders::under(data.path());
+        if (!config.isEmpty()) {
+            QDir().mkpath(QFileInfo(folders.configFile).absolutePath());
+            QFile file(folders.configFile);
+            if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size())
+                qFatal("configuration not written");
+        }
         AppServices services{systemPlatform(),
                              prompts,
                              credentials,
@@ -35,7 +46,7 @@ struct BenchApp {
                              processes,
                              http,
                              std::move(addresses),
-                             UserFolders::under(data.path()),
+                             folders,
                              data.filePath("legacy")};
         app = std::make_unique<DashboardApp>(&window, std::move(services));
         window.show();

@@ -6,9 +6,9 @@
 #include "core/notam_rules.h"
 #include "core/service_addresses.h"
 #include "core/service_status_rules.h"
+#include "tick_gap.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <httplib.h>
 
@@ -60,25 +60,16 @@ void liveRunResponsiveness() {
     BenchApp bench(addresses);
     LiveInfo& live = bench.app->liveInfo();
 
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    qint64 largestGap = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        largestGap = std::max(largestGap, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
+    TickGap gap;
     // The run of the start is under way; the ticks are counted until its Kp text arrives.
     QApplication::processEvents();
-    sinceTick.restart();
-    ticker.start(5);
+    gap.start();
     QElapsedTimer deadline;
     deadline.start();
     while (!live.kp_var().get().contains(QStringLiteral("KP-Index: ")) && deadline.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    ticker.stop();
-    std::printf("live_run_largest_tick_gap %.1f ms\n", largestGap / 1e6);
+    gap.stop();
+    std::printf("live_run_largest_tick_gap %.1f ms\n", gap.largestMs());
     std::printf("live_run_duration %.0f ms\n", double(deadline.elapsed()));
     server.stop();
     serving.join();

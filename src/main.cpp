@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
+#include "app/after_first_frame.h"
 #include "app/dashboard_app.h"
 #include "app/first_frame_probe.h"
 #include "core/background_work.h"
 #include "core/clock.h"
 #include "core/console_log.h"
 #include "core/credential_store.h"
+#include "core/home_folders.h"
 #include "core/http_client.h"
+#include "core/leftovers.h"
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
 #include "core/single_instance.h"
@@ -15,11 +18,20 @@
 #include "ui/prompts.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
 
 namespace {
+
+void reportLeftovers(const QStringList& removed) {
+    if (!removed.isEmpty())
+        consoleLine(QStringLiteral("Reste eines beendeten Programms entfernt"),
+                    QDir::toNativeSeparators(removed.join(QStringLiteral(", "))));
+}
 
 // Everything of the program but the application object, so that all of it is gone when run ends.
 int run(QApplication& app) {
@@ -29,12 +41,25 @@ int run(QApplication& app) {
     // before the application name is set: the start-up lock recognises a live holder by the name
     // of its executable.
     const UserFolders folders = UserFolders::forPlatform(platform);
+    if (folders.userDataDir.isEmpty()) {
+        // Anywhere else would be a guess (the root of the file system); nothing is written.
+        const QString why = QStringLiteral(
+            "Weder HOME noch die Benutzerdatenbank nennen einen Benutzerordner. Ohne ihn hat das "
+            "Dashboard keinen Ort für seine Daten; es speichert nichts und wird beendet.");
+        consoleLine(QStringLiteral("Kein Benutzerordner"), why);
+        QtPrompts().error(nullptr, QStringLiteral("Kein Benutzerordner"), why);
+        return 1;
+    }
     SingleInstance instance(SingleInstance::defaultRuntimeFolder(), folders.userDataDir);
     if (instance.claim() == SingleInstance::Role::HandedOver) {
         consoleLine(QStringLiteral("Dashboard läuft bereits"),
                     QStringLiteral("Fenster des laufenden Programms aktiviert"));
         return 0;
     }
+    // No other copy uses this data folder now; what is older and held by nobody was left by one
+    // that was killed. The credentials file goes first: it holds a password in clear.
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    reportLeftovers(removeLeftovers({vpnCredentialsPlace(QDir::tempPath())}, startedAt));
 
     QApplication::setApplicationName(QStringLiteral("Dashboard"));
     QApplication::setOrganizationName(QStringLiteral("Orvantis"));
@@ -73,6 +98,13 @@ int run(QApplication& app) {
         window.activateWindow();
         consoleLine(QStringLiteral("Zweiter Start"), QStringLiteral("Fenster nach vorne geholt"));
     });
+    // The data folder may hold large leftovers: removed after the first frame, off the window's thread.
+    runAfterFirstFrame(
+        &window, &window,
+        [places = dataLeftoverPlaces(folders, backupFolder(platform.homeFolder())), startedAt] {
+            QThreadPool::globalInstance()->start(
+                [places, startedAt] { reportLeftovers(removeLeftovers(places, startedAt)); });
+        });
     window.show();
     return QApplication::exec();
 }
@@ -89,7 +121,6 @@ int main(int argc, char** argv) {
         const auto fontsBeforeApplication = qScopeGuard([] { FontWarmUp::wait(); });
         code = run(app);
     }
-    // Closing the window ends the program at once, also while a background query still runs.
-    endNowIfBackgroundWorkRuns(code, vpn_auth_file::removeAllPendingNow);
-    return code;
+    // Closing the window ends the program at once, also while background work or host lookups run.
+    endProgramNow(code, vpn_auth_file::removeAllPendingNow);
 }

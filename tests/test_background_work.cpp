@@ -4,26 +4,55 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostInfo>
 #include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <netdb.h>
 
 namespace {
 
 constexpr char kChildMode[] = "BACKGROUND_WORK_CHILD";
 constexpr char kMarker[] = "BACKGROUND_WORK_MARKER";
 constexpr int kWorkSeconds = 60;
+// A name whose lookup waits as one behind a name server that never answers.
+constexpr char kSilentName[] = "favicon.schweigt.test";
+std::atomic<bool> silentLookupStarted{false};
+
+} // namespace
+
+// Stands in for the system's resolver in this program (and in Qt's lookups it runs).
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result) {
+    if (node && std::strcmp(node, kSilentName) == 0) {
+        silentLookupStarted = true;
+        QThread::sleep(kWorkSeconds);
+        return EAI_AGAIN;
+    }
+    using Real = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    return real(node, service, hints, result);
+}
+
+namespace {
 
 // The end of a program: pooled work as the mode says, a line left in the output buffer, then the end.
 int childMain(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QByteArray mode = qgetenv(kChildMode);
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (mode != "idle") {
+    if (mode == "host_lookup") {
+        QHostInfo::lookupHost(QString::fromLatin1(kSilentName), &app, [](const QHostInfo&) {});
+        while (!silentLookupStarted)
+            QThread::msleep(1);
+    } else if (mode != "idle") {
         pool->setMaxThreadCount(1);
         QSemaphore started;
         pool->start([&started] {
@@ -36,7 +65,7 @@ int childMain(int argc, char** argv) {
     }
     std::fputs("before the end\n", stdout); // still buffered: a pipe is fully buffered
     const QString marker = qEnvironmentVariable(kMarker);
-    endNowIfBackgroundWorkRuns(7, [&marker] {
+    endProgramNow(7, [&marker] {
         QFile file(marker);
         file.open(QIODevice::WriteOnly);
     });
@@ -54,12 +83,13 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("dutiesRan");
         QTest::addColumn<QByteArray>("output");
-        QTest::newRow("nothing running: returns")
-            << QByteArray("idle") << 3 << false << QByteArray("before the end\nreturned\n");
+        QTest::newRow("nothing running") << QByteArray("idle") << 7 << true << QByteArray("before the end\n");
         QTest::newRow("work running: ends at once")
             << QByteArray("running") << 7 << true << QByteArray("before the end\n");
         QTest::newRow("queued work is dropped")
             << QByteArray("running_and_queued") << 7 << true << QByteArray("before the end\n");
+        QTest::newRow("host lookup waiting for a silent name server")
+            << QByteArray("host_lookup") << 7 << true << QByteArray("before the end\n");
     }
 
     void end() {

@@ -73,6 +73,8 @@ void TestBackupArchive::archiveLayout() {
     writeFile(documents + "/Büro/Notiz.txt", "Hallo Büro");
     writeFile(documents + "/Büro/Unterordner/Plan.pdf", QByteArray(20000, 'x'));
     writeFile(documents + "/Start/a.txt", "a");
+    // A drop being copied, or one a killed copy left behind, is no document.
+    writeFile(documents + "/Büro/.dashboard-import-0badcafe.part", "halb");
     QVERIFY(QDir().mkpath(documents + "/Leer"));
     const QDateTime old(QDate(2021, 3, 4), QTime(5, 6, 8));
     {

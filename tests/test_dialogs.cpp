@@ -4,9 +4,11 @@
 #include "support/dialog_driver.h"
 #include "support/fake_platform.h"
 #include "support/scripted_prompts.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +34,8 @@ class TestDialogs : public QObject {
 private slots:
     void init();
     void cleanup();
+    void allFilesFilterShowsFilesWithoutDot_data();
+    void allFilesFilterShowsFilesWithoutDot();
 
     void newTabLayout();
     void newTabNameChecked_data();
@@ -47,8 +51,8 @@ private slots:
     void linkChooseFile_data();
     void linkChooseFile();
     void linkFieldsAsTyped();
-    void linkKeysDoNothing_data();
-    void linkKeysDoNothing();
+    void linkReturnDoesNothing_data();
+    void linkReturnDoesNothing();
     void linkClosed_data();
     void linkClosed();
 
@@ -382,18 +386,16 @@ void TestDialogs::linkFieldsAsTyped() {
     QVERIFY(m_prompts.asked.isEmpty());
 }
 
-void TestDialogs::linkKeysDoNothing_data() {
+void TestDialogs::linkReturnDoesNothing_data() {
     QTest::addColumn<QString>("target"); // object name of the widget that has the focus
     QTest::addColumn<int>("key");
-    QTest::newRow("Escape in the name field") << "name_edit" << int(Qt::Key_Escape);
     QTest::newRow("Return in the name field") << "name_edit" << int(Qt::Key_Return);
     QTest::newRow("Enter in the path field") << "path_edit" << int(Qt::Key_Enter);
     QTest::newRow("Return on Hinzufügen") << "add_button" << int(Qt::Key_Return);
     QTest::newRow("Return on Abbrechen") << "cancel_button" << int(Qt::Key_Return);
-    QTest::newRow("Escape on the type") << "type_combo" << int(Qt::Key_Escape);
 }
 
-void TestDialogs::linkKeysDoNothing() {
+void TestDialogs::linkReturnDoesNothing() {
     QFETCH(QString, target);
     QFETCH(int, key);
     LinkDialog dialog(m_main.get(), m_prompts, m_platform);
@@ -413,26 +415,69 @@ void TestDialogs::linkKeysDoNothing() {
 }
 
 void TestDialogs::linkClosed_data() {
-    QTest::addColumn<bool>("closeBox");
-    QTest::newRow("Abbrechen") << false;
-    QTest::newRow("close box") << true;
+    // "button", "close", or the object name of the widget that gets Escape
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Abbrechen") << "button";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Escape in the name field") << "name_edit";
+    QTest::newRow("Escape on the type") << "type_combo";
 }
 
 void TestDialogs::linkClosed() {
-    QFETCH(bool, closeBox);
+    QFETCH(QString, how);
     LinkDialog dialog(m_main.get(), m_prompts, m_platform);
     bool closedByAction = false;
     whenShown<LinkDialog>([&](LinkDialog* shown) {
         QTest::keyClicks(child<QLineEdit>(shown, "name_edit"), "Wiki");
         QTest::keyClicks(child<QLineEdit>(shown, "path_edit"), "wiki.example.org");
-        if (closeBox)
+        if (how == "close") {
             shown->close();
-        else
+        } else if (how == "button") {
             child<QPushButton>(shown, "cancel_button")->click();
+        } else {
+            auto* widget = shown->findChild<QWidget*>(how);
+            widget->setFocus();
+            QTest::keyClick(widget, Qt::Key_Escape);
+        }
         closedByAction = !shown->isVisible();
+        if (!closedByAction)
+            child<QPushButton>(shown, "cancel_button")->click();
     });
     QVERIFY(!dialog.run());
     QVERIFY(closedByAction);
+}
+
+// The program's filters name "*.*" for all files; the real file dialog outside Windows must offer
+// "*" instead, or files without a dot (most programs, README) are hidden.
+void TestDialogs::allFilesFilterShowsFilesWithoutDot_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("all files alone") << "Alle Dateien (*.*)" << QStringList{"Alle Dateien (*)"};
+    QTest::newRow("after other filters") << "Bilddateien (*.png *.jpg);;Alle Dateien (*.*)"
+                                         << QStringList{"Bilddateien (*.png *.jpg)", "Alle Dateien (*)"};
+    QTest::newRow("among patterns") << "Alles (*.txt *.* *)" << QStringList{"Alles (*.txt * *)"};
+    QTest::newRow("no all-files pattern") << "OpenVPN-Dateien (*.ovpn);;Programme (*.exe)"
+                                          << QStringList{"OpenVPN-Dateien (*.ovpn)", "Programme (*.exe)"};
+}
+
+void TestDialogs::allFilesFilterShowsFilesWithoutDot() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    QtPrompts prompts;
+    for (int call = 0; call < 3; ++call) {
+        QStringList offered;
+        whenShown<QFileDialog>([&offered](QFileDialog* dialog) {
+            offered = dialog->nameFilters();
+            dialog->reject();
+        });
+        if (call == 0)
+            prompts.openFileName(nullptr, "Datei", QDir::tempPath(), filter);
+        else if (call == 1)
+            prompts.openFileNames(nullptr, "Dateien", QDir::tempPath(), filter);
+        else
+            prompts.saveFileName(nullptr, "Speichern", QDir::tempPath() + "/x", filter);
+        QCOMPARE(offered, shown);
+    }
 }
 
 QTEST_MAIN(TestDialogs)

@@ -577,21 +577,33 @@ void TestEntryRules::renameInReadOnlyFolder() {
 
 void TestEntryRules::readNoteFile_data() {
     QTest::addColumn<QByteArray>("bytes"); // "<none>": no file; "<folder>": a folder in its place
+    QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("error");
-    QTest::newRow("utf-8") << QByteArray("Grüße\nan alle") << QString("Grüße\nan alle") << false;
-    QTest::newRow("windows line ends") << QByteArray("a\r\nb\r\n") << QString("a\nb\n") << false;
-    QTest::newRow("old mac line ends") << QByteArray("a\rb") << QString("a\nb") << false;
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFNotiz") << QString("Notiz") << false;
+    QTest::newRow("utf-8") << QByteArray("Grüße\nan alle") << qint64(-1) << QString("Grüße\nan alle")
+                           << false;
+    QTest::newRow("windows line ends")
+        << QByteArray("a\r\nb\r\n") << qint64(-1) << QString("a\nb\n") << false;
+    QTest::newRow("old mac line ends") << QByteArray("a\rb") << qint64(-1) << QString("a\nb") << false;
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFNotiz") << qint64(-1) << QString("Notiz")
+                                     << false;
     QTest::newRow("latin-1 bytes") << QByteArray("Gr\xFC\xDF"
                                                  "e")
-                                   << QString() << true;
-    QTest::newRow("missing file") << QByteArray("<none>") << QString() << false;
-    QTest::newRow("folder in its place") << QByteArray("<folder>") << QString() << true;
+                                   << qint64(-1) << QString() << true;
+    QTest::newRow("missing file") << QByteArray("<none>") << qint64(-1) << QString() << false;
+    QTest::newRow("folder in its place") << QByteArray("<folder>") << qint64(-1) << QString() << true;
+    // "ß" takes bytes 4 and 5.
+    QTest::newRow("first bytes, cut between characters")
+        << QByteArray("Grüße") << qint64(4) << QString("Grü") << false;
+    QTest::newRow("first bytes, cut inside a character")
+        << QByteArray("Grüße") << qint64(5) << QString("Grü") << false;
+    QTest::newRow("first bytes of a short note")
+        << QByteArray("Grüße") << qint64(100) << QString("Grüße") << false;
 }
 
 void TestEntryRules::readNoteFile() {
     QFETCH(QByteArray, bytes);
+    QFETCH(qint64, maxBytes);
     QFETCH(QString, text);
     QFETCH(bool, error);
     QTemporaryDir dir;
@@ -603,7 +615,7 @@ void TestEntryRules::readNoteFile() {
     else if (bytes != "<none>")
         QVERIFY(writeFile(path, bytes));
 
-    const NoteText note = ::readNoteFile(path);
+    const NoteText note = ::readNoteFile(path, maxBytes);
     QCOMPARE(note.text, text);
     QCOMPARE(!note.error.isEmpty(), error);
 }

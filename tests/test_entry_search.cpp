@@ -20,7 +20,8 @@ QList<SearchItem> sampleIndex() {
                   false);
     addTabToIndex(index, QStringLiteral("Privat"),
                   Json::array({entryRecord("Kassenbuch", "/home/u/kassenbuch.ods", "file"),
-                               entryRecord("", "https://leer.example")}),
+                               entryRecord("", "https://leer.example"),
+                               entryRecord("Köln Müngersdorf", "https://bahn.example/k")}),
                   false);
     addWebcamsToIndex(index, QStringLiteral("Webcams"),
                       Json::array({Json{{"name", "Zugspitze"}, {"url", "https://cam.example/zug"}}}));
@@ -43,24 +44,35 @@ class TestEntrySearch : public QObject {
 private slots:
     void folding_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("folded");
+        QTest::addColumn<QString>("spelled");
+        QTest::addColumn<QString>("plain");
         QTest::newRow("case") << "WiKi"
+                              << "wiki"
                               << "wiki";
-        QTest::newRow("umlauts") << QString::fromUtf8("ÄÖÜäöü") << "aeoeueaeoeue";
-        QTest::newRow("sharp s") << QString::fromUtf8("Straße ẞ") << "strasse ss";
-        QTest::newRow("accents") << QString::fromUtf8("Café Élan") << "cafe elan";
+        QTest::newRow("umlauts") << QString::fromUtf8("ÄÖÜäöü") << "aeoeueaeoeue"
+                                 << "aouaou";
+        QTest::newRow("sharp s") << QString::fromUtf8("Straße ẞ") << "strasse ss"
+                                 << "strasse ss";
+        QTest::newRow("accents") << QString::fromUtf8("Café Élan Ångström") << "cafe elan angstroem"
+                                 << "cafe elan angstrom";
         QTest::newRow("blanks") << "  a \t\n  b  "
+                                << "a b"
                                 << "a b";
         QTest::newRow("control characters") << QString::fromUtf8("a\x01\x7f"
                                                                  "b")
+                                            << "a b"
                                             << "a b";
         QTest::newRow("only blanks") << "   \t "
+                                     << ""
                                      << "";
     }
     void folding() {
         QFETCH(QString, text);
-        QFETCH(QString, folded);
-        QCOMPARE(foldForSearch(text), folded);
+        QFETCH(QString, spelled);
+        QFETCH(QString, plain);
+        const FoldedText folded = foldForSearch(text);
+        QCOMPARE(folded.spelled, spelled);
+        QCOMPARE(folded.plainForm(), plain);
     }
 
     void ranking_data() {
@@ -82,6 +94,15 @@ private slots:
                                                   << "Privat/Ohne Name";
         QTest::newRow("webcam") << "zug"
                                 << "Webcams/Zugspitze";
+        QTest::newRow("umlaut typed as its base letter")
+            << "koln" << QString::fromUtf8("Privat/Köln Müngersdorf");
+        QTest::newRow("umlaut typed as two letters")
+            << "koeln" << QString::fromUtf8("Privat/Köln Müngersdorf");
+        QTest::newRow("both spellings in one search")
+            << "koln muengersdorf" << QString::fromUtf8("Privat/Köln Müngersdorf");
+        QTest::newRow("two letters typed are no umlaut") << "kaesse"
+                                                         << "";
+        QTest::newRow("note text, base letter") << "muller" << QString::fromUtf8("Büro/Notiz");
         QTest::newRow("note text") << QString::fromUtf8("müller") << QString::fromUtf8("Büro/Notiz");
         QTest::newRow("words anywhere") << "portal kasse.example" << QString::fromUtf8("Büro/Portal Kasse");
         QTest::newRow("blanks around") << "  WIKI  " << QString::fromUtf8("Büro/Wiki");
@@ -124,6 +145,8 @@ private slots:
         QTest::newRow("blank between") << QStringList({"a", " ", "ae", "aerzte"});
         QTest::newRow("umlaut digraph across keys")
             << QStringList({"a", "ä", QString::fromUtf8("är"), "aerz"});
+        QTest::newRow("base letter, then the umlaut")
+            << QStringList({"k", "ko", QString::fromUtf8("kö"), QString::fromUtf8("köl"), "koel", "koeln"});
     }
     void typingOnGivesWhatAFreshSearchGives() {
         QFETCH(QStringList, typed);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "core/bounded_read.h"
 #include "core/config_store.h"
 #include "core/constants.h"
 #include "core/helpers.h"
@@ -29,6 +30,9 @@ class TestHelpers : public QObject {
     Q_OBJECT
 
 private slots:
+    void readAtMost_data();
+    void readAtMost();
+    void readAtMostFromAStream();
     void safeStringOfText_data();
     void safeStringOfText();
     void safeStringOfJson_data();
@@ -375,6 +379,47 @@ void TestHelpers::bundledAssetOfInstalledProgram() {
     QCOMPARE(lines.at(0), share);
     QCOMPARE(lines.at(1), share + "/" + DEFAULT_APP_LOGO_FILE);
     QCOMPARE(lines.at(2), share + "/" + DEFAULT_APP_ICON_FILE); // missing, still a full path
+}
+
+// A capped read gives what the file holds from its position, never more than the cap, and keeps
+// no more memory than it read, whatever the cap.
+void TestHelpers::readAtMost_data() {
+    QTest::addColumn<int>("fileSize");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("small file, large cap") << 300 << 0 << 16 * 1024 * 1024 << 300;
+    QTest::newRow("empty file") << 0 << 0 << 1024 << 0;
+    QTest::newRow("exactly the cap") << 70000 << 0 << 70000 << 70000;
+    QTest::newRow("larger than the cap") << 200000 << 0 << 131073 << 131073;
+    QTest::newRow("from a position") << 100000 << 99000 << 16 * 1024 * 1024 << 1000;
+    QTest::newRow("nothing left") << 100 << 100 << 1024 << 0;
+}
+
+void TestHelpers::readAtMost() {
+    QFETCH(int, fileSize);
+    QFETCH(int, start);
+    QFETCH(int, cap);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QByteArray content(fileSize, Qt::Uninitialized);
+    for (int i = 0; i < fileSize; ++i)
+        content[i] = char('a' + i % 26);
+    QFile file(dir.filePath("daten"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == fileSize);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly) && file.seek(start));
+    const QByteArray read = ::readAtMost(file, cap);
+    QCOMPARE(read, content.mid(start, expected));
+    QVERIFY2(read.capacity() <= std::max(expected, 1) + 64 * 1024, QByteArray::number(read.capacity()));
+}
+
+void TestHelpers::readAtMostFromAStream() {
+    QProcess child;
+    child.start("head", {"-c", "200000", "/dev/zero"});
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(::readAtMost(child, 150000).size(), 150000);
+    QCOMPARE(::readAtMost(child, 1024 * 1024).size(), 50000);
 }
 
 int main(int argc, char** argv) {

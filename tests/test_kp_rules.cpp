@@ -128,10 +128,19 @@ void TestKpRules::answer_data() {
         << QString::fromUtf8("☀ KP-Index: 1 (21:06 UTC)") << "1";
     QTest::newRow("text value kept raw") << QByteArray(R"([{"time_tag":"t","kp_index":"3P"}])")
                                          << QString::fromUtf8("☀ KP-Index: 3P (t UTC)") << R"("3P")";
-    QTest::newRow("container values are no reading")
-        << QByteArray(R"([{"time_tag":"2026-05-10T20:00:00","kp_index":2},{"kp_index":[[[1]]]},)"
-                      R"({"kp_index":{"v":1}}])")
-        << QString::fromUtf8("☀ KP-Index: 2 (20:00 UTC)") << "2";
+    // The newest record decides: a value that is no number or text does not hand over to an older one.
+    const QByteArray older = R"([{"time_tag":"2026-05-10T20:00:00","kp_index":2},)";
+    const QString noValue = QString::fromUtf8("Kein gültiger KP-Wert in der NOAA-Antwort.");
+    QTest::newRow("newest value true") << older + R"({"kp_index":true}])"
+                                       << "" << noValue;
+    QTest::newRow("newest value false") << older + R"({"kp_index":false,"estimated_kp":3}])"
+                                        << "" << noValue;
+    QTest::newRow("newest value an object") << older + R"({"kp_index":{"v":1}}])"
+                                            << "" << noValue;
+    QTest::newRow("newest value a list") << older + R"({"kp_index":[[[1]]]}])"
+                                         << "" << noValue;
+    QTest::newRow("newest estimated_kp a list") << older + R"({"kp_index":null,"estimated_kp":[3]}])"
+                                                << "" << noValue;
     QTest::newRow("no time tag") << QByteArray(R"([{"kp_index":2.33}])")
                                  << QString::fromUtf8("☀ KP-Index: 2.33") << "2.33";
     QTest::newRow("empty array") << QByteArray("[]") << ""

@@ -96,7 +96,40 @@ private slots:
         writeFile(p("saved/mein-vpn"), "x");
         QCOMPARE(searchOpenVpn(p("saved/mein-vpn"), posix).path, p("saved/mein-vpn"));
         posix.env.clear();
-        QVERIFY(searchOpenVpn(QString(), posix).path.isEmpty());
+        QVERIFY(searchOpenVpn(QString(), posix, {}).path.isEmpty());
+    }
+
+    // Outside Windows PATH comes first, then the administrator's folders in their order; a file
+    // there that may not run is passed over, and a hit is not stored, as a PATH hit.
+    void openVpnInSystemFolders_data() {
+        QTest::addColumn<QStringList>("programs"); // where an executable openvpn lies
+        QTest::addColumn<QStringList>("plain");    // where a file openvpn lies that may not run
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("PATH first") << QStringList{"path", "sbin", "usr-sbin"} << QStringList{} << "path";
+        QTest::newRow("first system folder")
+            << QStringList{"sbin", "usr-local-sbin", "usr-sbin"} << QStringList{"path"} << "usr-sbin";
+        QTest::newRow("second system folder")
+            << QStringList{"sbin", "usr-local-sbin"} << QStringList{"usr-sbin"} << "usr-local-sbin";
+        QTest::newRow("last system folder") << QStringList{"sbin"} << QStringList{} << "sbin";
+        QTest::newRow("nowhere that runs") << QStringList{} << QStringList{"usr-sbin", "sbin"} << "";
+    }
+    void openVpnInSystemFolders() {
+        QFETCH(QStringList, programs);
+        QFETCH(QStringList, plain);
+        QFETCH(QString, expected);
+        FakePlatform posix;
+        posix.env.insert("PATH", p("path"));
+        for (const QString& folder : programs + plain) {
+            writeFile(p(folder + "/openvpn"), "#!/bin/sh\n");
+            QFileDevice::Permissions permissions = QFileDevice::ReadOwner;
+            if (programs.contains(folder))
+                permissions |= QFileDevice::ExeOwner;
+            QVERIFY(QFile(p(folder + "/openvpn")).setPermissions(permissions));
+        }
+        const QStringList system{p("usr-sbin"), p("usr-local-sbin"), p("sbin")};
+        const ProgramSearch found = searchOpenVpn(QString(), posix, system);
+        QCOMPARE(found.path, expected.isEmpty() ? QString() : p(expected + "/openvpn"));
+        QVERIFY(!found.store);
     }
 
     void guiCandidatesInOrder() {

@@ -152,11 +152,34 @@ private slots:
         DashboardApp& app = startApp();
         QuickFind& find = openFind(app);
         QTest::keyClicks(find.field(), QString::fromUtf8("rueckruf"));
-        QCOMPARE(shownHits(find),
-                 QStringList({QString::fromUtf8("📝 Notiz: Rückruf Müller morgen @ Praxis")}));
+        // Notes are read on a worker and join the hits when they arrive.
+        QTRY_COMPARE(shownHits(find),
+                     QStringList({QString::fromUtf8("📝 Notiz: Rückruf Müller morgen @ Praxis")}));
         ModalCatcher catcher;
         QTest::keyClick(find.field(), Qt::Key_Return);
         QTRY_COMPARE(catcher.seen, QStringList({"NoteEditor"}));
+    }
+
+    // Only the first mebibyte of a note is searched; the file is left as it is.
+    void onlyTheStartOfAHugeNoteIsSearched() {
+        DashboardApp& app = startApp();
+        const QString notePath =
+            QDir(QDir(fixture->folders.documentsDir).filePath(sanitize_folder_name("Praxis")))
+                .filePath("Notiz.txt");
+        QByteArray bytes = "Anfangswort\n";
+        bytes += QByteArray(1024 * 1024, 'x');
+        bytes += "\nSchlusswort\n";
+        QFile note(notePath);
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        QCOMPARE(note.write(bytes), bytes.size());
+        note.close();
+
+        QuickFind& find = openFind(app);
+        QTest::keyClicks(find.field(), "anfangswort");
+        QTRY_COMPARE(shownHits(find), QStringList({QString::fromUtf8("📝 Notiz: Anfangswort @ Praxis")}));
+        find.field()->setText(QStringLiteral("schlusswort"));
+        QCOMPARE(shownHits(find), QStringList());
+        QCOMPARE(fileBytes(notePath), bytes);
     }
 
     void altReturnShowsTheEntryInItsTab() {
@@ -190,6 +213,26 @@ private slots:
         QTest::keyClick(find.field(), Qt::Key_Escape);
         QVERIFY(!find.isVisible());
         QVERIFY(fixture->platform.openedUrls.isEmpty());
+    }
+
+    // Wherever the focus was before quick find opened, it is there again after it closed.
+    void closingGivesTheFocusBack_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("Return opens a hit") << int(Qt::Key_Return);
+    }
+    void closingGivesTheFocusBack() {
+        QFETCH(int, key);
+        DashboardApp& app = startApp();
+        LinkEntryView* view = app.linkPage("Start")->canvas;
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QuickFind& find = openFind(app);
+        QVERIFY(find.field()->hasFocus());
+        QTest::keyClicks(find.field(), "wiki");
+        QTest::keyClick(find.field(), Qt::Key(key));
+        QVERIFY(!find.isVisible());
+        QCOMPARE(QApplication::focusWidget(), view);
     }
 
     void badSearchTexts() {

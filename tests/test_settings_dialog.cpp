@@ -197,12 +197,34 @@ private slots:
                               "Headername für API-Key", "NOTAM API speichern", "Leeren"}));
         QCOMPARE(backup,
                  (QStringList{"Dashboard-Konfiguration",
-                              "Backups werden standardmäßig unter Dokumente\\backup\\dashboard gespeichert.",
+                              "Backups werden standardmäßig unter ~/Documents/backup/dashboard gespeichert.",
                               "Backup erstellen (.dash)", "Backup importieren (.dash)", "Programmversion",
                               "Aktuell: 2.1", "", "Version aktualisieren", "Werkseinstellungen",
                               "Alle Karteireiter und Dashboard-Einstellungen löschen und den "
                               "Auslieferungszustand wiederherstellen.",
                               "Auf Werkseinstellungen zurücksetzen"}));
+    }
+
+    // The backup hint names the folder the export really proposes; Windows keeps its own wording.
+    void backupHintNamesTheFolder_data() {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Windows")
+            << true << "Backups werden standardmäßig unter Dokumente\\backup\\dashboard gespeichert.";
+        QTest::newRow("elsewhere")
+            << false << "Backups werden standardmäßig unter ~/Documents/backup/dashboard gespeichert.";
+    }
+    void backupHintNamesTheFolder() {
+        QFETCH(bool, windows);
+        QFETCH(QString, hint);
+        AppFixture fixture;
+        fixture.platform.windows = windows;
+        DashboardApp& app = fixture.start();
+        QStringList backup;
+        QVERIFY(withSettings(
+            app, [&](Dialog* dialog) { backup = pageTexts(child<QWidget>(dialog, "backup_page")); }));
+        QVERIFY(backup.size() > 1);
+        QCOMPARE(backup.at(1), hint);
     }
 
     // ---- Page "Allgemein" ----

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "support/capture_stdout.h"
 #include "support/fake_platform.h"
@@ -9,10 +10,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
+#include <pwd.h>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -68,6 +71,8 @@ private slots:
 
     void dataFolderLocation_data();
     void dataFolderLocation();
+    void homeFromUserDatabase_data();
+    void homeFromUserDatabase();
     void baseDirCreatesLayout();
     void tabDocumentsDir();
     void uncreatableDataFolder_data();
@@ -170,6 +175,8 @@ void TestUserFolders::dataFolderLocation_data() {
                                    << "/home/anna/Orvantis/Dashboard";
     QTest::newRow("set but empty: home") << true << ""
                                          << "/home/anna/Orvantis/Dashboard";
+    QTest::newRow("no home either: none") << false << ""
+                                          << "";
 }
 
 void TestUserFolders::dataFolderLocation() {
@@ -177,15 +184,46 @@ void TestUserFolders::dataFolderLocation() {
     QFETCH(QString, localAppData);
     QFETCH(QString, expected);
     FakePlatform platform;
-    platform.home = "/home/anna";
+    platform.home = expected.isEmpty() ? "" : "/home/anna";
     if (hasLocalAppData)
         platform.env.insert("LOCALAPPDATA", localAppData);
     const UserFolders folders = UserFolders::forPlatform(platform);
     QCOMPARE(folders.userDataDir, expected);
+    if (expected.isEmpty()) {
+        for (const QString& path : {folders.configFile, folders.documentsDir, folders.cacheDir})
+            QVERIFY2(path.isEmpty(), qPrintable(path));
+        return;
+    }
     QCOMPARE(folders.configFile, expected + "/dashboard_config.json");
     QCOMPARE(folders.documentsDir, expected + "/Dokumente");
     QCOMPARE(folders.cacheDir, expected + "/Cache");
     QCOMPARE(folders.backupDir, expected + "/Backup");
+}
+
+void TestUserFolders::homeFromUserDatabase_data() {
+    QTest::addColumn<bool>("set");
+    QTest::newRow("HOME unset") << false;
+    QTest::newRow("HOME empty") << true;
+}
+
+// Without HOME the user database names the home folder, never the root of the file system.
+void TestUserFolders::homeFromUserDatabase() {
+    QFETCH(bool, set);
+    const struct passwd* user = getpwuid(geteuid());
+    if (!user || !user->pw_dir || !*user->pw_dir)
+        QSKIP("this user has no home folder in the user database");
+    const QByteArray saved = qgetenv("HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", saved); });
+    if (set)
+        qputenv("HOME", "");
+    else
+        qunsetenv("HOME");
+    const QString home = systemPlatform().homeFolder();
+    QCOMPARE(home, QDir::cleanPath(QFile::decodeName(user->pw_dir)));
+    QCOMPARE(UserFolders::forPlatform(systemPlatform()).userDataDir, home + "/Orvantis/Dashboard");
+
+    qputenv("HOME", "/home/anna/");
+    QCOMPARE(systemPlatform().homeFolder(), QString("/home/anna"));
 }
 
 void TestUserFolders::baseDirCreatesLayout() {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -267,10 +268,13 @@ private slots:
         const QString folder = m_profiles.filePath("stubborn");
         const QString profile = m_material.writeP2pProfile(folder, QStringLiteral("stur.ovpn"));
         const QString program = QDir(folder).filePath(QStringLiteral("stur-openvpn"));
+        // Its child under a name of its own: other programs on the machine may sleep too.
+        const QString child = QDir(folder).filePath(QStringLiteral("stur-kind"));
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), child));
         openvpn_peer::writeText(
             program,
-            "#!/bin/sh\ntrap '' TERM\necho \"$(date) Initialization Sequence Completed\"\n"
-            "sleep 600 &\nwhile :; do sleep 1; done\n",
+            "#!/bin/sh\ntrap '' TERM\necho \"$(date) Initialization Sequence Completed\"\n\"" +
+                child.toUtf8() + "\" 600 &\nwhile :; do sleep 1; done\n",
             true);
         AppFixture fixture;
         fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + program.toUtf8() +
@@ -282,6 +286,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(up, 10000);
         QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Stur"));
         QVERIFY(openvpn_peer::processesMentioning(program.toUtf8()).size() >= 2);
+        QTRY_COMPARE(openvpn_peer::processesMentioning(child.toUtf8()).size(), 1);
 
         QElapsedTimer elapsed;
         elapsed.start();
@@ -294,7 +299,7 @@ private slots:
         QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("VPN: getrennt"));
         // The child processes of the script (sleep) went with it.
         QTRY_VERIFY_WITH_TIMEOUT(openvpn_peer::processesMentioning(program.toUtf8()).isEmpty(), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(openvpn_peer::processesMentioning("sleep 600").isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(openvpn_peer::processesMentioning(child.toUtf8()).isEmpty(), 3000);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "support/capture_stdout.h"
 #include "support/dialog_driver.h"
 #include "support/files.h"
+#include "support/openvpn_peer.h"
 #include "ui/credentials_dialog.h"
 
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -37,14 +39,20 @@ QByteArray profilesConfig(const QList<QPair<QString, QString>>& profiles, const 
     return text;
 }
 
+// The VPN window shown after a click on the footer (a closed one may wait for its deletion).
 VPNWindow* openWindow(DashboardApp& app) {
-    const auto before = app.root->findChildren<VPNWindow*>();
     QTest::mouseClick(app.footer().vpn_footer_label(), Qt::LeftButton);
     for (VPNWindow* window : app.root->findChildren<VPNWindow*>()) {
-        if (!before.contains(window))
+        if (window->isVisible())
             return window;
     }
     return nullptr;
+}
+
+int shownVpnWindows(DashboardApp& app) {
+    const auto windows = app.root->findChildren<VPNWindow*>();
+    return static_cast<int>(std::count_if(windows.begin(), windows.end(),
+                                          [](const VPNWindow* window) { return window->isVisible(); }));
 }
 
 void click(QWidget* window, const char* name) {
@@ -67,6 +75,15 @@ class VpnWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
     QString p(const QString& relative) const { return m_dir->filePath(relative); }
+
+    // A stand-in for the OpenVPN program: a shell script with this body.
+    QString standInOpenVpn(const QByteArray& body) const {
+        const QString script = p("fake-openvpn");
+        writeFile(script, "#!/bin/sh\n" + body);
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+        return script;
+    }
 
     // A Windows set-up: OpenVPN GUI installed, one profile in its folder and one elsewhere.
     void windowsSetUp(AppFixture& fixture) {
@@ -271,10 +288,6 @@ private slots:
         QCOMPARE(window->size(), QSize(920, 590));
         QCOMPARE(window->minimumSize(), QSize(760, 480));
         QVERIFY(!window->isModal());
-        // Another click opens another window.
-        QPointer<VPNWindow> second = openWindow(app);
-        QVERIFY(second && second != window);
-        second->close();
 
         window->profile_tree()->clearSelection();
         window->profile_tree()->setCurrentItem(nullptr);
@@ -344,6 +357,36 @@ private slots:
         click(window, "vpn_rescan_gui");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "1 neues Profil / neue Profile übernommen."));
         QCOMPARE(window->profile_tree()->topLevelItemCount(), 2);
+    }
+
+    // Boxes and file dialogs over the main window must not push the VPN window behind it, and a
+    // footer click while it is open brings that window to the front instead of opening another.
+    void oneWindowKeptAboveTheMainWindow() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->windowHandle());
+        QCOMPARE(window->windowHandle()->transientParent(), app.root->windowHandle());
+        // X11 gives the transient hint to dialog-type windows only; it keeps its window buttons.
+        QCOMPARE(window->windowHandle()->type(), Qt::Dialog);
+        QVERIFY(window->windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+
+        app.root->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), app.root);
+        QCOMPARE(openWindow(app), window.data());
+        QCOMPARE(shownVpnWindows(app), 1);
+        QTRY_COMPARE(QApplication::activeWindow(), window.data());
+        window->showMinimized();
+        QCOMPARE(openWindow(app), window.data());
+        QVERIFY(!window->isMinimized());
+
+        // Once closed, the next click opens a new one.
+        window->close_window();
+        QPointer<VPNWindow> next = openWindow(app);
+        QVERIFY(next && next != window);
+        QCOMPARE(shownVpnWindows(app), 1);
     }
 
     void layoutAndWhoseBoxes() {
@@ -425,18 +468,16 @@ private slots:
     void directConnectionOutcomes() {
         AppFixture fixture;
         fixture.processes.standIns.insert("sudo", "/usr/bin/env");
-        const QString script = p("fake-openvpn");
-        writeFile(script,
-                  "#!/bin/sh\ncase \"$(basename \"$2\")\" in\n"
-                  "twice) echo 'Initialization Sequence Completed'; echo 'restart'; "
-                  "echo 'Initialization Sequence Completed'; sleep 30;;\n"
-                  "signal) for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"Zeile $i   \"; done; kill -9 $$;;\n"
-                  "fail) echo 'Initialization Sequence Completed'; exit 1;;\n"
-                  "clean) echo 'Initialization Sequence Completed'; sleep 0.2; exit 0;;\n"
-                  "esac\n");
-        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner);
-        for (const char* name : {"twice", "signal", "fail", "clean"})
+        const QString script = standInOpenVpn(
+            "case \"$(basename \"$2\")\" in\n"
+            "twice) echo 'Initialization Sequence Completed'; echo 'restart'; "
+            "echo 'Initialization Sequence Completed'; sleep 30;;\n"
+            "signal) for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo \"Zeile $i   \"; done; kill -9 $$;;\n"
+            "partial) echo 'erste'; printf 'ohne Umbruch  '; exit 3;;\n"
+            "fail) echo 'Initialization Sequence Completed'; exit 1;;\n"
+            "clean) echo 'Initialization Sequence Completed'; sleep 0.2; exit 0;;\n"
+            "esac\n");
+        for (const char* name : {"twice", "signal", "partial", "fail", "clean"})
             writeFile(p(name), "client\nauth-user-pass\n");
         fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() +
                             "\", \"dashboard_name_v21_migrated\": true}}");
@@ -471,11 +512,22 @@ private slots:
         QVERIFY(vpn.authFilePath().isEmpty());
         QVERIFY(!vpn.directConnectionHeld());
 
-        // Up, then ended with an error: silently no longer active.
+        // The last output, without a line break, counts as a line too.
+        vpn.start_vpn({"Teil", p("partial"), {}}, succeeded, failed, QString("u"), QString("p"));
+        QTRY_COMPARE(failures.size(), 2);
+        QCOMPARE(failures[1],
+                 QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: 3\n\nLetzte "
+                                "OpenVPN-Meldungen:\nerste\nohne Umbruch"));
+
+        // Up, then ended with an error: silently no longer active, and the credentials file is gone.
         vpn.start_vpn({"Fehler", p("fail"), {}}, succeeded, failed, QString("u"), QString("p"));
+        const QString failedAuthFile = vpn.authFilePath();
+        QVERIFY(QFile::exists(failedAuthFile));
         QTRY_VERIFY(!vpn.directConnectionHeld());
-        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.size(), 2);
         QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
+        QVERIFY(!QFile::exists(failedAuthFile));
+        QVERIFY(vpn.authFilePath().isEmpty());
 
         // Up, then ended cleanly: recorded until the stop; the credentials file goes at once.
         vpn.start_vpn({"Sauber", p("clean"), {}}, succeeded, failed, QString("u"), QString("p"));
@@ -487,7 +539,113 @@ private slots:
         vpn.stop_vpn([&] { stopped = true; });
         QTRY_VERIFY(stopped);
         QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
-        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.size(), 2);
+    }
+
+    // A direct connection that never comes up (OpenVPN retries for ever) is ended by "Trennen",
+    // its row selected or, as the only connection there is, not.
+    void disconnectEndsADirectConnectionStillConnecting_data() {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("row selected") << true;
+        QTest::newRow("nothing selected") << false;
+    }
+    void disconnectEndsADirectConnectionStillConnecting() {
+        QFETCH(bool, selected);
+        AppFixture fixture;
+        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        const QString script = standInOpenVpn(
+            "echo 'UDPv4 link remote: [AF_INET]127.0.0.1:1194'\nwhile :; do sleep 0.05; done\n");
+        writeFile(p("haengt.ovpn"), "client\nauth-user-pass\n");
+        fixture.writeConfig(
+            profilesConfig({{"Hängt", p("haengt.ovpn")}}, "\"openvpn_path\": \"" + script.toUtf8() + "\""));
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        QPointer<VPNWindow> window = openWindow(app);
+        QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
+        selectRow(window, 0);
+        fixture.prompts.answers << QStringList{"anna", "geheim"};
+        click(window, "vpn_connect");
+        QVERIFY(vpn.directConnectionHeld());
+        const QString authFile = vpn.authFilePath();
+        QVERIFY(QFile::exists(authFile));
+        QTRY_VERIFY(!openvpn_peer::processesMentioning(script.toUtf8()).isEmpty());
+
+        if (!selected)
+            window->profile_tree()->clearSelection();
+        click(window, "vpn_disconnect");
+        QCOMPARE(window->status().get(), QStringLiteral("⏳ Verbindung wird getrennt ..."));
+        QTRY_VERIFY(!vpn.directConnectionHeld());
+        QVERIFY(!QFile::exists(authFile));
+        QVERIFY(vpn.authFilePath().isEmpty());
+        QTRY_VERIFY(openvpn_peer::processesMentioning(script.toUtf8()).isEmpty());
+        QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("VPN: getrennt"));
+        QVERIFY(!vpn.activeProfile());
+        // It never came up: its end is reported as any such end (terminated: signal 15).
+        QVERIFY(fixture.prompts.sawMessage("VPN-Fehler",
+                                           "OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: "
+                                           "-15\n\nLetzte OpenVPN-Meldungen:\nUDPv4 link remote: "
+                                           "[AF_INET]127.0.0.1:1194"));
+        QVERIFY(!fixture.prompts.sawMessage("VPN", "Die ausgewählte VPN-Verbindung ist nicht aktiv."));
+        QTRY_VERIFY(window->autoClosePending());
+    }
+
+    // At most one direct connection, whether the first is still starting or up; and the status
+    // detection, which finds no OpenVPN GUI tunnels here, leaves the running one recorded.
+    void oneDirectConnectionThatTheDetectionLeavesAlone() {
+        AppFixture fixture;
+        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        const QString script = standInOpenVpn("while [ ! -e \"" + p("up").toUtf8() +
+                                              "\" ]; do sleep 0.05; done\n"
+                                              "echo 'Initialization Sequence Completed'\n"
+                                              "while :; do sleep 0.05; done\n");
+        writeFile(p("erst.ovpn"), "client\n");
+        writeFile(p("zweit.ovpn"), "client\n");
+        fixture.writeConfig(profilesConfig({{"Erst", p("erst.ovpn")}, {"Zweit", p("zweit.ovpn")}},
+                                           "\"openvpn_path\": \"" + script.toUtf8() + "\""));
+        DashboardApp& app = fixture.start();
+        VpnController& vpn = app.vpn();
+        QStringList failures;
+        auto failed = [&](const QString& t) { failures << t; };
+        bool up = false;
+        vpn.start_vpn(
+            *vpn.profileAt(0), [&](const VpnProfile&) { up = true; }, failed);
+        QVERIFY(vpn.directConnectionHeld());
+        vpn.start_vpn(*vpn.profileAt(1), {}, failed);
+        writeFile(p("up"), "x");
+        QTRY_VERIFY(up);
+        vpn.start_vpn(*vpn.profileAt(1), {}, failed);
+        QCOMPARE(failures, QStringList(2, QStringLiteral("Es ist bereits eine VPN-Verbindung aktiv.")));
+        QCOMPARE(fixture.processes.started.size(), 1);
+
+        // Opening the window runs the detection.
+        QPointer<VPNWindow> window = openWindow(app);
+        QCOMPARE(window->status().get(), QStringLiteral("VPN-Status wird geprüft ..."));
+        QTRY_COMPARE(window->status().get(), QStringLiteral("✅ Aktiv: Erst"));
+        QCOMPARE(rowState(window, 0), QStringLiteral("AKTIV"));
+        QVERIFY(vpn.directConnectionHeld());
+        QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Erst"));
+        bool stopped = false;
+        vpn.stop_vpn([&] { stopped = true; });
+        QTRY_VERIFY(stopped);
+        QTRY_VERIFY(openvpn_peer::processesMentioning(script.toUtf8()).isEmpty());
+    }
+
+    // A redraw keeps the row the user selected, over the active row it would select otherwise.
+    void redrawKeepsTheSelectedRow() {
+        AppFixture fixture;
+        fixture.writeConfig(profilesConfig({{"Erst", p("erst.ovpn")}, {"Zweit", p("zweit.ovpn")}}));
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
+        app.vpn().set_dashboard_vpn_status(*app.vpn().profileAt(1), true);
+        selectRow(window, 0);
+        window->render();
+        QCOMPARE(rowState(window, 1), QStringLiteral("AKTIV"));
+        QCOMPARE(window->get_selected_index(), std::optional<int>(0));
+        QCOMPARE(window->profile_tree()->currentItem(), window->profile_tree()->topLevelItem(0));
+        window->profile_tree()->clearSelection();
+        window->render();
+        QCOMPARE(window->get_selected_index(), std::optional<int>(1));
     }
 
     // A rename shows in the state at once: neither a later success line of a running direct
@@ -495,14 +653,11 @@ private slots:
     void renameDuringAConnectionKeepsTheNewName() {
         AppFixture fixture;
         fixture.processes.standIns.insert("sudo", "/usr/bin/env");
-        const QString script = p("fake-openvpn");
-        writeFile(script, "#!/bin/sh\necho 'Initialization Sequence Completed'\n"
-                          "while [ ! -e \"" +
-                              p("restart").toUtf8() +
-                              "\" ]; do sleep 0.05; done\n"
-                              "echo 'Initialization Sequence Completed'\nsleep 30\n");
-        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner);
+        const QString script = standInOpenVpn("echo 'Initialization Sequence Completed'\n"
+                                              "while [ ! -e \"" +
+                                              p("restart").toUtf8() +
+                                              "\" ]; do sleep 0.05; done\n"
+                                              "echo 'Initialization Sequence Completed'\nsleep 30\n");
         writeFile(p("direct.ovpn"), "client\n");
         fixture.writeConfig(
             profilesConfig({{"Alt", p("direct.ovpn")}}, "\"openvpn_path\": \"" + script.toUtf8() + "\""));
@@ -542,11 +697,8 @@ private slots:
     void relativeProfilePathReachesOpenVpn() {
         AppFixture fixture;
         fixture.processes.standIns.insert("sudo", "/usr/bin/env");
-        const QString script = p("fake-openvpn");
-        writeFile(script, "#!/bin/sh\n[ -f \"$2\" ] || { echo \"fehlt: $2\"; exit 1; }\n"
-                          "echo 'Initialization Sequence Completed'\nsleep 30\n");
-        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                     QFileDevice::ExeOwner);
+        const QString script = standInOpenVpn("[ -f \"$2\" ] || { echo \"fehlt: $2\"; exit 1; }\n"
+                                              "echo 'Initialization Sequence Completed'\nsleep 30\n");
         writeFile(p("vpn/office.ovpn"), "client\n");
         fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() +
                             "\", \"dashboard_name_v21_migrated\": true}}");
@@ -657,6 +809,30 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&cancelled));
         QTest::keyClick(&cancelled, Qt::Key_Escape);
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
+    }
+
+    // A profile name that looks like markup shows as typed wherever it appears.
+    void profileNamesShownAsPlainText() {
+        AppFixture fixture;
+        DashboardApp& app = fixture.start();
+        QPointer<VPNWindow> window = openWindow(app);
+        QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
+        const QString name = QStringLiteral("<b>Fett</b><font color=red size=6>");
+        app.vpn().set_dashboard_vpn_status(VpnProfile{name, p("a.ovpn"), {}}, true);
+        window->update_status();
+        auto* status = window->findChild<QLabel*>("vpn_status_line");
+        QCOMPARE(status->text(), QStringLiteral("✅ Aktiv: ") + name);
+        QCOMPARE(status->textFormat(), Qt::PlainText);
+        QLabel* footer = app.footer().vpn_footer_label();
+        QCOMPARE(footer->text(), QStringLiteral("● VPN: ") + name);
+        QCOMPARE(footer->textFormat(), Qt::PlainText);
+
+        ScriptedPrompts prompts;
+        CredentialsDialog dialog(window, "VPN-Anmeldung", QStringLiteral("Anmeldedaten für ") + name,
+                                 prompts);
+        auto* heading = dialog.findChild<QLabel*>("credentials_heading");
+        QCOMPARE(heading->text(), QStringLiteral("Anmeldedaten für ") + name);
+        QCOMPARE(heading->textFormat(), Qt::PlainText);
     }
 
     void autoCloseWaitsWhileAProfileConnects() {

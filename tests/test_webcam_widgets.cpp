@@ -75,8 +75,8 @@ private slots:
     void dialogFieldsAsTyped();
     void dialogCancelled_data();
     void dialogCancelled();
-    void dialogKeysDoNothing_data();
-    void dialogKeysDoNothing();
+    void dialogReturnDoesNothing_data();
+    void dialogReturnDoesNothing();
 
     void pageToolbar();
     void pageEmptyList();
@@ -181,41 +181,49 @@ void TestWebcamWidgets::dialogFieldsAsTyped() {
 }
 
 void TestWebcamWidgets::dialogCancelled_data() {
-    QTest::addColumn<bool>("closeBox");
-    QTest::newRow("Abbrechen") << false;
-    QTest::newRow("close box") << true;
+    // "button", "close", or the object name of the widget that gets Escape
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Abbrechen") << "button";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Escape in the address field") << "url_edit";
+    QTest::newRow("Escape on Abbrechen") << "cancel_button";
 }
 
 void TestWebcamWidgets::dialogCancelled() {
-    QFETCH(bool, closeBox);
+    QFETCH(QString, how);
     WebcamDialog dialog(m_main.get(), m_prompts);
     bool closedByAction = false;
     whenShown<WebcamDialog>([&](WebcamDialog* shown) {
         QTest::keyClicks(child<QLineEdit>(shown, "name_edit"), "Hafen");
         QTest::keyClicks(child<QLineEdit>(shown, "url_edit"), "hafen.example");
-        if (closeBox)
+        if (how == "close") {
             shown->close();
-        else
+        } else if (how == "button") {
             child<QPushButton>(shown, "cancel_button")->click();
+        } else {
+            auto* widget = shown->findChild<QWidget*>(how);
+            widget->setFocus();
+            QTest::keyClick(widget, Qt::Key_Escape);
+        }
         closedByAction = !shown->isVisible();
+        if (!closedByAction)
+            child<QPushButton>(shown, "cancel_button")->click();
     });
     QVERIFY(!dialog.run());
     QVERIFY(closedByAction);
     QVERIFY(m_prompts.asked.isEmpty());
 }
 
-void TestWebcamWidgets::dialogKeysDoNothing_data() {
+void TestWebcamWidgets::dialogReturnDoesNothing_data() {
     QTest::addColumn<QString>("target"); // object name of the widget that has the focus
     QTest::addColumn<int>("key");
     QTest::newRow("Return in the name field") << "name_edit" << int(Qt::Key_Return);
     QTest::newRow("Enter in the address field") << "url_edit" << int(Qt::Key_Enter);
-    QTest::newRow("Escape in the address field") << "url_edit" << int(Qt::Key_Escape);
     QTest::newRow(QString::fromUtf8("Return on Hinzufügen").toUtf8().constData())
         << "add_button" << int(Qt::Key_Return);
-    QTest::newRow("Escape on Abbrechen") << "cancel_button" << int(Qt::Key_Escape);
 }
 
-void TestWebcamWidgets::dialogKeysDoNothing() {
+void TestWebcamWidgets::dialogReturnDoesNothing() {
     QFETCH(QString, target);
     QFETCH(int, key);
     WebcamDialog dialog(m_main.get(), m_prompts);

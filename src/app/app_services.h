@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/openvpn_search.h"
 #include "core/service_addresses.h"
 #include "core/user_folders.h"
 
@@ -25,4 +26,6 @@ struct AppServices {
     QString legacyDocumentsDir;
     // Website icons are fetched from the sites themselves; tests switch this off unless they serve them.
     bool fetchFavicons = true;
+    // Searched for OpenVPN after PATH outside Windows; tests leave out the machine's own.
+    QStringList systemProgramFolders = SYSTEM_PROGRAM_FOLDERS;
 };

@@ -11,6 +11,8 @@
 #include "core/credential_store.h"
 #include "core/home_folders.h"
 #include "core/platform/platform.h"
+#include "core/temporary_hold.h"
+#include "core/temporary_names.h"
 #include "ui/prompts.h"
 
 #include <QDir>
@@ -100,12 +102,13 @@ void BackupManager::import_config() {
     // Documents are unpacked beside the documents folder first and moved into place only when the
     // whole backup has been read and its configuration accepted: nothing is half-restored.
     QDir().mkpath(folders.userDataDir);
-    QTemporaryDir staging(QDir(folders.userDataDir).filePath(QStringLiteral(".import-XXXXXX")));
+    QTemporaryDir staging(QDir(folders.userDataDir).filePath(temporary_names::IMPORT_STAGING_TEMPLATE));
     if (!staging.isValid()) {
         fail(QStringLiteral("Zwischenordner in %1 kann nicht angelegt werden: %2")
                  .arg(shown(folders.userDataDir), staging.errorString()));
         return;
     }
+    const TemporaryHold stagingHeld(staging.path());
     ImportSource source = withProgress<ImportSource>(
         QStringLiteral("Backup wird importiert ..."), [&](const ArchiveProgress& progress) {
             return readImportFile(path, staging.path(), windows, progress);

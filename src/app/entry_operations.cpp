@@ -129,6 +129,11 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
     const QString folder = get_tab_documents_dir(folders(), tab_name, &folderError);
     const QString notePath = noteFilePath(
         folder.isEmpty() ? QDir(folders().documentsDir).filePath(sanitize_folder_name(tab_name)) : folder);
+    // A note that large would hold up the window for seconds and take gigabytes to show.
+    if (const QFileInfo info(notePath); info.isFile() && info.size() > NOTE_EDITOR_MAX_BYTES) {
+        prompts().warning(root, NOTE_TOO_LARGE_TITLE, noteTooLargeText(notePath, info.size()));
+        return;
+    }
     const NoteText note = readNoteFile(notePath);
     if (!note.error.isEmpty())
         consoleLine(NOTE_LOAD_LOG_PREFIX + QLatin1Char(' ') + note.error);

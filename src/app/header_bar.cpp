@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/header_bar.h"
+#include "core/shown_text.h"
 
 #include "app/clickable_label.h"
 #include "app/live_info.h"
@@ -94,7 +95,7 @@ void HeaderBar::create_header(bool notamShown) {
 
     // A name may hold emoji, which the colour font draws wider: the label makes room for them.
     m_titleLabel = headerLabel<ClickableLabel>(titleArea, "title_label", uiFont(19, true), "white");
-    m_titleLabel->setText(get_dashboard_title(m_config));
+    m_titleLabel->setText(textAsShown(get_dashboard_title(m_config)));
     titleColumn->addWidget(m_titleLabel, 0, Qt::AlignLeft);
 
     m_infoRow = new QFrame(titleArea);
@@ -194,7 +195,7 @@ void HeaderBar::create_header(bool notamShown) {
 void HeaderBar::update_dashboard_name_display() {
     m_root->setWindowTitle(QStringLiteral("Dashboard"));
     if (m_titleLabel)
-        m_titleLabel->setText(get_dashboard_title(m_config));
+        m_titleLabel->setText(textAsShown(get_dashboard_title(m_config)));
 }
 
 void HeaderBar::apply_header_color() {

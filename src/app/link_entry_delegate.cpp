@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/link_entry_delegate.h"
+#include "core/shown_text.h"
 
 #include "app/link_entry_model.h"
 #include "ui/emoji_text.h"
@@ -141,7 +142,7 @@ void LinkEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (m_look.isTile())
         paintTile(*painter, local, row.icon, state);
     else
-        paintRow(*painter, option, row.icon, row.name, row.path, state);
+        paintRow(*painter, option, row.icon, row.name, textAsShown(row.path), state);
     // The keyboard's mark sits inside the place of the drag ring, which wins.
     if (state.focusMark && state.dragRing <= 0)
         paintRing(*painter, local, 2, QColor("#2563EB"));

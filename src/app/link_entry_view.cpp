@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/link_entry_view.h"
+#include "core/shown_text.h"
 
 #include "app/link_entry_model.h"
 
@@ -425,13 +426,21 @@ void LinkEntryView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void LinkEntryView::contextMenuEvent(QContextMenuEvent* event) {
-    const int row = rowAt(event->pos());
+    // The menu key and Shift+F10 act on the keyboard's entry, wherever the mouse happens to be.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const int row = keyboard ? focusRow() : rowAt(event->pos());
     if (row < 0) {
         event->ignore();
         return;
     }
     event->accept();
-    emit entryContextMenu(row, event->globalPos());
+    if (!keyboard) {
+        emit entryContextMenu(row, event->globalPos());
+        return;
+    }
+    scrollTo(m_model->index(row, 0));
+    const QRect place = entryRect(row);
+    emit entryContextMenu(row, viewport()->mapToGlobal(QPoint(place.left() + 8, place.bottom())));
 }
 
 bool LinkEntryView::viewportEvent(QEvent* event) {
@@ -444,7 +453,8 @@ bool LinkEntryView::viewportEvent(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos());
         if (row >= 0 && !isTileMode())
-            QToolTip::showText(help->globalPos(), m_model->row(row).path, viewport(), entryRect(row));
+            QToolTip::showText(help->globalPos(), textAsShown(m_model->row(row).path), viewport(),
+                               entryRect(row));
         else
             QToolTip::hideText();
         return true;

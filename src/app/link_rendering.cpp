@@ -11,6 +11,7 @@
 #include "core/entry_rules.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
+#include "core/shown_text.h"
 #include "core/tab_rules.h"
 #include "ui/theme.h"
 
@@ -229,7 +230,7 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
             return false;
         }
         QString awaitedAddress;
-        rows.push_back({displayName(entry), safe_string(entry.value("path", Json())),
+        rows.push_back({textAsShown(displayName(entry)), safe_string(entry.value("path", Json())),
                         get_dashboard_entry_icon(entry, look.iconSize, tab_name, &awaitedAddress),
                         is_fixed_note_entry(entry)});
         if (!awaitedAddress.isEmpty())

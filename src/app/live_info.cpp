@@ -15,6 +15,7 @@
 #include "core/kp_rules.h"
 #include "core/location_rules.h"
 #include "core/notam_rules.h"
+#include "core/off_ui_thread.h"
 #include "core/platform/platform.h"
 #include "core/service_addresses.h"
 #include "core/weather_rules.h"
@@ -79,11 +80,12 @@ void LiveInfo::load_live_data() {
     });
 }
 
-void LiveInfo::fetch(const HttpRequest& request, std::function<void(const HttpResult&)> use) {
+template <typename Parse, typename Use>
+void LiveInfo::fetch(const HttpRequest& request, Parse parse, Use use) {
     const quint64 run = m_run;
-    m_app.services().http.get(request, this, [this, run, use = std::move(use)](const HttpResult& result) {
+    getParsed(m_app.services().http, request, this, std::move(parse), [this, run, use](auto parsed) {
         if (run == m_run)
-            use(result);
+            use(std::move(parsed));
     });
 }
 
@@ -96,20 +98,22 @@ void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) 
     const AppServices& services = m_app.services();
     HttpRequest ipapi = httpRequest(services.addresses.url(Service::Ipapi, QStringLiteral("/json/")), 8000);
     ipapi.readErrorBodies = true; // a rate-limit answer is read like any other
-    fetch(ipapi, [this, done](const HttpResult& first) {
-        if (answered(first)) {
-            if (std::optional<Json> record = locationFromIpapi(first.body)) {
-                done(record);
-                return;
-            }
+    const auto fromIpapi = [](const HttpResult& first) {
+        return answered(first) ? locationFromIpapi(first.body) : std::nullopt;
+    };
+    fetch(ipapi, fromIpapi, [this, done](std::optional<Json> record) {
+        if (record) {
+            done(std::move(record));
+            return;
         }
         const AppServices& services = m_app.services();
         HttpRequest ipApi =
             httpRequest(services.addresses.url(Service::IpApi, QStringLiteral("/json/")), 8000);
         ipApi.readErrorBodies = true;
-        fetch(ipApi, [done](const HttpResult& second) {
-            done(answered(second) ? locationFromIpApi(second.body) : std::nullopt);
-        });
+        const auto fromIpApi = [](const HttpResult& second) {
+            return answered(second) ? locationFromIpApi(second.body) : std::nullopt;
+        };
+        fetch(ipApi, fromIpApi, done);
     });
 }
 
@@ -134,8 +138,10 @@ void LiveInfo::load_weather(Step next) {
                                 m_currentLat.value_or(0), m_currentLon.value_or(0)),
                     10000);
     forecast.readErrorBodies = true; // the status is not looked at, only the body
-    fetch(forecast, [this, next](const HttpResult& result) {
-        const std::optional<QString> text = answered(result) ? weatherText(result.body) : std::nullopt;
+    const auto readWeather = [](const HttpResult& result) {
+        return answered(result) ? weatherText(result.body) : std::nullopt;
+    };
+    fetch(forecast, readWeather, [this, next](const std::optional<QString>& text) {
         m_weatherVar.set(text.value_or(WEATHER_UNAVAILABLE_TEXT));
         next();
     });
@@ -145,12 +151,10 @@ void LiveInfo::load_kp_index(Step next) {
     const AppServices& services = m_app.services();
     HttpRequest request = httpRequest(
         services.addresses.url(Service::SwpcData, QStringLiteral("/json/planetary_k_index_1m.json")), 12000);
-    fetch(request, [this, next](const HttpResult& result) {
-        KpOutcome outcome;
-        if (result.ok())
-            outcome = readKpAnswer(result.body);
-        else
-            outcome.failure = result.error;
+    const auto readKp = [](const HttpResult& result) {
+        return result.ok() ? readKpAnswer(result.body) : KpOutcome{std::nullopt, result.error};
+    };
+    fetch(request, readKp, [this, next](const KpOutcome& outcome) {
         if (outcome.reading) {
             m_lastKpValue = outcome.reading->raw_value;
             m_kpVar.set(outcome.reading->display_text);
@@ -221,9 +225,10 @@ void LiveInfo::load_notam_status(Step next) {
     }
     const double lat = *m_currentLat;
     const double lon = *m_currentLon;
-    fetch(request, [this, next, lat, lon](const HttpResult& result) {
-        const NotamStatus status =
-            result.ok() ? notamStatusFromAnswer(result.body, lat, lon) : notamQueryFailure(result.error);
+    const auto readNotams = [lat, lon](const HttpResult& result) {
+        return result.ok() ? notamStatusFromAnswer(result.body, lat, lon) : notamQueryFailure(result.error);
+    };
+    fetch(request, readNotams, [this, next](const NotamStatus& status) {
         if (!status.failure.isEmpty())
             consoleLine(QStringLiteral("NOTAM-Abfrage Fehler"), status.failure);
         set_notam_status(status.state, status.text);

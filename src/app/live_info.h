@@ -11,7 +11,6 @@
 class DashboardApp;
 class HeaderBar;
 struct HttpRequest;
-struct HttpResult;
 
 // The live information of the header: the current place, its weather, the Kp index and the NOTAM
 // count, loaded in one run at start, every ten minutes and on demand. Owns the texts the header
@@ -65,8 +64,9 @@ private:
     void load_weather(Step next);
     void load_kp_index(Step next);
     void load_notam_status(Step next);
-    // A request of the current run; its answer is dropped when a newer run has started meanwhile.
-    void fetch(const HttpRequest& request, std::function<void(const HttpResult&)> use);
+    // A request of the current run: parse reads its answer off the UI thread, use takes what parse
+    // returned, unless a newer run has started meanwhile.
+    template <typename Parse, typename Use> void fetch(const HttpRequest& request, Parse parse, Use use);
     void openInBrowser(const QUrl& url);
     void colourKpLabel(const QString& color);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/quick_find.h"
+#include "core/shown_text.h"
 
 #include "app/dashboard_app.h"
 #include "core/constants.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 QuickFind::QuickFind(DashboardApp& app, QWidget* area)
     : QFrame(area->parentWidget()), m_app(app), m_area(area) {
@@ -74,7 +77,7 @@ void QuickFind::open() {
     rebuildIndex();
     int tabColumn = 0;
     for (const QString& tab : std::as_const(m_app.tab_order))
-        tabColumn = std::max(tabColumn, m_list->fontMetrics().horizontalAdvance(tab));
+        tabColumn = std::max(tabColumn, m_list->fontMetrics().horizontalAdvance(textAsShown(tab)));
     m_list->header()->resizeSection(1, std::min(tabColumn + 16, 240));
     placeOverArea();
     show();
@@ -85,16 +88,19 @@ void QuickFind::open() {
 }
 
 void QuickFind::close() {
-    hide();
-    if (!m_field)
-        return;
-    if (m_field->hasFocus()) {
+    // Given back before hiding: hiding the field would hand its focus on to the next widget in the
+    // chain (the settings button) as if Tab had been pressed.
+    if (m_field && m_field->hasFocus()) {
         if (m_focusBefore && m_focusBefore->isVisible())
             m_focusBefore->setFocus(Qt::OtherFocusReason);
         else
             m_app.root->setFocus(Qt::OtherFocusReason);
     }
+    hide();
+    if (!m_field)
+        return;
     // Nothing of the configuration is kept while the field is closed.
+    ++m_indexGeneration;
     m_index.clear();
     m_typed = {};
     m_hits.clear();
@@ -122,6 +128,7 @@ void QuickFind::placeOverArea() {
 void QuickFind::rebuildIndex() {
     m_index.clear();
     m_typed = {};
+    ++m_indexGeneration;
     const bool windows = m_app.platform().isWindows();
     const Json& tabs = m_app.config_data["tabs"];
     for (const QString& tab : std::as_const(m_app.tab_order)) {
@@ -130,16 +137,52 @@ void QuickFind::rebuildIndex() {
             continue;
         }
         const auto it = tabs.find(tab.toStdString());
-        if (it == tabs.end())
-            continue;
-        addTabToIndex(m_index, tab, *it, windows);
-        // The note the editor opens, read where it lies; no folder is made for a search.
-        const QString notePath =
-            noteFilePath(QDir(m_app.folders().documentsDir).filePath(sanitize_folder_name(tab)));
-        if (QFileInfo(notePath).isFile())
-            addNoteToIndex(m_index, tab, notePath, readNoteFile(notePath).text);
+        if (it != tabs.end())
+            addTabToIndex(m_index, tab, *it, windows);
     }
     m_indexedAtSave = m_app.saveCount();
+    readNotes();
+}
+
+void QuickFind::readNotes() {
+    // The note the editor opens, read where it lies; no folder is made for a search.
+    QList<std::pair<QString, QString>> notes; // tab, note file
+    const Json& tabs = m_app.config_data["tabs"];
+    for (const QString& tab : std::as_const(m_app.tab_order)) {
+        if (tab != WEBCAM_TAB_KEY && tabs.contains(tab.toStdString()))
+            notes.push_back(
+                {tab, noteFilePath(QDir(m_app.folders().documentsDir).filePath(sanitize_folder_name(tab)))});
+    }
+    if (notes.isEmpty())
+        return;
+    auto* watcher = new QFutureWatcher<QList<SearchItem>>(this);
+    connect(watcher, &QFutureWatcher<QList<SearchItem>>::finished, this,
+            [this, watcher, generation = m_indexGeneration] {
+                watcher->deleteLater();
+                if (generation != m_indexGeneration)
+                    return;
+                const QList<SearchItem> read = watcher->result();
+                if (read.isEmpty())
+                    return;
+                // Appended, so the hits listed keep their places in the index.
+                m_index.append(read);
+                m_typed = {};
+                const int current = m_list->indexOfTopLevelItem(m_list->currentItem());
+                const int item = current >= 0 && current < m_hits.size() ? m_hits.at(current).item : -1;
+                runSearch();
+                for (int row = 0; row < m_hits.size(); ++row) {
+                    if (m_hits.at(row).item == item)
+                        m_list->setCurrentItem(m_list->topLevelItem(row));
+                }
+            });
+    watcher->setFuture(QtConcurrent::run([notes] {
+        QList<SearchItem> read;
+        for (const auto& [tab, path] : notes) {
+            if (QFileInfo(path).isFile())
+                addNoteToIndex(read, tab, path, readNoteFile(path, NOTE_SEARCH_MAX_BYTES).text);
+        }
+        return read;
+    }));
 }
 
 void QuickFind::runSearch() {
@@ -153,13 +196,13 @@ void QuickFind::runSearch() {
     rows.reserve(m_hits.size());
     for (const SearchHit& hit : std::as_const(m_hits)) {
         const SearchItem& item = m_index.at(hit.item);
-        QString label = item.name;
+        QString label = textAsShown(item.name);
         if (item.kind == SearchItem::Kind::Webcam)
-            label = QString::fromUtf8("📷 ") + item.name;
+            label = QString::fromUtf8("📷 ") + label;
         else if (item.kind == SearchItem::Kind::Note)
-            label = QString::fromUtf8("📝 ") + item.name + QStringLiteral(": ") + hit.snippet;
-        auto* row = new QTreeWidgetItem({label, item.tabName});
-        row->setToolTip(0, item.path);
+            label = QString::fromUtf8("📝 ") + label + QStringLiteral(": ") + hit.snippet;
+        auto* row = new QTreeWidgetItem({label, textAsShown(item.tabName)});
+        row->setToolTip(0, textAsShown(item.path));
         row->setForeground(1, QColor("#64748B"));
         rows << row;
     }

@@ -12,7 +12,8 @@ class QTreeWidget;
 
 // The search field over the link area: finds entries of every link tab, webcams and tab notes
 // as the user types, and opens the chosen one as its own button or double click would. It reads
-// the configuration and the note files; it never changes or saves anything itself.
+// the configuration and the note files (those on a worker, so a huge note cannot hold up the
+// window); it never changes or saves anything itself.
 class QuickFind : public QFrame {
     Q_OBJECT
 public:
@@ -39,6 +40,8 @@ protected:
 private:
     void build();
     void rebuildIndex();
+    // Reads the tabs' notes on a worker and adds them to the index when they arrive.
+    void readNotes();
     void runSearch();
     void moveCurrent(int delta);
     // Opens the current hit, or shows it in its tab.
@@ -55,5 +58,7 @@ private:
     QList<SearchHit> m_hits;
     SearchMemory m_typed;
     int m_indexedAtSave = -1;
+    // Counts index rebuilds and closings: notes read for an older index are dropped.
+    int m_indexGeneration = 0;
     QPointer<QWidget> m_focusBefore;
 };

@@ -8,6 +8,7 @@
 #include "core/constants.h"
 #include "core/http_client.h"
 #include "core/image_fit.h"
+#include "core/off_ui_thread.h"
 #include "core/service_addresses.h"
 #include "core/service_status_rules.h"
 #include "ui/theme.h"
@@ -36,6 +37,13 @@ QImage decode(const QByteArray& bytes, QString* error) {
 
 } // namespace
 
+struct StatusLights::StatusPage {
+    QString service; // the key of set_service_status
+    QString logName;
+    ServiceStatus (*fromPage)(const QByteArray&);
+    ServiceStatus (*failed)();
+};
+
 StatusLights::StatusLights(DashboardApp& app) : QObject(&app), m_app(app) {}
 
 void StatusLights::refresh_service_statuses() {
@@ -49,34 +57,34 @@ void StatusLights::load_service_statuses() {
 }
 
 void StatusLights::load_nfon_status(std::function<void()> next) {
-    HttpRequest request =
-        httpRequest(m_app.services().addresses.url(Service::NfonStatus, QStringLiteral("/")), 12000);
-    m_app.services().http.get(request, this, [this, next](const HttpResult& result) {
-        ServiceStatus status;
-        if (result.ok()) {
-            status = nfonStatusFromPage(result.body);
-        } else {
-            consoleLine(QStringLiteral("NFON Status"), result.error);
-            status = nfonFailureStatus();
-        }
-        set_service_status(QStringLiteral("nfon"), status.text, status.state);
-        next();
-    });
+    checkStatusPage(
+        {QStringLiteral("nfon"), QStringLiteral("NFON Status"), &nfonStatusFromPage, &nfonFailureStatus},
+        m_app.services().addresses.url(Service::NfonStatus, QStringLiteral("/")), std::move(next));
 }
 
 void StatusLights::load_aruba_eu2_status() {
-    HttpRequest request =
-        httpRequest(m_app.services().addresses.url(Service::ArubaStatus, QStringLiteral("/")), 12000);
-    m_app.services().http.get(request, this, [this](const HttpResult& result) {
+    checkStatusPage({QStringLiteral("aruba"), QStringLiteral("Aruba EU2 Status"), &arubaEu2StatusFromPage,
+                     &arubaFailureStatus},
+                    m_app.services().addresses.url(Service::ArubaStatus, QStringLiteral("/")), {});
+}
+
+void StatusLights::checkStatusPage(const StatusPage& page, const QUrl& url, std::function<void()> next) {
+    struct Checked {
         ServiceStatus status;
-        if (result.ok()) {
-            status = arubaEu2StatusFromPage(result.body);
-        } else {
-            consoleLine(QStringLiteral("Aruba EU2 Status"), result.error);
-            status = arubaFailureStatus();
-        }
-        set_service_status(QStringLiteral("aruba"), status.text, status.state);
-    });
+        QString failure;
+    };
+    const auto read = [page](const HttpResult& result) {
+        return result.ok() ? Checked{page.fromPage(result.body), QString()}
+                           : Checked{page.failed(), result.error};
+    };
+    getParsed(m_app.services().http, httpRequest(url, 12000), this, read,
+              [this, page, next](const Checked& checked) {
+                  if (!checked.failure.isEmpty())
+                      consoleLine(page.logName, checked.failure);
+                  set_service_status(page.service, checked.status.text, checked.status.state);
+                  if (next)
+                      next();
+              });
 }
 
 void StatusLights::set_service_status(const QString& service, const QString& text, const QString& state) {

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QObject>
+#include <QUrl>
+#include <functional>
 
 class DashboardApp;
 
@@ -32,6 +34,9 @@ public:
 private:
     void load_nfon_status(std::function<void()> next);
     void load_aruba_eu2_status();
+    struct StatusPage;
+    // One status box: what its page says, read off the UI thread, or its failure text.
+    void checkStatusPage(const StatusPage& page, const QUrl& url, std::function<void()> next);
     void showLogo(const QString& service, const QImage& image);
 
     DashboardApp& m_app;

@@ -7,6 +7,7 @@
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/helpers.h"
+#include "core/shown_text.h"
 #include "core/tab_rules.h"
 #include "dialogs/new_tab_dialog.h"
 #include "ui/prompts.h"
@@ -65,7 +66,7 @@ QString DashboardApp::get_tab_color(const QString& tab_key) {
 }
 
 void DashboardApp::create_tab_button(const QString& tab_key, const QString& display_text) {
-    auto* button = new TabButton(display_text, tab_row);
+    auto* button = new TabButton(textAsShown(display_text), tab_row);
     button->setObjectName(QStringLiteral("tab_button"));
     button->setProperty("tabKey", tab_key);
     QFont font(QStringLiteral("Segoe UI"), 10);

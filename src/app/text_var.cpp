@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/text_var.h"
+#include "core/shown_text.h"
 
 #include <QLabel>
 
@@ -13,6 +14,7 @@ void TextVar::set(const QString& text) {
 }
 
 void TextVar::bind(QLabel* label) {
-    label->setText(m_text);
-    connect(this, &TextVar::changed, label, &QLabel::setText);
+    label->setText(textAsShown(m_text));
+    connect(this, &TextVar::changed, label,
+            [label](const QString& text) { label->setText(textAsShown(text)); });
 }

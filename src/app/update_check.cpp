@@ -7,6 +7,7 @@
 #include "core/constants.h"
 #include "core/home_folders.h"
 #include "core/http_client.h"
+#include "core/off_ui_thread.h"
 #include "core/platform/platform.h"
 #include "core/service_addresses.h"
 #include "core/version_rules.h"
@@ -44,28 +45,25 @@ QUrl UpdateCheck::updateEndpoint() const {
 
 void UpdateCheck::check_latest_version(std::function<void()> done) {
     const QString endpoint = updateEndpoint().toString(QUrl::FullyEncoded);
-    m_app.services().http.get(
-        httpRequest(QUrl(endpoint), 10000), this, [this, endpoint, done](const HttpResult& result) {
-            QString failure = result.error;
-            if (result.ok()) {
-                const UpdateListingResult found =
-                    latestVersionFromListing(QString::fromUtf8(result.body), endpoint);
-                if (found.listing) {
-                    m_latestAvailable = Available{found.listing->version, found.listing->downloadUrl};
-                    const bool newer = isNewerVersion(found.listing->version, APP_VERSION);
-                    showNotice(newer ? QStringLiteral("Neueste Version: ") + found.listing->version
-                                     : QString());
-                } else {
-                    failure = found.error;
-                }
-            }
-            if (!failure.isEmpty()) {
-                consoleLine(QStringLiteral("Versionsprüfung"), failure);
-                showNotice(QString());
-            }
-            if (done)
-                done();
-        });
+    // A listing of megabytes takes a while to search: off the UI thread.
+    const auto readListing = [endpoint](const HttpResult& result) {
+        return result.ok() ? latestVersionFromListing(QString::fromUtf8(result.body), endpoint)
+                           : UpdateListingResult{std::nullopt, result.error};
+    };
+    getParsed(m_app.services().http, httpRequest(QUrl(endpoint), 10000), this, readListing,
+              [this, done](const UpdateListingResult& found) {
+                  if (found.listing) {
+                      m_latestAvailable = Available{found.listing->version, found.listing->downloadUrl};
+                      const bool newer = isNewerVersion(found.listing->version, APP_VERSION);
+                      showNotice(newer ? QStringLiteral("Neueste Version: ") + found.listing->version
+                                       : QString());
+                  } else {
+                      consoleLine(QStringLiteral("Versionsprüfung"), found.error);
+                      showNotice(QString());
+                  }
+                  if (done)
+                      done();
+              });
 }
 
 void UpdateCheck::showNotice(const QString& text) {

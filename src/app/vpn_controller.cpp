@@ -218,8 +218,9 @@ std::optional<QString> VpnController::adoptFoundProgram(const ProgramSearch& fou
 }
 
 std::optional<QString> VpnController::find_openvpn() {
-    return adoptFoundProgram(searchOpenVpn(setting("openvpn_path"), m_app.platform()), "openvpn_path",
-                             QStringLiteral("OpenVPN automatisch gefunden"));
+    return adoptFoundProgram(
+        searchOpenVpn(setting("openvpn_path"), m_app.platform(), m_app.services().systemProgramFolders),
+        "openvpn_path", QStringLiteral("OpenVPN automatisch gefunden"));
 }
 
 std::optional<QString> VpnController::select_openvpn_path() {
@@ -288,6 +289,18 @@ bool VpnController::is_vpn_profile_active(const VpnProfile& profile) const {
 bool VpnController::is_vpn_profile_connecting(const VpnProfile& profile) const {
     const QString k = key(profile);
     return !k.isEmpty() && containsKey(m_connecting, k);
+}
+
+std::optional<VpnProfile> VpnController::startingDirectProfile() const {
+    if (m_held != Held::Direct || !m_run || m_run->up || m_run->ended)
+        return std::nullopt;
+    return m_run->profile;
+}
+
+bool VpnController::isStartingDirectly(const VpnProfile& profile) const {
+    const std::optional<VpnProfile> starting = startingDirectProfile();
+    const QString k = key(profile);
+    return starting && !k.isEmpty() && key(*starting) == k;
 }
 
 QList<VpnProfile> VpnController::activeProfiles() const {
@@ -789,5 +802,12 @@ void VpnController::sync_vpn_profiles_and_status() {
 }
 
 void VpnController::open_vpn_window() {
-    new VPNWindow(m_app);
+    // A closed window is hidden until it is deleted: then a new one is made.
+    if (m_window && m_window->isVisible()) {
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+    m_window = new VPNWindow(m_app);
 }

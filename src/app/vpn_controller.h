@@ -17,6 +17,7 @@
 class DashboardApp;
 class QProcess;
 class QWidget;
+class VPNWindow;
 struct ProgramSearch;
 
 // The VPN subsystem: the profile list in the configuration, the two OpenVPN programs, direct
@@ -71,6 +72,9 @@ public:
     bool anyConnecting() const { return !m_connecting.isEmpty(); }
     // A direct connection's process is held (from its start until it has ended).
     bool directConnectionHeld() const { return m_held == Held::Direct; }
+    // The direct connection's profile while OpenVPN runs and has not come up yet.
+    std::optional<VpnProfile> startingDirectProfile() const;
+    bool isStartingDirectly(const VpnProfile& profile) const;
     // GUI connections are up ("OPENVPN_GUI").
     bool guiConnectionsUp() const { return m_held == Held::Gui; }
     // The credentials file now on disk, empty when there is none.
@@ -104,7 +108,7 @@ public:
     void refresh_vpn_status_from_system(DoneCallback on_done = {});
     void sync_vpn_profiles_and_status();
 
-    // A new VPN window each time (the footer's VPN label).
+    // The footer's VPN label: opens the VPN window, or brings the open one to the front.
     void open_vpn_window();
 
 signals:
@@ -140,4 +144,5 @@ private:
     QProcess* m_process = nullptr; // the direct connection's process while Held::Direct
     std::shared_ptr<DirectRun> m_run;
     QString m_authFile;
+    QPointer<VPNWindow> m_window;
 };

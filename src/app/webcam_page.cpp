@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/webcam_page.h"
+#include "core/shown_text.h"
 
 #include "core/drop_parsing.h"
 #include "core/webcam_rules.h"
@@ -33,7 +34,7 @@ QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
     label->setObjectName(QString::fromLatin1(name));
     // Names and addresses are the user's text, never markup.
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    label->setText(textAsShown(text));
     return label;
 }
 

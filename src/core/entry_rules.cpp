@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringDecoder>
 #include <filesystem>
 
@@ -273,7 +274,7 @@ QString noteFilePath(const QString& tabDocumentsDir) {
     return QDir(tabDocumentsDir).filePath(NOTE_FILE_NAME);
 }
 
-NoteText readNoteFile(const QString& path) {
+NoteText readNoteFile(const QString& path, qint64 maxBytes) {
     NoteText note;
     if (!QFileInfo::exists(path))
         return note;
@@ -282,7 +283,7 @@ NoteText readNoteFile(const QString& path) {
         note.error = file.errorString() + QStringLiteral(": ") + path;
         return note;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = maxBytes >= 0 ? file.read(maxBytes) : file.readAll();
     if (file.error() != QFileDevice::NoError) {
         note.error = file.errorString() + QStringLiteral(": ") + path;
         return note;
@@ -297,6 +298,16 @@ NoteText readNoteFile(const QString& path) {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     note.text = text;
     return note;
+}
+
+QString noteTooLargeText(const QString& path, qint64 size) {
+    const QLocale german(QLocale::German);
+    const auto inMegabytes = [&](qint64 bytes) {
+        return german.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    };
+    return QString::fromUtf8("Die Notiz ist %1 groß; bearbeitet werden Notizen bis %2.\n\n%3\n\n"
+                             "Die Datei bleibt unverändert.")
+        .arg(inMegabytes(size), inMegabytes(NOTE_EDITOR_MAX_BYTES), QDir::toNativeSeparators(path));
 }
 
 QString writeNoteFile(const QString& path, const QString& text, const Platform& platform) {

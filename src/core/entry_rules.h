@@ -153,8 +153,17 @@ struct NoteText {
 
 // Reads the note as UTF-8 (a leading byte order mark is dropped); "\r\n" and "\r" become "\n".
 // A missing file is an empty note, not an error. Bytes that are not UTF-8 are an error, so that
-// the editor starts empty instead of showing garbled text.
-NoteText readNoteFile(const QString& path);
+// the editor starts empty instead of showing garbled text. maxBytes >= 0 reads only that many
+// bytes from the start; a character cut there is dropped.
+NoteText readNoteFile(const QString& path, qint64 maxBytes = -1);
+
+// The most of a note that the editor opens; a larger note is left as it is.
+inline constexpr qint64 NOTE_EDITOR_MAX_BYTES = 16 * 1024 * 1024;
+inline const QString NOTE_TOO_LARGE_TITLE = QString::fromUtf8("Notiz zu groß");
+// The box that refuses to open a note larger than NOTE_EDITOR_MAX_BYTES: its size and path.
+QString noteTooLargeText(const QString& path, qint64 size);
+// The most of a note that quick find searches, from its start.
+inline constexpr qint64 NOTE_SEARCH_MAX_BYTES = 1024 * 1024;
 
 // Writes the text UTF-8 encoded with the platform's line ends ("\r\n" under Windows rules),
 // creating the folder when missing; replaces the file atomically. Returns the failure's

@@ -3,6 +3,7 @@
 
 #include "core/entry_rules.h"
 #include "core/helpers.h"
+#include "core/shown_text.h"
 #include "core/tab_rules.h"
 #include "core/webcam_rules.h"
 
@@ -41,51 +42,85 @@ int placeOf(const QString& haystack, const QString& needle) {
     return best;
 }
 
-QString noteLineWith(const QString& text, const QString& foldedNeedle) {
+// The best place of the needle in either spelling.
+int placeIn(const FoldedText& haystack, const FoldedText& needle) {
+    const int spelled = placeOf(haystack.spelled, needle.spelled);
+    const int plain = placeOf(haystack.plainForm(), needle.plainForm());
+    return spelled < 0 ? plain : plain < 0 ? spelled : std::min(spelled, plain);
+}
+
+bool holds(const FoldedText& haystack, const FoldedText& needle) {
+    return haystack.spelled.contains(needle.spelled) || haystack.plainForm().contains(needle.plainForm());
+}
+
+// The words of a folded text, each in both spellings (folding adds and drops no blank, so the
+// words of the two spellings pair up).
+QList<FoldedText> wordsOf(const FoldedText& text) {
+    const QStringList spelled = text.spelled.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList plain = text.plainForm().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<FoldedText> words;
+    for (qsizetype i = 0; i < spelled.size() && i < plain.size(); ++i)
+        words.push_back({spelled.at(i), plain.at(i) == spelled.at(i) ? QString() : plain.at(i)});
+    return words;
+}
+
+QString noteLineWith(const QString& text, const FoldedText& foldedNeedle) {
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& line : lines) {
-        if (foldForSearch(line).contains(foldedNeedle))
+        if (holds(foldForSearch(line), foldedNeedle))
             return line.trimmed().left(120);
     }
     return lines.isEmpty() ? QString() : lines.first().trimmed().left(120);
 }
 
+// How a German letter is typed without it: its base letter, or two letters.
+struct Spelling {
+    char16_t letter;
+    const char* plain;
+    const char* spelled;
+};
+constexpr Spelling GERMAN_SPELLINGS[] = {
+    {u'ä', "a", "ae"}, {u'Ä', "a", "ae"}, {u'ö', "o", "oe"},  {u'Ö', "o", "oe"},
+    {u'ü', "u", "ue"}, {u'Ü', "u", "ue"}, {u'ß', "ss", "ss"}, {u'ẞ', "ss", "ss"},
+};
+
+const Spelling* germanSpelling(QChar c) {
+    for (const Spelling& spelling : GERMAN_SPELLINGS) {
+        if (spelling.letter == c.unicode())
+            return &spelling;
+    }
+    return nullptr;
+}
+
 } // namespace
 
-QString foldForSearch(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 8);
+FoldedText foldForSearch(const QString& text) {
+    QString spelled;
+    QString plain;
+    spelled.reserve(text.size() + 8);
+    plain.reserve(text.size());
+    bool differ = false;
+    const auto add = [&](QChar c) {
+        spelled += c;
+        plain += c;
+    };
     bool blank = true; // drops leading blanks and collapses runs
     for (const QChar c : text) {
         if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
             if (!blank)
-                out += QLatin1Char(' ');
+                add(QLatin1Char(' '));
             blank = true;
             continue;
         }
         blank = false;
-        switch (c.unicode()) {
-        case 0x00C4:
-        case 0x00E4:
-            out += QLatin1String("ae");
-            continue; // Ä ä
-        case 0x00D6:
-        case 0x00F6:
-            out += QLatin1String("oe");
-            continue; // Ö ö
-        case 0x00DC:
-        case 0x00FC:
-            out += QLatin1String("ue");
-            continue; // Ü ü
-        case 0x00DF:
-        case 0x1E9E:
-            out += QLatin1String("ss");
-            continue; // ß ẞ
-        default:
-            break;
-        }
         if (c.unicode() < 0x80) {
-            out += c.toLower();
+            add(c.toLower());
+            continue;
+        }
+        if (const Spelling* spelling = germanSpelling(c)) {
+            spelled += QLatin1String(spelling->spelled);
+            plain += QLatin1String(spelling->plain);
+            differ = differ || qstrcmp(spelling->plain, spelling->spelled) != 0;
             continue;
         }
         // é -> e and the like: the base letter of a decomposable character.
@@ -93,15 +128,19 @@ QString foldForSearch(const QString& text) {
         if (!decomposed.isEmpty() && c.decompositionTag() == QChar::Canonical) {
             for (const QChar part : decomposed) {
                 if (!part.isMark())
-                    out += part.toLower();
+                    add(part.toLower());
             }
             continue;
         }
-        out += c.toLower();
+        add(c.toLower());
     }
-    if (out.endsWith(QLatin1Char(' ')))
-        out.chop(1);
-    return out;
+    if (spelled.endsWith(QLatin1Char(' '))) {
+        spelled.chop(1);
+        plain.chop(1);
+    }
+    if (!differ)
+        plain.clear();
+    return {spelled, plain};
 }
 
 void addTabToIndex(QList<SearchItem>& index, const QString& tabName, const Json& entries, bool windowsRules) {
@@ -117,8 +156,8 @@ void addTabToIndex(QList<SearchItem>& index, const QString& tabName, const Json&
         item.name = name.isEmpty() ? QStringLiteral("Ohne Name") : name;
         item.path = safe_string(entry.value("path", Json()));
         item.entry = std::move(entry);
-        item.foldedName = foldForSearch(item.name);
-        item.foldedPath = foldForSearch(item.path);
+        item.foldedName = foldForSearch(textAsShown(item.name));
+        item.foldedPath = foldForSearch(textAsShown(item.path));
         index.push_back(std::move(item));
     }
 }
@@ -135,8 +174,8 @@ void addWebcamsToIndex(QList<SearchItem>& index, const QString& tabName, const J
         const QString name = webcam.is_object() ? safe_string(webcam.value("name", Json())) : QString();
         item.name = name.isEmpty() ? QStringLiteral("Webcam") : name;
         item.path = webcamCardAddress(webcam);
-        item.foldedName = foldForSearch(item.name);
-        item.foldedPath = foldForSearch(item.path);
+        item.foldedName = foldForSearch(textAsShown(item.name));
+        item.foldedPath = foldForSearch(textAsShown(item.path));
         index.push_back(std::move(item));
     }
 }
@@ -157,17 +196,19 @@ void addNoteToIndex(QList<SearchItem>& index, const QString& tabName, const QStr
 
 QList<SearchHit> searchEntries(const QList<SearchItem>& index, const QString& text, int maxHits,
                                SearchMemory* typed) {
-    const QString needle = foldForSearch(text.left(MAX_SEARCH_LENGTH));
+    const FoldedText needle = foldForSearch(text.left(MAX_SEARCH_LENGTH));
     QList<SearchHit> hits;
-    if (needle.isEmpty() || maxHits <= 0) {
+    if (needle.spelled.isEmpty() || maxHits <= 0) {
         if (typed)
             *typed = {};
         return hits;
     }
-    const QStringList words = needle.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QList<FoldedText> words = wordsOf(needle);
     // A match of the longer text holds the shorter one (each of its words lies within a word of the
-    // longer text), so it matched before.
-    const bool narrowing = typed && !typed->needle.isEmpty() && needle.contains(typed->needle);
+    // longer text, in both spellings), so it matched before.
+    const bool narrowing = typed && !typed->needle.spelled.isEmpty() &&
+                           needle.spelled.contains(typed->needle.spelled) &&
+                           needle.plainForm().contains(typed->needle.plainForm());
     QList<int> matches;
 
     const auto consider = [&](int i) {
@@ -176,14 +217,14 @@ QList<SearchHit> searchEntries(const QList<SearchItem>& index, const QString& te
         const SearchItem& item = index.at(i);
         int rank = NoMatch;
         if (item.kind == SearchItem::Kind::Note) {
-            if (item.foldedText.contains(needle))
+            if (holds(item.foldedText, needle))
                 rank = InNoteText;
-        } else if (const int inName = placeOf(item.foldedName, needle); inName >= 0) {
+        } else if (const int inName = placeIn(item.foldedName, needle); inName >= 0) {
             rank = NameStart + inName;
-        } else if (const int inPath = placeOf(item.foldedPath, needle); inPath >= 0) {
+        } else if (const int inPath = placeIn(item.foldedPath, needle); inPath >= 0) {
             rank = PathStart + inPath;
-        } else if (words.size() > 1 && std::all_of(words.cbegin(), words.cend(), [&](const QString& word) {
-                       return item.foldedName.contains(word) || item.foldedPath.contains(word);
+        } else if (words.size() > 1 && std::all_of(words.cbegin(), words.cend(), [&](const FoldedText& word) {
+                       return holds(item.foldedName, word) || holds(item.foldedPath, word);
                    })) {
             rank = AllWords;
         }

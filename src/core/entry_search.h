@@ -7,9 +7,20 @@
 #include <QString>
 #include <QStringList>
 
+// A text as quick find compares it: lower case, accents dropped, control characters and runs of
+// blanks as one blank, trimmed. A German umlaut is typed two ways, as its base letter ("koln") and
+// as two letters ("koeln"), so the text is kept in both spellings; "ß" is "ss" in both.
+struct FoldedText {
+    QString spelled; // umlauts as two letters: "Köln" -> "koeln"
+    QString plain;   // umlauts as their base letter: "koln"; empty when it is the same as spelled
+    const QString& plainForm() const { return plain.isEmpty() ? spelled : plain; }
+};
+FoldedText foldForSearch(const QString& text);
+
 // What quick find can reach: every entry of the link tabs, every webcam and the note text of each
 // link tab. The index is built once from the configuration and searched on every key press, so
-// the texts are folded when the index is built, not per search.
+// the texts are folded when the index is built, not per search. Names and addresses are searched
+// as they are shown (textAsShown).
 struct SearchItem {
     enum class Kind { Link, Webcam, Note };
     Kind kind = Kind::Link;
@@ -19,9 +30,9 @@ struct SearchItem {
     QString path; // address or file path; for a note the note file
     QString text; // the note text; empty for entries and webcams
     Json entry;   // the entry as drawn (links only): what opening it uses
-    QString foldedName;
-    QString foldedPath;
-    QString foldedText;
+    FoldedText foldedName;
+    FoldedText foldedPath;
+    FoldedText foldedText;
 };
 
 struct SearchHit {
@@ -29,10 +40,6 @@ struct SearchHit {
     int rank = 0;    // lower is better
     QString snippet; // for note hits: the line of the note that matched
 };
-
-// Lower case, German umlauts as their two-letter spelling ("ä" -> "ae", "ß" -> "ss"), other
-// accents dropped, control characters and runs of blanks as one blank, trimmed.
-QString foldForSearch(const QString& text);
 
 // One link tab's part of the index: the entries as drawn (windowsRules as for drawing).
 void addTabToIndex(QList<SearchItem>& index, const QString& tabName, const Json& entries, bool windowsRules);
@@ -52,7 +59,7 @@ inline constexpr int MAX_SEARCH_LENGTH = 200;
 // new text holds the old one, and only what matched before can match now, so only that is looked
 // at again. Reset it (SearchMemory{}) whenever the index changes.
 struct SearchMemory {
-    QString needle;
+    FoldedText needle;
     QList<int> matches; // every item that matched needle, uncapped
 };
 QList<SearchHit> searchEntries(const QList<SearchItem>& index, const QString& text, int maxHits,

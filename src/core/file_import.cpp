@@ -7,6 +7,8 @@
 #include "core/file_write.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
+#include "core/temporary_hold.h"
+#include "core/temporary_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,8 +52,7 @@ TemporaryCopy copyToTemporary(const QString& source, const QString& folder, cons
     // A fixed short pattern: the source name may already be as long as the file system allows.
     QFile out;
     for (int attempt = 0;; ++attempt) {
-        const QString name = QStringLiteral(".dashboard-import-%1.part")
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString name = temporary_names::dropCopy(QRandomGenerator::global()->generate());
         out.setFileName(QDir(folder).filePath(name));
         // Unbuffered: every chunk goes to the system at once, so a full disk is seen with its reason.
         if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
@@ -62,6 +63,8 @@ TemporaryCopy copyToTemporary(const QString& source, const QString& folder, cons
                         .arg(shown(folder), out.errorString())};
     }
 
+    // Until the copy is complete, the sweep of another start leaves it alone.
+    const TemporaryHold held(out.fileName());
     const auto fail = [&out](const QString& error, bool cancelled = false) {
         out.close();
         out.remove();

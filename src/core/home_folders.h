@@ -8,5 +8,8 @@
 
 // home/Documents/backup/dashboard: where backups are offered to be saved.
 QString backupFolder(const QString& home);
+// The settings' sentence naming where backups go: on Windows in the wording its users know, elsewhere
+// the real folder, the home shown as "~".
+QString backupFolderHint(bool windowsRules);
 // home/Downloads: where the update package is saved.
 QString downloadsFolder(const QString& home);

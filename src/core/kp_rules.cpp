@@ -10,16 +10,13 @@
 
 namespace {
 
-// A Kp value is a number or a text; null, booleans and containers are no value. Containers are
-// never copied: an answer may nest them deeply.
+// The record's value: kp_index, or estimated_kp when that is missing or null; nullptr when both
+// are. Containers are never copied: an answer may nest them deeply.
 const Json* kpValueOf(const Json& record) {
     for (const char* key : {"kp_index", "estimated_kp"}) {
         const Json* value = jsonMember(record, key);
-        if (!value || value->is_null())
-            continue;
-        if (value->is_number() || value->is_string())
+        if (value && !value->is_null())
             return value;
-        return nullptr;
     }
     return nullptr;
 }
@@ -83,6 +80,10 @@ KpOutcome readKpAnswer(const QByteArray& body) {
         const Json* value = kpValueOf(*record);
         if (!value)
             continue;
+        // The newest record with a value is the reading; one that is no number or text makes it
+        // unreadable rather than letting an older reading pass for the current one.
+        if (!value->is_number() && !value->is_string())
+            break;
         const Json* timeTag = jsonMember(*record, "time_tag");
         const QString time = timeTag ? kpTimeText(*timeTag) : QString();
         return {KpReading{*value, kpDisplayText(formatKpValue(*value), time)}, {}};

@@ -41,5 +41,6 @@ struct KpOutcome {
 // Reads the answer body: walks the records from the last one back, skipping what is not an
 // object, takes `kp_index` or, when that is missing or null, `estimated_kp`; the first record with
 // a value is the reading. Failures: not JSON, not a non-empty array ("NOAA liefert keine
-// KP-Datensätze."), no record with a value ("Kein gültiger KP-Wert in der NOAA-Antwort.").
+// KP-Datensätze."), no record with a value, or a reading that is no number or text (a boolean,
+// an object, a list: "Kein gültiger KP-Wert in der NOAA-Antwort.").
 KpOutcome readKpAnswer(const QByteArray& body);

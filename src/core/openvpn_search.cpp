@@ -25,6 +25,19 @@ QString bin(const QString& root, const QString& program) {
     return joinPath(joinPath(root, QStringLiteral("bin")), program);
 }
 
+// The first of names in the first folder that holds one: a file, and outside Windows one that may run.
+QString findInFolders(const QStringList& names, const QStringList& folders, bool windows) {
+    for (const QString& folder : folders) {
+        for (const QString& candidate : names) {
+            const QString path = joinPath(folder, candidate);
+            const QFileInfo info(path);
+            if (info.isFile() && (windows || info.isExecutable()))
+                return path;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 QString findOnSearchPath(const QString& name, const Platform& platform) {
@@ -40,15 +53,7 @@ QString findOnSearchPath(const QString& name, const Platform& platform) {
         for (const QString& extension : extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             names << name + extension.toLower();
     }
-    for (const QString& folder : folders) {
-        for (const QString& candidate : names) {
-            const QString path = joinPath(folder, candidate);
-            const QFileInfo info(path);
-            if (info.isFile() && (windows || info.isExecutable()))
-                return path;
-        }
-    }
-    return {};
+    return findInFolders(names, folders, windows);
 }
 
 bool isOpenVpnExe(const QString& path, bool windowsRules) {
@@ -127,13 +132,17 @@ QStringList openVpnGuiCandidates(const Platform& platform) {
     return candidates;
 }
 
-ProgramSearch searchOpenVpn(const QString& savedPath, const Platform& platform) {
+ProgramSearch searchOpenVpn(const QString& savedPath, const Platform& platform,
+                            const QStringList& systemFolders) {
     const bool windows = platform.isWindows();
     const QString saved = savedPath.trimmed();
     if (!saved.isEmpty() && isExistingFile(saved) && (!windows || isOpenVpnExe(saved, true)))
         return {savedPath, false};
-    if (!windows)
-        return {findOnSearchPath(QStringLiteral("openvpn"), platform), false};
+    if (!windows) {
+        const QString program = QStringLiteral("openvpn");
+        const QString onPath = findOnSearchPath(program, platform);
+        return {onPath.isEmpty() ? findInFolders({program}, systemFolders, false) : onPath, false};
+    }
 
     QSet<QString> seen;
     for (const QString& candidate : openVpnCandidates(platform)) {

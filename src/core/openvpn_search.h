@@ -26,8 +26,15 @@ struct ProgramSearch {
     bool store = false;
 };
 
-// OpenVPN: the saved path if it still names the program, else the search of the platform.
-ProgramSearch searchOpenVpn(const QString& savedPath, const Platform& platform);
+// Where system packages put programs for the administrator, which a normal user's PATH lacks
+// (Debian installs openvpn in /usr/sbin): searched after PATH outside Windows.
+inline const QStringList SYSTEM_PROGRAM_FOLDERS = {
+    QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/sbin")};
+
+// OpenVPN: the saved path if it still names the program, else the search of the platform (outside
+// Windows PATH, then systemFolders).
+ProgramSearch searchOpenVpn(const QString& savedPath, const Platform& platform,
+                            const QStringList& systemFolders = SYSTEM_PROGRAM_FOLDERS);
 // OpenVPN GUI: the saved path if it names a file, else (Windows only) the candidates.
 ProgramSearch searchOpenVpnGui(const QString& savedPath, const Platform& platform);
 

@@ -172,6 +172,9 @@ UserFolders UserFolders::forPlatform(const Platform& platform) {
     QString base = platform.environment(QStringLiteral("LOCALAPPDATA")).value_or(QString());
     if (base.trimmed().isEmpty())
         base = platform.homeFolder();
+    // Without a home the path would hang off the root of the file system.
+    if (base.trimmed().isEmpty())
+        return {};
     return under(QDir::cleanPath(QDir::fromNativeSeparators(base) + QStringLiteral("/Orvantis/Dashboard")));
 }
 

@@ -13,6 +13,7 @@ struct UserFolders {
     QString cacheDir;     // userDataDir/Cache
     QString backupDir;    // userDataDir/Backup
 
+    // All empty when neither LOCALAPPDATA nor a home folder is known.
     static UserFolders forPlatform(const Platform& platform);
     static UserFolders under(const QString& userDataDir);
 };

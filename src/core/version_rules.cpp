@@ -65,9 +65,10 @@ VersionTuple parse_version_tuple(const QString& text) {
 }
 
 QStringList packageVersionsInListing(const QString& body) {
-    // Linear: no nested repetition, so a huge body cannot make the matcher give up silently.
-    static const QRegularExpression pattern(QStringLiteral("Dashboard-v(\\d+\\.\\d+(?:\\.\\d+)?)\\.zip"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    // Linear: no nested repetition, so a huge body cannot make the matcher give up silently. Built
+    // per call, not shared: two checks may read their listings on two workers at once.
+    const QRegularExpression pattern(QStringLiteral("Dashboard-v(\\d+\\.\\d+(?:\\.\\d+)?)\\.zip"),
+                                     QRegularExpression::CaseInsensitiveOption);
     QStringList versions;
     QSet<QString> seen;
     auto matches = pattern.globalMatch(body);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/vpn_auth_file.h"
 
+#include "core/temporary_hold.h"
+#include "core/temporary_names.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,9 @@ struct Slot {
     char path[MaxPath];
 };
 std::array<Slot, Slots> pending;
+// Held while the file exists, so that the start of another copy leaves it alone; only the
+// program's own thread touches these.
+std::array<TemporaryHold, Slots> holds;
 
 void removeAllPending() {
     for (Slot& slot : pending) {
@@ -81,10 +87,12 @@ void remember(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (static_cast<std::size_t>(native.size()) >= MaxPath)
         return;
-    for (Slot& slot : pending) {
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        Slot& slot = pending[i];
         if (slot.used.load())
             continue;
         std::memcpy(slot.path, native.constData(), static_cast<std::size_t>(native.size()) + 1);
+        holds[i] = TemporaryHold(path);
         slot.used.store(true);
         return;
     }
@@ -92,9 +100,12 @@ void remember(const QString& path) {
 
 void forget(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    for (Slot& slot : pending) {
-        if (slot.used.load() && std::strcmp(slot.path, native.constData()) == 0)
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        Slot& slot = pending[i];
+        if (slot.used.load() && std::strcmp(slot.path, native.constData()) == 0) {
             slot.used.store(false);
+            holds[i] = TemporaryHold();
+        }
     }
 }
 
@@ -112,8 +123,7 @@ QString create(const QString& folder, const QString& userName, const QString& pa
     } wipe{content};
     for (int attempt = 0; attempt < 20; ++attempt) {
         const QString random = QString::number(QRandomGenerator::system()->generate64(), 36);
-        const QString path =
-            QDir(folder).filePath(QStringLiteral("dashboard_openvpn_") + random + QStringLiteral(".txt"));
+        const QString path = QDir(folder).filePath(temporary_names::vpnCredentials(random));
         QFile file(path);
         // NewOnly: created here or not at all (never an existing file or a planted link); the
         // permissions apply from creation on.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/vpn_detection.h"
 
+#include "core/bounded_read.h"
 #include "core/console_log.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
@@ -103,7 +104,7 @@ QString read_openvpn_gui_log_tail(const QString& logPath, qint64 maxBytes) {
         consoleLine(QStringLiteral("OpenVPN GUI Log lesen"), file.errorString());
         return {};
     }
-    return decodeUtf8Dropping(file.read(maxBytes));
+    return decodeUtf8Dropping(readAtMost(file, maxBytes));
 }
 
 double logModificationTime(const QString& logPath) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/vpn_profiles.h"
 
+#include "core/bounded_read.h"
 #include "core/console_log.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
@@ -51,7 +52,7 @@ std::optional<QString> readProfileText(const QString& path, QString* error) {
         *error = file.errorString() + QStringLiteral(": ") + path;
         return std::nullopt;
     }
-    return decodeUtf8Dropping(file.read(MAX_PROFILE_BYTES));
+    return decodeUtf8Dropping(readAtMost(file, MAX_PROFILE_BYTES));
 }
 
 bool isVariableChar(QChar c) {

@@ -5,6 +5,8 @@
 #include "app/dashboard_app.h"
 #include "app/update_check.h"
 #include "core/constants.h"
+#include "core/home_folders.h"
+#include "core/platform/platform.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "dialogs/settings_page_layout.h"
 
@@ -14,9 +16,7 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
     SettingsColumn column(page, 18);
 
     column.title(QStringLiteral("Dashboard-Konfiguration"), 12, 0, 8);
-    column.hint(
-        QString::fromUtf8("Backups werden standardmäßig unter Dokumente\\backup\\dashboard gespeichert."), 0,
-        18);
+    column.hint(backupFolderHint(m_app.platform().isWindows()), 0, 18);
     QPushButton* exportButton =
         settingsButton(QStringLiteral("Backup erstellen (.dash)"), page, "export_button");
     column.add(exportButton, 0, 10, true);

@@ -77,6 +77,6 @@ void LinkDialog::save() {
 }
 
 void LinkDialog::keyPressEvent(QKeyEvent* event) {
-    if (!swallowReturnAndEscape(event))
+    if (!swallowReturn(event))
         QDialog::keyPressEvent(event);
 }

@@ -32,7 +32,7 @@ public slots:
     void save();
 
 protected:
-    // Escape does not close this dialog; Return activates nothing.
+    // Return activates nothing; Escape closes it as "Abbrechen" does.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

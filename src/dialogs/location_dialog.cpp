@@ -3,6 +3,7 @@
 
 #include "app/app_services.h"
 #include "core/http_client.h"
+#include "core/off_ui_thread.h"
 #include "core/service_addresses.h"
 #include "ui/dialog_placement.h"
 #include "ui/prompts.h"
@@ -39,6 +40,8 @@ LocationDialog::LocationDialog(QWidget* parent, const AppServices& services)
     m_results = new QListWidget(this);
     m_results->setObjectName(QStringLiteral("results_list"));
     m_results->setMinimumHeight(m_results->fontMetrics().height() * 12);
+    // Rows of one line each: the view need not measure every row of a long answer.
+    m_results->setUniformItemSizes(true);
     column->addWidget(m_results, 1);
 
     auto* automatic = new QPushButton(QString::fromUtf8("🔄 Automatischen IP-Standort verwenden"), this);
@@ -83,11 +86,13 @@ void LocationDialog::search() {
     const quint64 number = ++m_searchNumber;
     HttpRequest request = httpRequest(
         geocodingSearchUrl(m_services.addresses.base(Service::OpenMeteoGeocoding).toString(), name), 10000);
+    const auto readPlaces = [](const HttpResult& result) {
+        return result.ok() ? geocodingPlaces(result.body) : std::vector<GeocodingPlace>();
+    };
     // Bound to the dialog: an answer after it closed is dropped.
-    m_services.http.get(request, this, [this, number](const HttpResult& result) {
-        if (number != m_searchNumber)
-            return;
-        showResults(result.ok() ? geocodingPlaces(result.body) : std::vector<GeocodingPlace>());
+    getParsed(m_services.http, request, this, readPlaces, [this, number](std::vector<GeocodingPlace> places) {
+        if (number == m_searchNumber)
+            showResults(std::move(places));
     });
 }
 
@@ -98,8 +103,12 @@ void LocationDialog::showResults(std::vector<GeocodingPlace> places) {
         m_results->addItem(QStringLiteral("Keine Ergebnisse gefunden"));
         return;
     }
+    // One insertion for the whole list: item by item, thousands of results hold up the window.
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(m_places.size()));
     for (const GeocodingPlace& place : m_places)
-        m_results->addItem(place.line);
+        lines << place.line;
+    m_results->addItems(lines);
 }
 
 void LocationDialog::applySelection() {

@@ -44,8 +44,17 @@ void VPNWindow::addButtons(QBoxLayout* row, std::initializer_list<ButtonAction> 
     }
 }
 
+namespace {
+
+// A dialog-type window: only these get the transient hint on X11, so that boxes and file dialogs
+// over the main window do not push this one behind it. Still minimisable and resizable.
+constexpr Qt::WindowFlags ChildWindowFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
 VPNWindow::VPNWindow(DashboardApp& dashboard)
-    : QWidget(dashboard.root, Qt::Window), app(dashboard), m_vpn(dashboard.vpn()) {
+    : QWidget(dashboard.root, ChildWindowFlags), app(dashboard), m_vpn(dashboard.vpn()) {
     setObjectName(QStringLiteral("vpn_window"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("VPN-Verbindungen"));
@@ -66,6 +75,7 @@ VPNWindow::VPNWindow(DashboardApp& dashboard)
 
     auto* statusLabel = new QLabel(this);
     statusLabel->setObjectName(QStringLiteral("vpn_status_line"));
+    statusLabel->setTextFormat(Qt::PlainText); // it holds profile names
     QFont statusFont(QStringLiteral("Segoe UI"), 11);
     statusFont.setBold(true);
     statusLabel->setFont(statusFont);
@@ -358,16 +368,19 @@ std::optional<QPair<QString, QString>> VPNWindow::ask_vpn_credentials(const VpnP
 void VPNWindow::disconnect() {
     std::optional<VpnProfile> profile = get_selected_profile();
     if (!profile) {
-        const QList<VpnProfile> active = m_vpn.activeProfiles();
-        if (active.size() == 1)
-            profile = active.first();
+        // A direct connection that never comes up would retry for ever: it can be ended too.
+        QList<VpnProfile> running = m_vpn.activeProfiles();
+        if (const std::optional<VpnProfile> starting = m_vpn.startingDirectProfile())
+            running << *starting;
+        if (running.size() == 1)
+            profile = running.first();
     }
     if (!profile) {
         app.prompts().information(this, QStringLiteral("VPN"),
                                   QStringLiteral("Bitte die zu trennende VPN-Verbindung auswählen."));
         return;
     }
-    if (!m_vpn.is_vpn_profile_active(*profile)) {
+    if (!m_vpn.is_vpn_profile_active(*profile) && !m_vpn.isStartingDirectly(*profile)) {
         app.prompts().information(this, QStringLiteral("VPN"),
                                   QStringLiteral("Die ausgewählte VPN-Verbindung ist nicht aktiv."));
         return;

@@ -17,7 +17,7 @@ class QTreeWidget;
 class VpnController;
 
 // Where the user manages and uses VPN profiles: the table with their state, import, rename and
-// delete, the two OpenVPN programs, connect and disconnect. Not modal; several may be open.
+// delete, the two OpenVPN programs, connect and disconnect. Not modal; kept above the main window.
 class VPNWindow : public QWidget {
     Q_OBJECT
 public:

@@ -70,6 +70,6 @@ void WebcamDialog::reject() {
 }
 
 void WebcamDialog::keyPressEvent(QKeyEvent* event) {
-    if (!swallowReturnAndEscape(event))
+    if (!swallowReturn(event))
         QDialog::keyPressEvent(event);
 }

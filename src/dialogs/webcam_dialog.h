@@ -32,7 +32,7 @@ public slots:
     void reject() override;
 
 protected:
-    // Return and Escape do nothing here, as in the link dialog: only the buttons decide.
+    // Return does nothing here, as in the link dialog; Escape closes it as "Abbrechen" does.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

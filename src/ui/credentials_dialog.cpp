@@ -24,6 +24,7 @@ CredentialsDialog::CredentialsDialog(QWidget* parent, const QString& title, cons
 
     auto* title_label = new QLabel(heading, this);
     title_label->setObjectName(QStringLiteral("credentials_heading"));
+    title_label->setTextFormat(Qt::PlainText); // it holds the profile's name
     QFont headingFont(QStringLiteral("Segoe UI"), 11);
     headingFont.setBold(true);
     title_label->setFont(headingFont);

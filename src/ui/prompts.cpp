@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/prompts.h"
 
+#include "core/file_dialog_filter.h"
 #include "ui/credentials_dialog.h"
 
 #include <QColorDialog>
@@ -8,22 +9,46 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+namespace {
+
+// The file dialog is the one of the system the program was built for.
+#ifdef Q_OS_WIN
+constexpr bool WINDOWS_FILE_DIALOG = true;
+#else
+constexpr bool WINDOWS_FILE_DIALOG = false;
+#endif
+
+// Box texts carry profile and tab names and program output: shown as they are, never as markup
+// (the toolkit's own helpers take a text that looks like markup for rich text).
+QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
+} // namespace
+
 void QtPrompts::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    showBox(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 void QtPrompts::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    showBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 void QtPrompts::error(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    showBox(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 bool QtPrompts::askYesNo(QWidget* parent, const QString& title, const QString& text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return showBox(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
 }
 Prompts::Answer QtPrompts::askYesNoCancel(QWidget* parent, const QString& title, const QString& text) {
-    const auto button = QMessageBox::question(
-        parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    const auto button =
+        showBox(parent, QMessageBox::Question, title, text,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
     if (button == QMessageBox::Yes)
         return Answer::Yes;
     if (button == QMessageBox::No)
@@ -46,15 +71,17 @@ std::optional<QColor> QtPrompts::chooseColor(QWidget* parent, const QColor& init
 }
 QString QtPrompts::openFileName(QWidget* parent, const QString& title, const QString& folder,
                                 const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return QFileDialog::getOpenFileName(parent, title, folder, fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
 }
 QStringList QtPrompts::openFileNames(QWidget* parent, const QString& title, const QString& folder,
                                      const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, title, folder, filter);
+    return QFileDialog::getOpenFileNames(parent, title, folder,
+                                         fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
 }
 QString QtPrompts::saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
                                 const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, suggestedPath, filter);
+    return QFileDialog::getSaveFileName(parent, title, suggestedPath,
+                                        fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
 }
 std::optional<Prompts::Credentials> QtPrompts::askCredentials(QWidget* parent, const QString& title,
                                                               const QString& heading) {

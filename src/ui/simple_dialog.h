@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QPushButton>
 #include <QWidget>
 
@@ -19,10 +18,10 @@ inline QGridLayout* dialogFormGrid(QWidget* dialog) {
     return grid;
 }
 
-// For dialogs where Return and Escape mean nothing: true (and the event accepted) for those keys.
-inline bool swallowReturnAndEscape(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Escape ||
-        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+// For dialogs where Return means nothing (no half-typed entry is added): true (and the event
+// accepted) for that key. Escape still closes them as "Abbrechen" does.
+inline bool swallowReturn(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return true;
     }

@@ -42,8 +42,8 @@ DashboardApp& AppFixture::start() {
     stop();
     window = std::make_unique<QWidget>();
     CredentialStore& store = credentialStore ? *credentialStore : credentials;
-    AppServices services{platform, prompts,   store,   clock,     processes,
-                         http,     addresses, folders, legacyDir, fetchFavicons};
+    AppServices services{platform,  prompts, store,     clock,         processes,           http,
+                         addresses, folders, legacyDir, fetchFavicons, systemProgramFolders};
     app = std::make_unique<DashboardApp>(window.get(), std::move(services));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

@@ -26,6 +26,7 @@ public:
 
     // Environment variable, or nullopt when it is not set.
     virtual std::optional<QString> environment(const QString& name) const = 0;
+    // The user's home folder: HOME, else what the user database names; empty when neither knows one.
     virtual QString homeFolder() const = 0;
 
     // Opening things with the system's handlers; false when the system refused.

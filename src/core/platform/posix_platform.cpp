@@ -3,10 +3,26 @@
 #include "core/platform/platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The home folder the user database names for this user; empty where it names none.
+QString userDatabaseHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir || !*found->pw_dir)
+        return {};
+    return QDir::cleanPath(QFile::decodeName(found->pw_dir));
+}
 
 class PosixPlatform final : public Platform {
 public:
@@ -25,7 +41,11 @@ public:
         return env.value(name);
     }
     QString homeFolder() const override {
-        return QDir::homePath();
+        // QDir::homePath() answers "/" without HOME, which would put the data below the root.
+        const QString home = qEnvironmentVariable("HOME");
+        if (!home.isEmpty())
+            return QDir::cleanPath(home);
+        return userDatabaseHome();
     }
     bool openUrl(const QString& url) override {
         return desktop_launch::openUrl(url);

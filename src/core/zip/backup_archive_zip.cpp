@@ -2,6 +2,7 @@
 // The part of the backups that needs libzip. It is a module of its own, loaded at the first backup,
 // so that libzip and the crypto library it brings cost nothing at the start of the program.
 #include "core/backup_archive.h"
+#include "core/temporary_names.h"
 #include "core/zip/backup_archive_calls.h"
 
 #include <QDir>
@@ -80,7 +81,8 @@ void collectFiles(const QString& folder, const QString& prefix, QList<QPair<QStr
         if (item.isDir()) {
             if (!item.isSymLink())
                 folders << item;
-        } else if (item.isFile()) {
+        } else if (item.isFile() && !temporary_names::isDropCopy(item.fileName())) {
+            // A drop still being copied (or one a killed copy left) is no document yet.
             out.append({item.filePath(), prefix + item.fileName()});
         }
     }
