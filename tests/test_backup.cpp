@@ -2,9 +2,11 @@
 // Backup export and import and the factory reset on the real main window.
 #include "app/backup_manager.h"
 #include "app/header_bar.h"
+#include "app/live_info.h"
 #include "app/notam_key.h"
 #include "support/app_fixture.h"
 #include "support/files.h"
+#include "support/locked_file.h"
 #include "support/zip_bytes.h"
 
 #include <QDirIterator>
@@ -67,6 +69,27 @@ void prepareDashboard(AppFixture& fixture) {
     fixture.writeConfig(QByteArray::fromStdString(config.dump(4)));
 }
 
+// Cancels every progress dialog as soon as it shows, for as long as it lives.
+class ProgressCanceller {
+public:
+    ProgressCanceller() {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible()) {
+                    m_sawDialog = true;
+                    dialog->cancel();
+                }
+            }
+        });
+        m_timer.start(0);
+    }
+    bool sawDialog() const { return m_sawDialog; }
+
+private:
+    QTimer m_timer;
+    bool m_sawDialog = false;
+};
+
 } // namespace
 
 class BackupTest : public QObject {
@@ -80,10 +103,17 @@ private slots:
     void importBadFiles_data();
     void importBadFiles();
     void importWhenConfigCannotBeSaved();
+    void importWhenADocumentCannotBeWritten_data();
+    void importWhenADocumentCannotBeWritten();
+    void importCancelled_data();
+    void importCancelled();
     void resetRefusals_data();
     void resetRefusals();
     void resetWithBackup();
     void resetAfterFailedBackup();
+    void resetWhenConfigCannotBeSaved();
+    void resetReplacesNotamText_data();
+    void resetReplacesNotamText();
 };
 
 void BackupTest::exportThenImportElsewhere() {
@@ -151,19 +181,22 @@ void BackupTest::exportThenImportElsewhere() {
     QCOMPARE(QDir(other.folders.userDataDir).entryList({".import-*"}, QDir::AllEntries | QDir::Hidden),
              QStringList());
 
-    // The configuration: the exported one with the document paths moved to this computer.
+    // The configuration: the exported one with every document path, at any depth of its tab's
+    // folder, moved to this computer.
     Json expected = exportedConfig;
     const std::string from = source.folders.documentsDir.toStdString();
     const std::string to = other.folders.documentsDir.toStdString();
+    int moved = 0;
     for (auto& [tab, entries] : expected["tabs"].items()) {
         for (Json& entry : entries) {
             std::string path = entry["path"].get<std::string>();
-            // Only files right inside their tab's folder are found again (".../Tab/file").
-            const std::string rest = path.rfind(from, 0) == 0 ? path.substr(from.size()) : std::string();
-            if (!rest.empty() && std::count(rest.begin(), rest.end(), '/') == 2)
-                entry["path"] = to + rest;
+            if (path.rfind(from, 0) == 0) {
+                entry["path"] = to + path.substr(from.size());
+                ++moved;
+            }
         }
     }
+    QCOMPARE(moved, 3); // two notes and the contract two folders down
     const Json onDisk = other.configOnDisk();
     for (const auto& [tab, entries] : expected["tabs"].items())
         QCOMPARE(QString::fromStdString(onDisk["tabs"][tab].dump(2)),
@@ -178,11 +211,12 @@ void BackupTest::exportThenImportElsewhere() {
     QCOMPARE(other.credentials.read(QStringLiteral("notam_api_key")).value_or(QString()),
              QStringLiteral("hier-key"));
 
-    // Shown at once: the tabs, the start-up tab of the backup, the header colour; the title waits.
+    // Shown at once: the tabs, the start-up tab of the backup, the header colour and its name.
     QCOMPARE(importing.tab_order.mid(0, 2), (QStringList{"Start", "Büro Ärger"}));
     QCOMPARE(importing.active_tab.value_or(QString()), QStringLiteral("Büro Ärger"));
     QCOMPARE(importing.header().frame()->palette().color(QPalette::Window), QColor("#0F766E"));
-    QCOMPARE(importing.header().title_label()->text(), titleBefore);
+    QVERIFY(titleBefore.contains("Andere"));
+    QCOMPARE(importing.header().title_label()->text(), QString(titleBefore).replace("Andere", "Zentrale"));
 }
 
 void BackupTest::exportCancelledAndFailed() {
@@ -211,20 +245,9 @@ void BackupTest::exportProgressCancel() {
     app.backup().progressDelayMs = 0;
     const QString target = fixture.home.filePath("b.dash");
     fixture.prompts.answers << target;
-    bool sawDialog = false;
-    QTimer cancelOnSight;
-    connect(&cancelOnSight, &QTimer::timeout, &cancelOnSight, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible()) {
-                sawDialog = true;
-                dialog->cancel();
-            }
-        }
-    });
-    cancelOnSight.start(0);
+    ProgressCanceller canceller;
     app.backup().export_config();
-    cancelOnSight.stop();
-    QVERIFY(sawDialog);
+    QVERIFY(canceller.sawDialog());
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(QDir(fixture.home.path()).entryList({"b.dash*"}, QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(fixture.prompts.titles(), QStringList{"Dashboard-Konfiguration exportieren"}); // no message
@@ -284,14 +307,17 @@ void BackupTest::importFindsRestoredFolders() {
 
 void BackupTest::importBadFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("message"); // exact, or the start of it when ending in "..."
+    // Exact, or the start of it when ending in "..."; "{file}" stands for the file imported.
+    QTest::addColumn<QString>("message");
     const QByteArray good = makeZip({{"config.json", "{\"tabs\": {\"X\": []}}"}, {"Dokumente/X/a.txt", "a"}});
     QTest::newRow("not a ZIP, not JSON")
         << QByteArray("\x89PNG\r\n") << "Die Konfiguration ist kein gültiges JSON in UTF-8.";
     QTest::newRow("truncated ZIP") << good.left(good.size() - 30)
-                                   << "Die Datei ist kein lesbares ZIP-Archiv...";
+                                   << "Die Datei {file} ist kein lesbares ZIP-Archiv: ...";
     QTest::newRow("ZIP without config.json")
         << makeZip({{"Dokumente/X/a.txt", "a"}}) << "Das Archiv enthält keine config.json.";
+    QTest::newRow("ZIP signature, no ZIP") << QByteArray("PK\x03\x04 und dann nichts mehr")
+                                           << "Die Datei {file} ist kein lesbares ZIP-Archiv: ...";
     QTest::newRow("JSON list") << QByteArray("[{\"tabs\": {}}]") << "Ungültige Dashboard-Konfiguration.";
     QTest::newRow("ZIP with a JSON list") << makeZip({{"config.json", "[]"}, {"Dokumente/X/a.txt", "a"}})
                                           << "Ungültige Dashboard-Konfiguration.";
@@ -331,6 +357,8 @@ void BackupTest::importBadFiles() {
     const auto& shown = fixture.prompts.asked[1];
     QCOMPARE(shown.kind, QStringLiteral("error"));
     QCOMPARE(shown.title, QStringLiteral("Import-Fehler"));
+    message.replace("{file}", QDir::toNativeSeparators(path));
+    QCOMPARE(libzipTextIn(shown.text), QString());
     if (message.endsWith("..."))
         QVERIFY2(shown.text.startsWith(message.chopped(3)), qPrintable(shown.text));
     else
@@ -347,9 +375,12 @@ void BackupTest::importWhenConfigCannotBeSaved() {
     prepareDashboard(fixture);
     DashboardApp& app = fixture.start();
     const Json memoryBefore = app.config_data;
-    const auto filesBefore = filesBelow(fixture.folders.documentsDir);
+    const auto treeBefore = treeBelow(fixture.folders.documentsDir);
     const QString path = fixture.home.filePath("gut.dash");
-    writeFile(path, makeZip({{"config.json", "{\"tabs\": {\"Neu\": []}}"}, {"Dokumente/Neu/n.txt", "n"}}));
+    // One document replaces a file, one comes in a new folder: both are taken back.
+    writeFile(path, makeZip({{"config.json", "{\"tabs\": {\"Neu\": []}}"},
+                             {"Dokumente/Start/Notiz.txt", "aus dem Backup"},
+                             {"Dokumente/Neu/n.txt", "n"}}));
     // A folder where the configuration file should be: the save fails whoever runs the test.
     QVERIFY(QFile::remove(fixture.configPath()));
     QVERIFY(QDir().mkpath(fixture.configPath()));
@@ -357,8 +388,90 @@ void BackupTest::importWhenConfigCannotBeSaved() {
     app.backup().import_config();
     QCOMPARE(fixture.prompts.titles(), (QStringList{"Dashboard-Konfiguration importieren", "Import-Fehler"}));
     QVERIFY(app.config_data == memoryBefore);
-    QCOMPARE(filesBelow(fixture.folders.documentsDir), filesBefore);
+    QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
     QVERIFY(app.tab_order.contains(QStringLiteral("Büro Ärger")));
+}
+
+void BackupTest::importWhenADocumentCannotBeWritten_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("blocked"); // below the documents folder
+    QTest::newRow("a folder where a restored file goes") << false << QString::fromUtf8("Büro Ärger/Verträge");
+    QTest::newRow("a file that cannot be replaced") << true << QString::fromUtf8("Büro Ärger/Notiz.txt");
+}
+
+void BackupTest::importWhenADocumentCannotBeWritten() {
+    QFETCH(bool, locked);
+    QFETCH(QString, blocked);
+    AppFixture fixture;
+    prepareDashboard(fixture);
+    DashboardApp& app = fixture.start();
+    app.save_config();
+    const QByteArray configBefore = readFile(fixture.configPath());
+    const Json memoryBefore = app.config_data;
+    const QString titleBefore = app.header().title_label()->text();
+    const auto treeBefore = treeBelow(fixture.folders.documentsDir);
+    const QString path = fixture.home.filePath("sperre.dash");
+    // The blocked document comes last: the others are in place when it fails.
+    writeFile(path,
+              makeZip({{"config.json", R"({"tabs": {"Neu": []}, "settings": {"dashboard_name": "Neu"}})"},
+                       {"Dokumente/Start/Notiz.txt", "aus dem Backup"},
+                       {"Dokumente/Neu/Unterordner/n.txt", "n"},
+                       {"Dokumente/" + blocked.toUtf8(), "gesperrt"}}));
+    std::optional<LockedFile> lock;
+    if (locked) {
+        lock.emplace(fixture.folders.documentsDir + "/" + blocked);
+        if (!lock->ok())
+            QSKIP("no way to lock a file here");
+    }
+    fixture.prompts.answers << path;
+    app.backup().import_config();
+    lock.reset();
+
+    QCOMPARE(fixture.prompts.titles(), (QStringList{"Dashboard-Konfiguration importieren", "Import-Fehler"}));
+    const QString message = fixture.prompts.asked[1].text;
+    QVERIFY2(message.startsWith(QDir::toNativeSeparators(fixture.folders.documentsDir + "/" + blocked)),
+             qPrintable(message));
+    QCOMPARE(readFile(fixture.configPath()), configBefore);
+    QVERIFY(app.config_data == memoryBefore);
+    QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
+    QVERIFY(!app.tab_order.contains(QStringLiteral("Neu")));
+    QCOMPARE(app.header().title_label()->text(), titleBefore);
+    QCOMPARE(QDir(fixture.folders.userDataDir).entryList({".import-*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void BackupTest::importCancelled_data() {
+    QTest::addColumn<bool>("atProgress"); // else at the file dialog
+    QTest::newRow("file dialog") << false;
+    QTest::newRow("progress") << true;
+}
+
+void BackupTest::importCancelled() {
+    QFETCH(bool, atProgress);
+    AppFixture fixture;
+    prepareDashboard(fixture);
+    DashboardApp& app = fixture.start();
+    app.save_config();
+    const QByteArray configBefore = readFile(fixture.configPath());
+    const auto treeBefore = treeBelow(fixture.folders.documentsDir);
+    std::optional<ProgressCanceller> canceller;
+    if (atProgress) {
+        QList<ZipInput> members{{"config.json", "{\"tabs\": {\"Neu\": []}}"}};
+        for (int i = 0; i < 20; ++i)
+            members.append({QString("Dokumente/Neu/f%1.bin").arg(i).toUtf8(), QByteArray(300000, char(i))});
+        const QString path = fixture.home.filePath("gross.dash");
+        writeFile(path, makeZip(members));
+        fixture.prompts.answers << path;
+        app.backup().progressDelayMs = 0;
+        canceller.emplace();
+    }
+    app.backup().import_config();
+    QCOMPARE(canceller && canceller->sawDialog(), atProgress);
+    QCOMPARE(fixture.prompts.titles(), QStringList{"Dashboard-Konfiguration importieren"}); // no box
+    QCOMPARE(readFile(fixture.configPath()), configBefore);
+    QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
+    QCOMPARE(QDir(fixture.folders.userDataDir).entryList({".import-*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 void BackupTest::resetRefusals_data() {
@@ -477,6 +590,63 @@ void BackupTest::resetAfterFailedBackup() {
     QVERIFY(question.endsWith(QString::fromUtf8("\n\nTrotzdem auf Werkseinstellungen zurücksetzen?")));
     QVERIFY(question.size() > 100); // the failure's description is in between
     QCOMPARE(tabKeys(fixture.configOnDisk()), QStringList{"Start"});
+}
+
+void BackupTest::resetWhenConfigCannotBeSaved() {
+    AppFixture fixture;
+    prepareDashboard(fixture);
+    fixture.credentials.write(QStringLiteral("notam_api_key"), QStringLiteral("k"));
+    DashboardApp& app = fixture.start();
+    app.notamKey().ensure(); // the reset reads the stored key into memory first
+    const Json memoryBefore = app.config_data;
+    const auto treeBefore = treeBelow(fixture.folders.documentsDir);
+    QVERIFY(QFile::remove(fixture.configPath()));
+    QVERIFY(QDir().mkpath(fixture.configPath()));
+    QSignalSpy live(&app.backup(), &BackupManager::liveRefreshRequested);
+    fixture.prompts.answers << false << true; // no backup, confirmed
+    QVERIFY(!app.backup().reset_to_factory_defaults());
+    QCOMPARE(fixture.prompts.titles(),
+             (QStringList{"Werkseinstellungen", QString::fromUtf8("Werkseinstellungen bestätigen"),
+                          "Werkseinstellungen"}));
+    QCOMPARE(fixture.prompts.asked[2].kind, QStringLiteral("error"));
+    const QString message = fixture.prompts.asked[2].text;
+    QVERIFY2(message.startsWith("Zurücksetzen fehlgeschlagen:\n\n") &&
+                 message.size() > QString("Zurücksetzen fehlgeschlagen:\n\n").size(),
+             qPrintable(message));
+    // Every document, the configuration in memory and the tabs shown are as they were.
+    QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
+    QVERIFY(app.config_data == memoryBefore);
+    QVERIFY(app.tab_order.contains(QStringLiteral("Büro Ärger")));
+    QCOMPARE(live.count(), 0);
+}
+
+void BackupTest::resetReplacesNotamText_data() {
+    QTest::addColumn<bool>("sourceFromEnvironment");
+    QTest::addColumn<QString>("shown"); // empty: the text is hidden
+    QTest::newRow("no source after the reset") << false << QString();
+    QTest::newRow("source from the environment")
+        << true << QString::fromUtf8("NOTAM 15 km: wird geprüft ...");
+}
+
+void BackupTest::resetReplacesNotamText() {
+    QFETCH(bool, sourceFromEnvironment);
+    QFETCH(QString, shown);
+    AppFixture fixture;
+    const QString source = closedLocalAddress().toString() + "/notam?lat={lat}&lon={lon}";
+    fixture.writeConfig(QByteArray::fromStdString(
+        Json{{"settings", {{"notam_api_url", source.toStdString()}, {"dashboard_name_v21_migrated", true}}}}
+            .dump()));
+    if (sourceFromEnvironment)
+        fixture.platform.env.insert("DASHBOARD_NOTAM_API_URL", source);
+    DashboardApp& app = fixture.start();
+    // What the old state's last NOTAM step showed.
+    app.liveInfo().set_notam_status(QStringLiteral("ok"), QStringLiteral("NOTAM 15 km: 3 aktiv"));
+    QCOMPARE(app.liveInfo().notam_var().get(), QStringLiteral("NOTAM 15 km: 3 aktiv"));
+    fixture.prompts.answers << false << true;
+    QVERIFY(app.backup().reset_to_factory_defaults());
+    // At once, before any answer of the new run.
+    QCOMPARE(app.liveInfo().notam_var().get(), shown);
+    QCOMPARE(app.header().notam_label()->isHidden(), shown.isEmpty());
 }
 
 QTEST_MAIN(BackupTest)

@@ -2,13 +2,18 @@
 #include "core/backup_archive.h"
 #include "core/backup_rules.h"
 #include "core/config_store.h"
+#include "core/document_install.h"
 #include "support/files.h"
+#include "support/locked_file.h"
 #include "support/zip_bytes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -50,6 +55,9 @@ private slots:
     void emptyDocumentsFolderGivesConfigOnly();
     void failedWriteKeepsEarlierFile();
     void cancelledWriteKeepsEarlierFile();
+    void unreadableDocumentFailsTheWrite_data();
+    void unreadableDocumentFailsTheWrite();
+    void namesThatAreNotUtf8KeepTheirBytes();
     void memberFilter_data();
     void memberFilter();
     void readSkipsPassedOverMembers();
@@ -59,6 +67,7 @@ private slots:
     void importFileKinds_data();
     void importFileKinds();
     void installReplacesAndChecksFirst();
+    void installFailureHalfWayPutsBack();
     void normalizeImported_data();
     void normalizeImported();
     void notamKeyRule();
@@ -150,6 +159,7 @@ void TestBackupArchive::failedWriteKeepsEarlierFile() {
         writeBackupArchive(dir.filePath("gibt/es/nicht/b.dash"), deep_copy_default(), QString(), QDateTime());
     QVERIFY(!missing.ok());
     QVERIFY(missing.error.contains("b.dash"));
+    QCOMPARE(libzipTextIn(missing.error), QString());
 
     if (QFileInfo(QStringLiteral("/")).isWritable())
         QSKIP("running as root: folder permissions do not apply");
@@ -181,6 +191,69 @@ void TestBackupArchive::cancelledWriteKeepsEarlierFile() {
     QVERIFY(calls > 0);
     QCOMPARE(readAll(target), QByteArray("earlier"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"b.dash"}); // no temporary file left
+}
+
+void TestBackupArchive::unreadableDocumentFailsTheWrite_data() {
+    QTest::addColumn<bool>("vanishes"); // else it cannot be opened
+    QTest::newRow("removed while the archive is written") << true;
+    QTest::newRow("no permission to read it") << false;
+}
+
+void TestBackupArchive::unreadableDocumentFailsTheWrite() {
+    QFETCH(bool, vanishes);
+    if (!vanishes && QFileInfo(QStringLiteral("/")).isWritable())
+        QSKIP("running as root: file permissions do not apply");
+    QTemporaryDir dir;
+    const QString documents = dir.filePath("Dokumente");
+    for (int i = 0; i < 4; ++i)
+        writeFile(documents + QString("/T/%1.bin").arg(i), QByteArray(100000, char('a' + i)));
+    const QString victim = documents + "/T/3.bin";
+    if (!vanishes)
+        QVERIFY(QFile::setPermissions(victim, QFileDevice::WriteOwner));
+    const QString target = dir.filePath("b.dash");
+    const ArchiveWriteResult result =
+        writeBackupArchive(target, deep_copy_default(), documents, QDateTime::currentDateTime(), [&](double) {
+            if (vanishes)
+                QFile::remove(victim);
+            return true;
+        });
+    QVERIFY(!result.ok());
+    QVERIFY(!result.cancelled);
+    QVERIFY2(result.error.contains(QDir::toNativeSeparators(victim)), qPrintable(result.error));
+    QCOMPARE(libzipTextIn(result.error), QString());
+    QVERIFY(!QFileInfo::exists(target)); // no archive that lacks a document
+}
+
+void TestBackupArchive::namesThatAreNotUtf8KeepTheirBytes() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString documents = dir.filePath("Dokumente");
+    writeFile(documents + "/Start/a.txt", "a");
+    // "Übersicht.txt" in Latin-1, as an older system names it.
+    const QByteArray latin1 = QFile::encodeName(documents) + "/Start/\xdc"
+                                                             "bersicht.txt";
+    {
+        std::ofstream out(latin1.toStdString(), std::ios::binary);
+        out << "alt";
+        QVERIFY(out.good());
+    }
+    const QString target = dir.filePath("b.dash");
+    const ArchiveWriteResult result =
+        writeBackupArchive(target, deep_copy_default(), documents, QDateTime::currentDateTime());
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    const QList<ZipMemberInfo> members = zipMembers(readAll(target));
+    QCOMPARE(members.size(), 3);
+    const auto found = std::find_if(members.begin(), members.end(), [](const ZipMemberInfo& m) {
+        return m.rawName == QByteArray("Dokumente/Start/\xdc"
+                                       "bersicht.txt");
+    });
+    QVERIFY(found != members.end());
+    QCOMPARE(found->flags & 0x0800, 0); // its bytes, not claimed to be UTF-8
+    QCOMPARE(found->size, 3u);
+    std::filesystem::remove(latin1.toStdString()); // a name QTemporaryDir cannot remove by itself
+#else
+    QSKIP("file names are always Unicode here");
+#endif
 }
 
 void TestBackupArchive::memberFilter_data() {
@@ -337,23 +410,58 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     const QString documents = dir.filePath("Dokumente");
     writeFile(documents + "/A/x.txt", "alt");
     writeFile(documents + "/A/bleibt.txt", "bleibt");
+    const QMap<QString, QByteArray> before = treeBelow(documents);
     writeFile(dir.filePath("s/A/x.txt"), "neu");
-    writeFile(dir.filePath("s/B/y.txt"), "y");
-    QCOMPARE(installStagedDocuments(
-                 {{"A/x.txt", dir.filePath("s/A/x.txt")}, {"B/y.txt", dir.filePath("s/B/y.txt")}}, documents),
-             QString());
+    writeFile(dir.filePath("s/B/C/y.txt"), "y");
+    DocumentInstall install(documents, dir.filePath("vorher"));
+    QCOMPARE(
+        install.install({{"A/x.txt", dir.filePath("s/A/x.txt")}, {"B/C/y.txt", dir.filePath("s/B/C/y.txt")}}),
+        QString());
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
     QCOMPARE(readAll(documents + "/A/bleibt.txt"), QByteArray("bleibt"));
-    QCOMPARE(readAll(documents + "/B/y.txt"), QByteArray("y"));
+    QCOMPARE(readAll(documents + "/B/C/y.txt"), QByteArray("y"));
+    // Taken back when what follows the install fails: the old file, and no folder it made.
+    install.undo();
+    QCOMPARE(treeBelow(documents), before);
 
     // A folder where a file should go: refused before anything moves.
     QVERIFY(QDir().mkpath(documents + "/C/ordner"));
     writeFile(dir.filePath("s2/A/x.txt"), "neuer");
     writeFile(dir.filePath("s2/C/ordner"), "datei");
-    const QString error = installStagedDocuments(
-        {{"A/x.txt", dir.filePath("s2/A/x.txt")}, {"C/ordner", dir.filePath("s2/C/ordner")}}, documents);
+    const QString error =
+        DocumentInstall(documents, dir.filePath("vorher2"))
+            .install({{"A/x.txt", dir.filePath("s2/A/x.txt")}, {"C/ordner", dir.filePath("s2/C/ordner")}});
     QVERIFY(error.contains("ordner"));
-    QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
+    QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("alt"));
+}
+
+void TestBackupArchive::installFailureHalfWayPutsBack() {
+    // The third file cannot be replaced; the first two were placed by then and are taken back.
+    QTemporaryDir dir;
+    const QString documents = dir.filePath("Dokumente");
+    writeFile(documents + "/A/x.txt", "alt");
+    writeFile(documents + "/L/gesperrt.txt", "gesperrt");
+    const QDateTime old(QDate(2020, 5, 6), QTime(7, 8, 10));
+    {
+        QFile f(documents + "/A/x.txt");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QMap<QString, QByteArray> before = treeBelow(documents);
+    writeFile(dir.filePath("s/A/x.txt"), "neu");
+    writeFile(dir.filePath("s/N/tief/n.txt"), "n");
+    writeFile(dir.filePath("s/L/gesperrt.txt"), "neu");
+    const LockedFile locked(documents + "/L/gesperrt.txt");
+    if (!locked.ok())
+        QSKIP("no way to lock a file here");
+    const QString error = DocumentInstall(documents, dir.filePath("vorher"))
+                              .install({{"A/x.txt", dir.filePath("s/A/x.txt")},
+                                        {"N/tief/n.txt", dir.filePath("s/N/tief/n.txt")},
+                                        {"L/gesperrt.txt", dir.filePath("s/L/gesperrt.txt")}});
+    QVERIFY2(error.startsWith(QDir::toNativeSeparators(documents + "/L/gesperrt.txt") + " kann nicht"),
+             qPrintable(error));
+    QCOMPARE(treeBelow(documents), before);
+    QCOMPARE(QFileInfo(documents + "/A/x.txt").lastModified(), old);
 }
 
 void TestBackupArchive::normalizeImported_data() {
@@ -426,6 +534,7 @@ void TestBackupArchive::remapPaths() {
     QTemporaryDir dir;
     const QString documents = dir.filePath("Dokumente");
     writeFile(documents + "/Büro_Team/Plan.pdf", "p");
+    writeFile(documents + "/Büro_Team/2024/Q1/Plan.pdf", "tief");
     writeFile(documents + "/Start/hier.txt", "h");
     writeFile(dir.filePath("bleibt.txt"), "b");
     const QString kept = dir.filePath("bleibt.txt");
@@ -436,7 +545,9 @@ void TestBackupArchive::remapPaths() {
         {"type": "website", "name": "W", "path": "C:\\Users\\alt\\Dokumente\\Büro_Team\\Plan.pdf"},
         {"type": "file", "name": "fehlt", "path": "/home/alt/Dokumente/Büro_Team/fehlt.pdf"},
         {"type": "file", "name": "leer", "path": "   "},
-        {"type": "file", "name": "oben", "path": "/home/alt/.."}
+        {"type": "file", "name": "oben", "path": "/home/alt/.."},
+        {"type": "file", "name": "tief", "path": "C:\\Users\\alt\\Dokumente\\Büro_Team\\2024\\Q1\\Plan.pdf"},
+        {"type": "file", "name": "Ordner", "path": "/home/alt/Dokumente/Büro_Team/2024"}
     ])");
     config["tabs"]["Start"] = Json::array();
     config["tabs"]["Start"].push_back({{"type", "file"}, {"name", "b"}, {"path", kept.toStdString()}});
@@ -453,6 +564,11 @@ void TestBackupArchive::remapPaths() {
     QCOMPARE(office[2]["path"].get<std::string>(), std::string("/home/alt/Dokumente/Büro_Team/fehlt.pdf"));
     QCOMPARE(office[3]["path"].get<std::string>(), std::string("   "));
     QCOMPARE(office[4]["path"].get<std::string>(), std::string("/home/alt/.."));
+    // Deeper in the tab's folder: the file there, not the one of the same name at the top.
+    QCOMPARE(office[5]["path"].get<std::string>(),
+             QDir::toNativeSeparators(documents + "/Büro_Team/2024/Q1/Plan.pdf").toStdString());
+    QCOMPARE(office[6]["path"].get<std::string>(),
+             QDir::toNativeSeparators(documents + "/Büro_Team/2024").toStdString());
     QCOMPARE(config["tabs"]["Start"][0]["path"].get<std::string>(), kept.toStdString());
     QCOMPARE(config["tabs"]["Start"][1]["path"].get<std::string>(),
              QDir::toNativeSeparators(documents + "/Start/neu.txt").toStdString());

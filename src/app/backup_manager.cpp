@@ -9,6 +9,7 @@
 #include "core/config_store.h"
 #include "core/constants.h"
 #include "core/credential_store.h"
+#include "core/document_install.h"
 #include "core/home_folders.h"
 #include "core/platform/platform.h"
 #include "core/temporary_hold.h"
@@ -111,7 +112,7 @@ void BackupManager::import_config() {
     const TemporaryHold stagingHeld(staging.path());
     ImportSource source = withProgress<ImportSource>(
         QStringLiteral("Backup wird importiert ..."), [&](const ArchiveProgress& progress) {
-            return readImportFile(path, staging.path(), windows, progress);
+            return readImportFile(path, staging.filePath(QStringLiteral("neu")), windows, progress);
         });
     if (source.cancelled)
         return;
@@ -149,26 +150,28 @@ void BackupManager::import_config() {
                incoming.contains(QDir::cleanPath(QDir::fromNativeSeparators(candidate)));
     });
 
-    // Saved before the documents move in: a configuration that cannot be written leaves
-    // everything, in memory and on disk, as it was.
+    // The documents move in first, with a way back; the configuration is saved after them. When
+    // either fails, the configuration and every document are as they were before the import.
+    QDir().mkpath(folders.documentsDir);
+    DocumentInstall install(folders.documentsDir, staging.filePath(QStringLiteral("vorher")));
+    if (const QString installError = install.install(source.documents); !installError.isEmpty()) {
+        fail(installError);
+        return;
+    }
     Json previous = std::move(m_app.config_data);
     m_app.config_data = std::move(document);
     QString saveError;
     if (!m_app.save_config(&saveError)) {
         m_app.config_data = std::move(previous);
+        install.undo();
         fail(saveError);
         return;
     }
-    QDir().mkpath(folders.documentsDir);
-    const QString installError = installStagedDocuments(source.documents, folders.documentsDir);
 
     m_app.rebuild_all_tabs();
+    m_app.header().update_dashboard_name_display();
     m_app.header().apply_header_color();
     m_app.header().load_logo_async();
-    if (!installError.isEmpty()) {
-        fail(installError);
-        return;
-    }
     m_app.prompts().information(m_app.root, QStringLiteral("Import"),
                                 QStringLiteral("Dashboard-Backup wurde importiert."));
 }

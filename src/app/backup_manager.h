@@ -36,7 +36,7 @@ public:
     int progressDelayMs = 500;
 
 signals:
-    // After a factory reset: load place, weather, Kp and NOTAM again.
+    // After a factory reset: load place, weather, Kp and NOTAM again, the old texts replaced at once.
     void liveRefreshRequested();
     // After a factory reset: synchronise the VPN profiles after delayMs.
     void vpnSyncRequested(int delayMs);

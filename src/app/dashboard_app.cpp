@@ -151,7 +151,7 @@ void DashboardApp::connectSubjects() {
     });
     connect(m_header->latest_version_label(), &ClickableLabel::clicked, m_updates,
             &UpdateCheck::download_latest_version);
-    connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::load_live_data);
+    connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
     connect(m_footer, &FooterBar::vpnWindowRequested, m_vpn, &VpnController::open_vpn_window);
     connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
         QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);

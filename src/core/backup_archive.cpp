@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/backup_archive.h"
 
-#include "core/fs_path.h"
 #include "core/zip/backup_archive_calls.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -66,43 +63,4 @@ bool isZipFile(const QString& path) {
     const qint64 tailSize = std::min<qint64>(file.size(), 22 + 65535);
     file.seek(file.size() - tailSize);
     return looksLikeZip(head, file.read(tailSize));
-}
-
-QString installStagedDocuments(const QList<StagedDocument>& documents, const QString& documentsDir) {
-    const QDir root(documentsDir);
-    // Check every target first: a clash found half-way would leave a half-restored folder.
-    for (const StagedDocument& document : documents) {
-        const QStringList components = document.relativePath.split(QLatin1Char('/'));
-        QString path = documentsDir;
-        for (qsizetype i = 0; i < components.size(); ++i) {
-            path += QLatin1Char('/') + components.at(i);
-            const QFileInfo info(path);
-            const bool last = i + 1 == components.size();
-            if (!info.exists() && !info.isSymLink())
-                break;
-            if (last && info.isDir())
-                return QStringLiteral("%1 ist ein Ordner und kann nicht durch eine Datei ersetzt werden.")
-                    .arg(shown(path));
-            if (!last && !info.isDir())
-                return QStringLiteral("%1 ist eine Datei, gebraucht wird dort ein Ordner.").arg(shown(path));
-        }
-    }
-    for (const StagedDocument& document : documents) {
-        const QString target = root.filePath(document.relativePath);
-        if (!QDir().mkpath(QFileInfo(target).path()))
-            return QStringLiteral("Ordner kann nicht angelegt werden: %1")
-                .arg(shown(QFileInfo(target).path()));
-        std::error_code ec;
-        // Renaming replaces the old file in one step; a staging folder on another volume is copied.
-        std::filesystem::rename(fsPath(document.stagedPath), fsPath(target), ec);
-        if (ec) {
-            std::error_code copyError;
-            std::filesystem::copy_file(fsPath(document.stagedPath), fsPath(target),
-                                       std::filesystem::copy_options::overwrite_existing, copyError);
-            if (copyError)
-                return QStringLiteral("%1 kann nicht geschrieben werden: %2")
-                    .arg(shown(target), QString::fromLocal8Bit(copyError.message().c_str()));
-        }
-    }
-    return {};
 }

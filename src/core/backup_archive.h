@@ -11,7 +11,8 @@
 #include <optional>
 
 // A ".dash" backup is a ZIP archive: "config.json" first, then one member per file below the
-// documents folder, named "Dokumente/<relative path>", every member deflated, names in UTF-8.
+// documents folder, named "Dokumente/<relative path>", every member deflated, names in UTF-8 (a
+// name the system gives in other bytes is stored as those bytes, without the UTF-8 flag).
 
 inline const QString BACKUP_CONFIG_MEMBER = QStringLiteral("config.json");
 inline const QString BACKUP_DOCUMENTS_MEMBER = QStringLiteral("Dokumente");
@@ -70,8 +71,3 @@ BackupContent readBackupArchive(const QString& archivePath, const QString& stagi
                                 const ArchiveProgress& progress = {});
 BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
                                 const ArchiveProgress& progress = {});
-
-// Moves staged documents into documentsDir, replacing files of the same name. Folders are created
-// as needed. Every target is checked before the first move, so a clash (a folder where a file
-// goes, a file where a folder goes) refuses the whole set. Returns the failure, empty on success.
-QString installStagedDocuments(const QList<StagedDocument>& documents, const QString& documentsDir);

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -88,10 +90,35 @@ std::optional<Json> importedEntry(const Json& item, bool windowsRules) {
     return entry;
 }
 
-QString lastComponent(const QString& path) {
-    // Both separators: a backup made on Windows names its files with "\".
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
+// Both separators: a backup made on Windows names its files with "\".
+QStringList pathComponents(const QString& path) {
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    return path.split(separators, Qt::SkipEmptyParts);
+}
+
+bool isPlainComponent(const QString& component) {
+    return component != QLatin1String(".") && component != QLatin1String("..");
+}
+
+// Where an old path lies in this computer's tab folder: the part of it after the tab's folder name
+// (a file at any depth), else its last component right inside the tab folder.
+std::optional<QString> restoredCandidate(const QStringList& components, const QString& tabFolderName,
+                                         const QDir& tabFolder,
+                                         const std::function<bool(const QString&)>& exists) {
+    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+        if (components.at(i) != tabFolderName)
+            continue;
+        const QStringList rest = components.mid(i + 1);
+        if (!std::all_of(rest.begin(), rest.end(), isPlainComponent))
+            continue;
+        const QString candidate = tabFolder.filePath(rest.join(QLatin1Char('/')));
+        if (exists(candidate))
+            return candidate;
+    }
+    if (components.isEmpty() || !isPlainComponent(components.last()))
+        return std::nullopt;
+    const QString candidate = tabFolder.filePath(components.last());
+    return exists(candidate) ? std::optional<QString>(candidate) : std::nullopt;
 }
 
 void clearFolderContents(const std::filesystem::path& folder) {
@@ -250,19 +277,17 @@ void remap_document_paths_after_import(Json& config, const QString& documentsDir
     for (auto& [tabName, entries] : config["tabs"].items()) {
         if (!entries.is_array())
             continue;
-        const QDir folder(documents.filePath(sanitize_folder_name(QString::fromStdString(tabName))));
+        const QString folderName = sanitize_folder_name(QString::fromStdString(tabName));
+        const QDir folder(documents.filePath(folderName));
         for (Json& entry : entries) {
             if (!entry.is_object() || !entry.contains("path"))
                 continue;
             const QString path = safe_string(entry["path"]);
             if (path.isEmpty() || exists(path))
                 continue;
-            const QString name = lastComponent(path);
-            if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-                continue;
-            const QString candidate = folder.filePath(name);
-            if (exists(candidate))
-                entry["path"] = QDir::toNativeSeparators(candidate).toStdString();
+            if (const std::optional<QString> candidate =
+                    restoredCandidate(pathComponents(path), folderName, folder, exists))
+                entry["path"] = QDir::toNativeSeparators(*candidate).toStdString();
         }
     }
 }

@@ -52,8 +52,10 @@ ImportSource readImportFile(const QString& path, const QString& stagingDir, bool
 // document (an older backup) stays and is moved into the store by the next save.
 void applyImportedNotamKey(Json& document, const std::optional<QString>& storedKey);
 
-// Points entries whose files are missing at the file of the same name in their tab's documents
-// folder, when one is there. exists tells whether a path is there (files about to be restored count).
+// Points entries whose files are missing at their restored file in their tab's documents folder:
+// what follows the tab's folder name in the old path (a file or folder at any depth), else the file
+// of the same name right in the tab's folder. exists tells whether a path is there (files about to
+// be restored count).
 void remap_document_paths_after_import(Json& config, const QString& documentsDir,
                                        const std::function<bool(const QString&)>& exists);
 

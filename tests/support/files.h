@@ -3,8 +3,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTest>
 
 // Writes a file with its folders; a failure fails the calling test.
@@ -19,4 +21,18 @@ inline void writeFile(const QString& path, const QByteArray& content) {
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Everything below a folder: relative path -> bytes for a file, "<folder>" for a folder, so that
+// a comparison also sees folders added or removed.
+inline QMap<QString, QByteArray> treeBelow(const QString& folder) {
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree.insert(QDir(folder).relativeFilePath(path),
+                    it.fileInfo().isDir() ? QByteArray("<folder>") : readFile(path));
+    }
+    return tree;
 }

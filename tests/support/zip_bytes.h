@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 #include <QtEndian>
 #include <zip.h>
 
@@ -109,4 +110,25 @@ inline QByteArray makeZip(const QList<ZipInput>& inputs) {
     zip_source_free(buffer);
     zip_error_fini(&error);
     return bytes;
+}
+
+// libzip's own English failure texts, none of which may reach a message.
+inline QStringList libzipTexts() {
+    QStringList texts;
+    for (int code = 1; code <= ZIP_ER_CANCELLED; ++code) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        // Only the part before a system error's ": ...".
+        texts << QString::fromUtf8(zip_error_strerror(&error)).section(QStringLiteral(": "), 0, 0);
+        zip_error_fini(&error);
+    }
+    return texts;
+}
+
+// The first of libzip's texts that a message holds; empty when it holds none.
+inline QString libzipTextIn(const QString& message) {
+    for (const QString& text : libzipTexts())
+        if (message.contains(text))
+            return text;
+    return {};
 }

@@ -2,14 +2,27 @@
 // The part of the backups that needs libzip. It is a module of its own, loaded at the first backup,
 // so that libzip and the crypto library it brings cost nothing at the start of the program.
 #include "core/backup_archive.h"
+#include "core/fs_path.h"
+#include "core/system_error_text.h"
 #include "core/temporary_names.h"
 #include "core/zip/backup_archive_calls.h"
+#include "core/zip/zip_error_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
 #include <zip.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,19 +40,43 @@ QString shown(const QString& path) {
 }
 
 QString zipError(zip_error_t* error) {
-    return QString::fromLocal8Bit(zip_error_strerror(error));
+    return zipErrorText(error);
 }
 
 QString zipError(zip_t* archive) {
-    return QString::fromLocal8Bit(zip_strerror(archive));
+    return zipErrorText(zip_get_error(archive));
+}
+
+zip_source_t* fileSource(const fs::path& path, zip_error_t* error) {
+#ifdef Q_OS_WIN
+    return zip_source_win32w_create(path.c_str(), 0, -1, error);
+#else
+    return zip_source_file_create(path.c_str(), 0, -1, error);
+#endif
 }
 
 zip_source_t* fileSource(const QString& path, zip_error_t* error) {
+    return fileSource(fsPath(path), error);
+}
+
+// A name as it is stored in a member: UTF-8 where the system gives it (always on Windows), else
+// the name's own bytes (a Latin-1 name on an older Unix system or a USB stick).
+QByteArray memberBytes(const fs::path& name) {
 #ifdef Q_OS_WIN
-    return zip_source_win32w_create(reinterpret_cast<const wchar_t*>(path.utf16()), 0, -1, error);
+    return QString::fromStdWString(name.native()).toUtf8();
 #else
-    return zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, error);
+    return QByteArray::fromStdString(name.native());
 #endif
+}
+
+QString shown(const fs::path& path) {
+    return shown(fromFsPath(path));
+}
+
+bool isUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes); // decoding is what sets the error
+    return !decoder.hasError();
 }
 
 // Opens an archive on a source; the source belongs to the archive afterwards, or is freed.
@@ -70,24 +107,58 @@ int cancelCallback(zip_t*, void* state) {
     return static_cast<Progress*>(state)->cancelled ? 1 : 0;
 }
 
+struct DocumentFile {
+    fs::path disk;
+    QByteArray member; // the member's name as stored
+};
+
 // Every regular file below folder, files of a folder before its sub-folders, each level by name.
 // Links to folders are not followed (they could lead in a circle); links to files count as files.
-void collectFiles(const QString& folder, const QString& prefix, QList<QPair<QString, QString>>& out) {
-    const QDir dir(folder);
-    const QFileInfoList items =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    QFileInfoList folders;
-    for (const QFileInfo& item : items) {
-        if (item.isDir()) {
-            if (!item.isSymLink())
-                folders << item;
-        } else if (item.isFile() && !temporary_names::isDropCopy(item.fileName())) {
+// Names are taken as the system gives them, so that a name that is not UTF-8 is not lost; a folder
+// that cannot be read is a failure, never a document quietly left out.
+QString collectFiles(const fs::path& folder, const QByteArray& prefix, QList<DocumentFile>& out) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> items;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        items.push_back(*it);
+    if (ec)
+        return QStringLiteral("Ordner %1 kann nicht gelesen werden: %2")
+            .arg(shown(folder), systemErrorText(ec));
+    std::sort(items.begin(), items.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        const QByteArray nameA = memberBytes(a.path().filename());
+        const QByteArray nameB = memberBytes(b.path().filename());
+        const int order = QString::fromUtf8(nameA).compare(QString::fromUtf8(nameB));
+        return order != 0 ? order < 0 : nameA < nameB;
+    });
+    std::vector<fs::directory_entry> folders;
+    for (const fs::directory_entry& item : items) {
+        std::error_code kind;
+        if (item.is_directory(kind)) {
+            if (!item.is_symlink(kind))
+                folders.push_back(item);
+        } else if (item.is_regular_file(kind) &&
+                   !temporary_names::isDropCopy(QString::fromUtf8(memberBytes(item.path().filename())))) {
             // A drop still being copied (or one a killed copy left) is no document yet.
-            out.append({item.filePath(), prefix + item.fileName()});
+            out.append({item.path(), prefix + memberBytes(item.path().filename())});
         }
     }
-    for (const QFileInfo& sub : folders)
-        collectFiles(sub.filePath(), prefix + sub.fileName() + QLatin1Char('/'), out);
+    for (const fs::directory_entry& sub : folders) {
+        const QString error =
+            collectFiles(sub.path(), prefix + memberBytes(sub.path().filename()) + '/', out);
+        if (!error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+// Why a document cannot be read now; empty when it can.
+QString unreadable(const fs::path& path) {
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (file)
+        return {};
+    return QStringLiteral("Das Dokument %1 kann nicht gelesen werden: %2")
+        .arg(shown(path), systemErrorText(errno ? errno : EIO));
 }
 
 bool isUnixSymlink(zip_t* archive, zip_uint64_t index) {
@@ -288,9 +359,13 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
         return result;
     };
 
-    QList<QPair<QString, QString>> files; // path on disk, member name
-    if (!documentsDir.isEmpty() && QFileInfo(documentsDir).isDir())
-        collectFiles(documentsDir, BACKUP_DOCUMENTS_MEMBER + QLatin1Char('/'), files);
+    QList<DocumentFile> files;
+    if (!documentsDir.isEmpty() && QFileInfo(documentsDir).isDir()) {
+        const QString error =
+            collectFiles(fsPath(documentsDir), BACKUP_DOCUMENTS_MEMBER.toUtf8() + '/', files);
+        if (!error.isEmpty())
+            return failed(error);
+    }
 
     QString error;
     zip_error_t ze;
@@ -327,6 +402,8 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
     zip_file_set_mtime(archive, zip_uint64_t(configIndex), time_t(now.toSecsSinceEpoch()), 0);
 
     for (const auto& [path, member] : std::as_const(files)) {
+        if (const QString why = unreadable(path); !why.isEmpty())
+            return abandon(why);
         zip_error_init(&ze);
         zip_source_t* source = fileSource(path, &ze);
         if (!source) {
@@ -335,17 +412,21 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
             return abandon(why);
         }
         zip_error_fini(&ze);
-        // Names are stored in UTF-8; libzip sets the language-encoding flag when one is not ASCII.
-        const zip_int64_t index =
-            zip_file_add(archive, member.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        // UTF-8 names get the language-encoding flag when they are not ASCII; any other name is
+        // stored as its bytes without the flag, as older systems write them.
+        const zip_int64_t index = zip_file_add(archive, member.constData(), source,
+                                               isUtf8(member) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW);
         if (index < 0) {
             zip_source_free(source);
-            return abandon(QStringLiteral("%1: %2").arg(member, zipError(archive)));
+            return abandon(QStringLiteral("%1: %2").arg(shown(path), zipError(archive)));
         }
         zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-        const QDateTime modified = QFileInfo(path).lastModified();
-        if (modified.isValid())
-            zip_file_set_mtime(archive, zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0);
+        std::error_code timeError;
+        const auto modified = fs::last_write_time(path, timeError);
+        if (!timeError)
+            zip_file_set_mtime(
+                archive, zip_uint64_t(index),
+                std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(modified)), 0);
     }
 
     Progress progress{&report, false};
@@ -356,11 +437,18 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
     if (zip_close(archive) != 0) {
         const zip_error_t* closeError = zip_get_error(archive);
         const bool cancelled = progress.cancelled || zip_error_code_zip(closeError) == ZIP_ER_CANCELLED;
-        const QString why = zipError(archive);
+        QString why = zipError(archive);
         zip_discard(archive);
         if (cancelled) {
             result.cancelled = true;
             return result;
+        }
+        // libzip does not say which document it could not read; the first that cannot be read now.
+        for (const DocumentFile& file : std::as_const(files)) {
+            if (const QString unread = unreadable(file.disk); !unread.isEmpty()) {
+                why = unread;
+                break;
+            }
         }
         return failed(why);
     }
@@ -368,13 +456,16 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
 }
 
 // Opens the archive on a source (taken over, freed on failure) and reads it whole.
-BackupContent readFromSource(zip_source_t* source, qint64 archiveSize, const QString& stagingDir,
-                             bool windowsRules, const ArchiveProgress& progress) {
+BackupContent readFromSource(zip_source_t* source, const QString& archivePath, qint64 archiveSize,
+                             const QString& stagingDir, bool windowsRules, const ArchiveProgress& progress) {
     BackupContent content;
     QString error;
     zip_t* archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) {
-        content.error = QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error);
+        content.error = archivePath.isEmpty()
+                            ? QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error)
+                            : QStringLiteral("Die Datei %1 ist kein lesbares ZIP-Archiv: %2")
+                                  .arg(shown(archivePath), error);
         return content;
     }
     content = readArchive(archive, archiveSize, stagingDir, windowsRules, progress);
@@ -400,7 +491,7 @@ BackupContent readArchiveFile(const QString& archivePath, const QString& staging
         return content;
     }
     zip_error_fini(&ze);
-    return readFromSource(source, info.size(), stagingDir, windowsRules, progress);
+    return readFromSource(source, archivePath, info.size(), stagingDir, windowsRules, progress);
 }
 
 BackupContent readArchiveBytes(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
@@ -416,7 +507,7 @@ BackupContent readArchiveBytes(const QByteArray& archiveBytes, const QString& st
         return content;
     }
     zip_error_fini(&ze);
-    return readFromSource(source, archiveBytes.size(), stagingDir, windowsRules, progress);
+    return readFromSource(source, QString(), archiveBytes.size(), stagingDir, windowsRules, progress);
 }
 
 const BackupArchiveCalls calls{BACKUP_ARCHIVE_CALLS_VERSION, writeArchive, readArchiveFile, readArchiveBytes};
