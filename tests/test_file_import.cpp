@@ -297,8 +297,7 @@ private slots:
                                          QDir::toNativeSeparators(m_tab) +
                                          QString::fromUtf8("“ fehlgeschlagen: ")),
                  qPrintable(result.error));
-        QVERIFY2(result.error.endsWith(QString::fromUtf8("Die Datei ist für den Datenträger zu groß.")),
-                 qPrintable(result.error));
+        QVERIFY2(result.error.endsWith(QString::fromUtf8("Die Datei ist zu groß")), qPrintable(result.error));
         QVERIFY2(!result.error.contains("Unknown error"), qPrintable(result.error));
         QCOMPARE(namesIn(m_tab), before);
 #else

@@ -630,7 +630,7 @@ private slots:
         QTest::addColumn<bool>("fullDisk");
         QTest::addColumn<QString>("reason"); // part of the box's text besides the path
         QTest::newRow("folder missing") << false << QString();
-        QTest::newRow("full disk") << true << QStringLiteral("Die Datei ist für den Datenträger zu groß.");
+        QTest::newRow("full disk") << true << QStringLiteral("Die Datei ist zu groß");
     }
     void noteSaveFailureIsReported() {
         QFETCH(bool, fullDisk);

@@ -343,11 +343,10 @@ private slots:
         });
         const QString downloads = QDir(fixture.home.path()).filePath(QStringLiteral("Downloads"));
         QCOMPARE(fixture.prompts.asked.last().kind, QStringLiteral("error"));
-        QCOMPARE(
-            fixture.prompts.asked.last().text,
-            QStringLiteral("Schreiben nach „%1“ fehlgeschlagen: Die Datei ist für den Datenträger zu groß.")
-                .arg(QDir::toNativeSeparators(
-                    QDir(downloads).filePath(QStringLiteral("Dashboard-v2.2.zip")))));
+        QCOMPARE(fixture.prompts.asked.last().text,
+                 QStringLiteral("Schreiben nach „%1“ fehlgeschlagen: Die Datei ist zu groß")
+                     .arg(QDir::toNativeSeparators(
+                         QDir(downloads).filePath(QStringLiteral("Dashboard-v2.2.zip")))));
         QCOMPARE(filesIn(downloads), QStringList());
 #else
         QSKIP("needs a file size limit");

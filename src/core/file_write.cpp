@@ -1,25 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/file_write.h"
 
+#include "core/system_error_text.h"
+
 #include <QSaveFile>
 #include <cerrno>
-#include <cstring>
-
-QString writeFailureReason(int systemError) {
-    // The common causes of a full disk in the user's language; the rest as the system says them.
-    switch (systemError) {
-    case ENOSPC:
-        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz.");
-#ifdef EDQUOT
-    case EDQUOT:
-        return QStringLiteral("Der Speicherplatz des Benutzers auf dem Datenträger ist erschöpft.");
-#endif
-    case EFBIG:
-        return QStringLiteral("Die Datei ist für den Datenträger zu groß.");
-    default:
-        return QString::fromLocal8Bit(std::strerror(systemError));
-    }
-}
 
 Result<> writeAll(QFileDevice& file, QByteArrayView data) {
     qint64 done = 0;
@@ -33,7 +18,7 @@ Result<> writeAll(QFileDevice& file, QByteArrayView data) {
         // Nothing more went out: the next attempt would fail the same way, so ask why now.
         const int reason = errno;
         if (reason != 0)
-            return Result<>::failure(writeFailureReason(reason));
+            return Result<>::failure(systemErrorText(reason));
         if (file.error() != QFileDevice::NoError)
             return Result<>::failure(file.errorString());
         return Result<>::failure(
