@@ -10,9 +10,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
@@ -299,8 +297,7 @@ private slots:
                                          QDir::toNativeSeparators(m_tab) +
                                          QString::fromUtf8("“ fehlgeschlagen: ")),
                  qPrintable(result.error));
-        QVERIFY2(result.error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
-                 qPrintable(result.error));
+        QVERIFY2(result.error.endsWith(QString::fromUtf8("Die Datei ist zu groß")), qPrintable(result.error));
         QVERIFY2(!result.error.contains("Unknown error"), qPrintable(result.error));
         QCOMPARE(namesIn(m_tab), before);
 #else

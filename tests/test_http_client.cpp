@@ -77,6 +77,7 @@ private slots:
     void clientGoingFirstReportsNothing();
     void download_data();
     void download();
+    void failedDownloadKeepsOldFile_data();
     void failedDownloadKeepsOldFile();
 
 private:
@@ -462,7 +463,16 @@ void TestHttpClient::download() {
     QCOMPARE(left, savedBytes < 0 ? QStringList() : QStringList{QStringLiteral("paket.bin")});
 }
 
+void TestHttpClient::failedDownloadKeepsOldFile_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("refusal"); // the check's error; empty: no check
+    QTest::newRow("server hangs up mid-body") << "/broken-file" << QString();
+    QTest::newRow("whole body refused by the check") << "/big" << QStringLiteral("kein Paket");
+}
+
 void TestHttpClient::failedDownloadKeepsOldFile() {
+    QFETCH(QString, path);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("paket.bin"));
     {
@@ -473,11 +483,24 @@ void TestHttpClient::failedDownloadKeepsOldFile() {
     HttpClient client;
     QObject context;
     HttpRequest request;
-    request.url = QUrl(m_plain.url("/broken-file"));
+    request.url = QUrl(m_plain.url(path.toStdString()));
     std::optional<HttpResult> done;
-    client.download(request, target, &context, {}, [&](const HttpResult& result) { done = result; });
+    qint64 checkedBytes = -1;
+    HttpClient::FileCheck check;
+    if (!refusal.isEmpty())
+        check = [&](QByteArrayView content) {
+            checkedBytes = content.size();
+            return Result<>::failure(refusal);
+        };
+    client.download(
+        request, target, &context, {}, [&](const HttpResult& result) { done = result; }, check);
     QTRY_VERIFY_WITH_TIMEOUT(done.has_value(), WAIT_MS);
     QVERIFY(!done->ok());
+    if (!refusal.isEmpty()) {
+        QCOMPARE(done->error, refusal);
+        QCOMPARE(checkedBytes, qint64(10000)); // the whole body, as it lies on disk
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"paket.bin"});
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("alte Version"));

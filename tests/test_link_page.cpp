@@ -9,6 +9,8 @@
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
 #include "support/entry_ref.h"
+#include "support/file_size_limit.h"
+#include "support/files.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -622,12 +624,27 @@ private slots:
         QVERIFY(textGrows);
     }
 
-    // A note that cannot be written is reported over the editor, which stays open with the text.
+    // A note that cannot be written is reported over the editor, which stays open with the text;
+    // the note on disk stays as it was.
+    void noteSaveFailureIsReported_data() {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<QString>("reason"); // part of the box's text besides the path
+        QTest::newRow("folder missing") << false << QString();
+        QTest::newRow("full disk") << true << QStringLiteral("Die Datei ist zu groß");
+    }
     void noteSaveFailureIsReported() {
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, reason);
+#ifndef Q_OS_UNIX
+        if (fullDisk)
+            QSKIP("needs a file size limit");
+#endif
         AppFixture fixture;
         const QString folder = get_tab_documents_dir(fixture.folders, "Start");
-        // The note file is a link into a folder that does not exist: nothing can be written there.
-        QVERIFY(QFile::link(folder + "/fehlt/Notiz.txt", folder + "/Notiz.txt"));
+        if (fullDisk)
+            writeFile(folder + "/Notiz.txt", "alte Notiz");
+        else // a link into a folder that does not exist: nothing can be written there
+            QVERIFY(QFile::link(folder + "/fehlt/Notiz.txt", folder + "/Notiz.txt"));
         fixture.writeConfig(tabWith(sites(1)));
         DashboardApp& app = fixture.start();
         const QString before = QString::fromStdString(fixture.configOnDisk().dump());
@@ -638,7 +655,15 @@ private slots:
             QVERIFY(editor);
             auto* area = editor->findChild<QPlainTextEdit*>("note_text");
             area->setPlainText("nicht verloren");
-            QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
+            const auto save = [editor] {
+                QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
+            };
+#ifdef Q_OS_UNIX
+            if (fullDisk)
+                withFileSizeLimit(4, save); // the first bytes fit, the rest does not
+            else
+#endif
+                save();
             stillOpen = editor->isVisible();
             textAfter = area->toPlainText();
             QTest::mouseClick(editor->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
@@ -651,6 +676,12 @@ private slots:
         QCOMPARE(fixture.prompts.asked[0].title, QStringLiteral("Speichern fehlgeschlagen"));
         QVERIFY2(fixture.prompts.asked[0].text.contains(folder + "/Notiz.txt"),
                  qPrintable(fixture.prompts.asked[0].text));
+        QVERIFY2(fixture.prompts.asked[0].text.contains(reason), qPrintable(fixture.prompts.asked[0].text));
+        if (fullDisk)
+            QCOMPARE(readFile(folder + "/Notiz.txt"), QByteArray("alte Notiz"));
+        else
+            QVERIFY(!QFileInfo::exists(folder + "/fehlt/Notiz.txt"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Notiz.txt"});
         // No note entry was made.
         QCOMPARE(QString::fromStdString(fixture.configOnDisk().dump()), before);
     }

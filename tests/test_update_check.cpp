@@ -7,13 +7,16 @@
 #include "core/service_addresses.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
+#include "support/file_size_limit.h"
 #include "support/fixture_text.h"
 #include "support/test_server.h"
+#include "support/zip_bytes.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -38,6 +41,39 @@ QProgressDialog* findProgress() {
 QByteArray fileContent(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An update package of about the given size.
+QByteArray packageZip(qsizetype size) {
+    return makeZip(
+        {{"Dashboard/dashboard.bin", noiseBytes(size)}, {"Dashboard/Lies mich.txt", "Entpacken."}});
+}
+
+// Serves body in slices of 64 KiB with a pause after each: with a declared length, or as a chunked
+// stream that simply ends, which the client cannot tell from a whole body.
+void servePackage(TestServer& server, const std::string& path, const QByteArray& body, bool declareLength,
+                  std::chrono::milliseconds pause = {}) {
+    const auto data = std::make_shared<const std::string>(body.toStdString());
+    server.on(path, [data, declareLength, pause](const httplib::Request&, httplib::Response& response) {
+        const auto slice = [data, pause](size_t offset, httplib::DataSink& sink) {
+            if (offset >= data->size()) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(pause);
+            return sink.write(data->data() + offset, std::min<size_t>(64 * 1024, data->size() - offset));
+        };
+        if (declareLength)
+            response.set_content_provider(
+                data->size(), "application/zip",
+                [slice](size_t offset, size_t, httplib::DataSink& sink) { return slice(offset, sink); });
+        else
+            response.set_chunked_content_provider("application/zip", slice);
+    });
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -92,7 +128,8 @@ private slots:
     void downloadFromTheNotice() {
         TestServer server;
         server.serve(ENDPOINT, "{\"files\": [\"Dashboard-v2.2.zip\"]}", "application/json");
-        server.serve(ENDPOINT + "Dashboard-v2.2.zip", std::string(300000, 'P'), "application/zip");
+        const QByteArray package = packageZip(300000);
+        server.serve(ENDPOINT + "Dashboard-v2.2.zip", package.toStdString(), "application/zip");
         server.start();
         AppFixture fixture;
         fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
@@ -108,7 +145,7 @@ private slots:
             QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("Version aktualisieren"));
             QCOMPARE(fixture.prompts.asked.last().text,
                      QStringLiteral("Download abgeschlossen:\n\n") + target);
-            QCOMPARE(fileContent(target), QByteArray(300000, 'P'));
+            QCOMPARE(fileContent(target), package);
         }
         // Each download checks the endpoint first.
         QCOMPARE(server.hits(ENDPOINT), 3);
@@ -213,7 +250,8 @@ private slots:
                 response.status = 503;
             }
         });
-        server.serve(ENDPOINT + "Dashboard-v2.3.zip", "paket", "application/zip");
+        const QByteArray package = packageZip(1000);
+        server.serve(ENDPOINT + "Dashboard-v2.3.zip", package.toStdString(), "application/zip");
         server.start();
         AppFixture fixture;
         fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
@@ -226,7 +264,133 @@ private slots:
         QVERIFY(!app.header().latest_version_label()->isVisible());
         QCOMPARE(
             fileContent(QDir(fixture.home.path()).filePath(QStringLiteral("Downloads/Dashboard-v2.3.zip"))),
-            QByteArray("paket"));
+            package);
+    }
+    // The package takes its name only as a whole ZIP (a stream without a length that stops half way
+    // looks complete to the client); the old file stays otherwise. The progress window is gone
+    // before the box with the result opens.
+    void downloadResults_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("declareLength");
+        QTest::addColumn<bool>("complete");
+        const QByteArray package = packageZip(2000000);
+        QTest::newRow("whole package, declared length") << package << true << true;
+        QTest::newRow("whole package, no length") << package << false << true;
+        QTest::newRow("no length, stops half way") << package.left(package.size() / 2) << false << false;
+        QTest::newRow("declared length, no archive") << noiseBytes(1000000) << true << false;
+    }
+    void downloadResults() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, declareLength);
+        QFETCH(bool, complete);
+        TestServer server;
+        server.serve(ENDPOINT, "Dashboard-v2.2.zip", "text/plain");
+        // Slow enough for the progress window to show.
+        servePackage(server, ENDPOINT + "Dashboard-v2.2.zip", body, declareLength,
+                     std::chrono::milliseconds(40));
+        server.start();
+        AppFixture fixture;
+        fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
+        const QString downloads = QDir(fixture.home.path()).filePath(QStringLiteral("Downloads"));
+        const QString target = QDir(downloads).filePath(QStringLiteral("Dashboard-v2.2.zip"));
+        QVERIFY(QDir().mkpath(downloads));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QCOMPARE(old.write("alte Version"), 12);
+        }
+        DashboardApp& app = fixture.start();
+        QTRY_VERIFY(app.header().latest_version_label()->isVisible());
+        bool progressOverTheBox = true;
+        fixture.prompts.onAsk = [&](const ScriptedPrompts::Asked&) {
+            const QProgressDialog* progress = findProgress();
+            progressOverTheBox = progress && progress->isVisible();
+        };
+        QTest::mouseClick(app.header().latest_version_label(), Qt::LeftButton);
+        QTRY_VERIFY(findProgress() && findProgress()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts.asked.size(), 1, 10000);
+        QVERIFY(!progressOverTheBox);
+        const ScriptedPrompts::Asked& box = fixture.prompts.asked.last();
+        QCOMPARE(box.title, QStringLiteral("Version aktualisieren"));
+        if (complete) {
+            QCOMPARE(box.kind, QStringLiteral("information"));
+            QCOMPARE(box.text, QStringLiteral("Download abgeschlossen:\n\n") + target);
+            QCOMPARE(fileContent(target), body);
+        } else {
+            QCOMPARE(box.kind, QStringLiteral("error"));
+            QCOMPARE(box.text, QStringLiteral("Die heruntergeladene Datei ist kein vollständiges ZIP-Archiv: "
+                                              "das Ende des Inhaltsverzeichnisses fehlt."));
+            QCOMPARE(fileContent(target), QByteArray("alte Version"));
+        }
+        QCOMPARE(filesIn(downloads), QStringList{QStringLiteral("Dashboard-v2.2.zip")});
+    }
+
+    // A disk with room for all but 10 KB of the package: the box names the cause, nothing is kept.
+    void fullDiskNamesTheCause() {
+#ifdef Q_OS_UNIX
+        TestServer server;
+        server.serve(ENDPOINT, "Dashboard-v2.2.zip", "text/plain");
+        const QByteArray package = packageZip(3000000);
+        servePackage(server, ENDPOINT + "Dashboard-v2.2.zip", package, true);
+        server.start();
+        AppFixture fixture;
+        fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
+        DashboardApp& app = fixture.start();
+        QTRY_VERIFY(app.updates().latestAvailable().has_value());
+        withFileSizeLimit(rlim_t(package.size() - 10000), [&] {
+            app.updates().download_latest_version();
+            QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts.asked.size(), 1, 10000);
+        });
+        const QString downloads = QDir(fixture.home.path()).filePath(QStringLiteral("Downloads"));
+        QCOMPARE(fixture.prompts.asked.last().kind, QStringLiteral("error"));
+        QCOMPARE(fixture.prompts.asked.last().text,
+                 QStringLiteral("Schreiben nach „%1“ fehlgeschlagen: Die Datei ist zu groß")
+                     .arg(QDir::toNativeSeparators(
+                         QDir(downloads).filePath(QStringLiteral("Dashboard-v2.2.zip")))));
+        QCOMPARE(filesIn(downloads), QStringList());
+#else
+        QSKIP("needs a file size limit");
+#endif
+    }
+
+    // Clicked again while the package comes in, the notice brings the running download's window to
+    // the front instead of starting a second one beneath it.
+    void secondClickBringsTheDownloadForward() {
+        TestServer server;
+        server.serve(ENDPOINT, "Dashboard-v2.4.zip", "text/plain");
+        const std::string packagePath = ENDPOINT + "Dashboard-v2.4.zip";
+        servePackage(server, packagePath, packageZip(3000000), true, std::chrono::milliseconds(30));
+        server.start();
+        AppFixture fixture;
+        fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
+        DashboardApp& app = fixture.start();
+        app.root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.root));
+        QTRY_VERIFY(app.header().latest_version_label()->isVisible());
+        QTest::mouseClick(app.header().latest_version_label(), Qt::LeftButton);
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY((progress = findProgress()) && progress->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(progress));
+
+        QWidget other;
+        other.resize(300, 200);
+        other.show();
+        other.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
+        const int checks = server.hits(ENDPOINT);
+        QTest::mouseClick(app.header().latest_version_label(), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), progress.data());
+        QVERIFY(progress);
+        int windows = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            windows += widget->objectName() == QLatin1String("update_download_progress") ? 1 : 0;
+        QCOMPARE(windows, 1);
+        // The one download ends; no second one was started beside it.
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts.asked.size(), 1, 10000);
+        QCOMPARE(fixture.prompts.asked.last().kind, QStringLiteral("information"));
+        QCOMPARE(server.hits(ENDPOINT), checks);
+        QCOMPARE(server.hits(packagePath), 1);
+        QTRY_VERIFY(!findProgress());
     }
 };
 

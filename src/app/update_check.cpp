@@ -11,6 +11,7 @@
 #include "core/platform/platform.h"
 #include "core/service_addresses.h"
 #include "core/version_rules.h"
+#include "core/zip_check.h"
 #include "ui/dialog_placement.h"
 #include "ui/prompts.h"
 
@@ -25,6 +26,15 @@ const QString UPDATE_PATH = QStringLiteral("/2018/wp-json/orvantis/v1/dashboard-
 const QString DIALOG_TITLE = QStringLiteral("Version aktualisieren");
 // Far above any package; only a runaway answer reaches it.
 constexpr qint64 MAX_PACKAGE_BYTES = qint64(2) * 1024 * 1024 * 1024;
+
+// A server that sends no length and stops half way ends the transfer as if it were complete.
+Result<> checkPackage(QByteArrayView content) {
+    if (const Result<> whole = checkCompleteZip(content); !whole)
+        return Result<>::failure(
+            QStringLiteral("Die heruntergeladene Datei ist kein vollständiges ZIP-Archiv: %1.")
+                .arg(whole.error()));
+    return {};
+}
 } // namespace
 
 UpdateCheck::UpdateCheck(DashboardApp& app) : QObject(&app), m_app(app) {}
@@ -62,12 +72,23 @@ void UpdateCheck::showNotice(const QString& text) {
 }
 
 void UpdateCheck::download_latest_version() {
+    if (m_downloading) {
+        // A second download would put its progress exactly over the first one's.
+        if (m_progress) {
+            m_progress->show();
+            m_progress->raise();
+            m_progress->activateWindow();
+        }
+        return;
+    }
+    m_downloading = true;
     // Asked for from a modal dialog (the settings), the progress and the boxes go over that dialog:
     // it keeps every other window out of reach, "Abbrechen" included.
     const QPointer<QWidget> asker = dialogOrMainWindow(m_app.root);
     const auto parent = [this, asker]() -> QWidget* { return asker ? asker.data() : m_app.root; };
     check_latest_version([this, parent] {
         if (!m_latestAvailable || m_latestAvailable->version.isEmpty() || m_latestAvailable->url.isEmpty()) {
+            m_downloading = false;
             m_app.prompts().error(parent(), DIALOG_TITLE,
                                   QStringLiteral("Keine Version zum Herunterladen gefunden."));
             return;
@@ -75,6 +96,7 @@ void UpdateCheck::download_latest_version() {
         const Available wanted = *m_latestAvailable;
         const QString folder = downloadsFolder(m_app.platform().homeFolder());
         if (!QDir().mkpath(folder)) {
+            m_downloading = false;
             m_app.prompts().error(
                 parent(), DIALOG_TITLE,
                 QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(folder));
@@ -87,7 +109,7 @@ void UpdateCheck::download_latest_version() {
         request.maxBodyBytes = MAX_PACKAGE_BYTES;
         // A sign of life with a way out: a long download would otherwise look hung.
         // It goes with the dialog it stands over; the download and its result do not.
-        const QPointer<QProgressDialog> progress = new QProgressDialog(
+        const QPointer<QProgressDialog> progress = m_progress = new QProgressDialog(
             QStringLiteral("Dashboard-v%1.zip wird heruntergeladen ...").arg(wanted.version),
             QStringLiteral("Abbrechen"), 0, 1000, parent());
         progress->setObjectName(QStringLiteral("update_download_progress"));
@@ -102,9 +124,14 @@ void UpdateCheck::download_latest_version() {
                 progress->setValue(int(std::min<qint64>(1000, received * 1000 / total)));
         };
         const HttpClient::Id id = http.download(
-            request, target, this, onProgress, [this, target, progress, parent](const HttpResult& result) {
-                if (progress)
+            request, target, this, onProgress,
+            [this, target, progress, parent](const HttpResult& result) {
+                m_downloading = false;
+                // Gone before the box opens: left over it, it would still offer "Abbrechen".
+                if (progress) {
+                    progress->hide();
                     progress->deleteLater();
+                }
                 if (result.cancelled)
                     return; // the user's choice; nothing is left under the target name
                 if (result.ok())
@@ -113,7 +140,8 @@ void UpdateCheck::download_latest_version() {
                                                     QDir::toNativeSeparators(target));
                 else
                     m_app.prompts().error(parent(), DIALOG_TITLE, result.error);
-            });
+            },
+            checkPackage);
         connect(progress, &QProgressDialog::canceled, this, [&http, id] { http.cancel(id); });
     });
 }

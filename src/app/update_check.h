@@ -4,12 +4,14 @@
 #include "app/text_var.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <optional>
 
 class DashboardApp;
+class QProgressDialog;
 
 // The check for a newer package on the maker's update endpoint, the header notice about it, and
 // the download of the newest package into the Downloads folder.
@@ -21,6 +23,7 @@ public:
     // Asks the endpoint for its packages and shows or hides the notice; done runs afterwards.
     void check_latest_version(std::function<void()> done = {});
     // Checks again, then fetches the highest version found (newer or not) into home/Downloads.
+    // While a download runs, brings its progress window to the front instead.
     void download_latest_version();
 
     TextVar& latest_version_var() { return m_latestVersionVar; }
@@ -40,4 +43,6 @@ private:
     DashboardApp& m_app;
     TextVar m_latestVersionVar;
     std::optional<Available> m_latestAvailable;
+    bool m_downloading = false; // from the click until the result is shown
+    QPointer<QProgressDialog> m_progress;
 };

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <string>
 
@@ -173,23 +172,10 @@ QString ConfigStore::save_config(const Json& document) {
         if (!error.isEmpty())
             return error;
     }
-    const QByteArray text = serialize_config(document);
     // Written beside the old file and renamed over it: a crash or a full disk leaves the old one.
-    // Unbuffered, because the final flush inside commit() does not report a short write: a full
-    // disk would otherwise commit a truncated file.
-    QSaveFile file(m_configFile);
-    const auto failed = [&](const QString& why) {
+    if (const Result<> written = writeFileAtomically(m_configFile, serialize_config(document)); !written)
         return QStringLiteral("Die Konfiguration konnte nicht nach %1 geschrieben werden: %2")
-            .arg(shown(m_configFile), why);
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(file.errorString());
-    if (const Result<> written = writeAll(file, text); !written) {
-        file.cancelWriting();
-        return failed(written.error());
-    }
-    if (!file.commit())
-        return failed(file.errorString());
+            .arg(shown(m_configFile), written.error());
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include "core/entry_rules.h"
 #include "core/fs_path.h"
 
+#include "core/file_write.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <filesystem>
 
@@ -320,12 +320,8 @@ QString writeNoteFile(const QString& path, const QString& text, const Platform& 
     content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (platform.isWindows())
         content.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString() + QStringLiteral(": ") + path;
-    file.write(content.toUtf8());
-    if (!file.commit())
-        return file.errorString() + QStringLiteral(": ") + path;
+    if (const Result<> written = writeFileAtomically(path, content.toUtf8()); !written)
+        return written.error() + QStringLiteral(": ") + path;
     return {};
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/file_write.h"
 
+#include "core/system_error_text.h"
+
+#include <QSaveFile>
 #include <cerrno>
-#include <cstring>
 
 Result<> writeAll(QFileDevice& file, QByteArrayView data) {
     qint64 done = 0;
@@ -16,11 +18,25 @@ Result<> writeAll(QFileDevice& file, QByteArrayView data) {
         // Nothing more went out: the next attempt would fail the same way, so ask why now.
         const int reason = errno;
         if (reason != 0)
-            return Result<>::failure(QString::fromLocal8Bit(std::strerror(reason)));
+            return Result<>::failure(systemErrorText(reason));
         if (file.error() != QFileDevice::NoError)
             return Result<>::failure(file.errorString());
         return Result<>::failure(
             QStringLiteral("nur %1 von %2 Bytes geschrieben").arg(done).arg(data.size()));
     }
+    return {};
+}
+
+Result<> writeFileAtomically(const QString& path, QByteArrayView data) {
+    // Unbuffered, because the final flush inside commit() does not report a short write.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Result<>::failure(file.errorString());
+    if (Result<> written = writeAll(file, data); !written) {
+        file.cancelWriting();
+        return written;
+    }
+    if (!file.commit())
+        return Result<>::failure(file.errorString());
     return {};
 }

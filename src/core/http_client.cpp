@@ -2,14 +2,19 @@
 #include "core/http_client.h"
 
 #include "core/constants.h"
+#include "core/file_write.h"
 
+#include <QDir>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <memory>
 
@@ -52,6 +57,49 @@ bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+using DownloadFile = std::shared_ptr<QSaveFile>;
+
+QString writeFailedText(const QString& target, const QString& reason) {
+    return QStringLiteral("Schreiben nach „%1“ fehlgeschlagen: %2")
+        .arg(QDir::toNativeSeparators(target), reason);
+}
+
+// Removes the temporary file; the target stays as it was.
+void discardFile(QSaveFile& file) {
+    file.cancelWriting();
+    file.commit();
+}
+
+// Runs on a worker: checks the body where it lies, then syncs it and puts it under its name.
+QString commitFile(QSaveFile& file, const HttpClient::FileCheck& check) {
+    if (check) {
+        const qint64 size = file.size();
+        uchar* bytes = size > 0 ? file.map(0, size) : nullptr;
+        if (size > 0 && !bytes) {
+            const QString reason = file.errorString();
+            discardFile(file);
+            return QStringLiteral("„%1“ kann nicht geprüft werden: %2")
+                .arg(QDir::toNativeSeparators(file.fileName()), reason);
+        }
+        const Result<> checked = check(QByteArrayView(bytes, size));
+        if (bytes)
+            file.unmap(bytes);
+        if (!checked) {
+            discardFile(file);
+            return checked.error();
+        }
+    }
+    if (!file.commit())
+        return writeFailedText(file.fileName(), file.errorString());
+    return {};
+}
+
+// The file is handed to a worker: freed from this thread, it may be used and deleted there.
+DownloadFile handOver(DownloadFile file) {
+    file->moveToThread(nullptr);
+    return file;
+}
+
 } // namespace
 
 // One running request: its reply, its file in download mode, and where its answer goes.
@@ -73,11 +121,16 @@ public:
         cutOff();
     }
 
-    bool openFile(const QString& path) {
-        m_file = std::make_unique<QSaveFile>(path);
-        return m_file->open(QIODevice::WriteOnly);
+    // The reason when the file cannot be opened; empty otherwise.
+    QString openFile(const QString& path, FileCheck check) {
+        auto file = std::make_shared<QSaveFile>(path);
+        // Unbuffered: the final flush inside commit() would not report a short write.
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return file->errorString();
+        m_file = std::move(file);
+        m_check = std::move(check);
+        return {};
     }
-    QString fileError() const { return m_file ? m_file->errorString() : QString(); }
 
     void begin(QNetworkReply* reply) {
         follow(reply);
@@ -170,8 +223,8 @@ private:
                 m_body += chunk;
                 continue;
             }
-            if (m_file->write(chunk) != chunk.size()) {
-                fail(m_file->errorString());
+            if (const Result<> written = writeAll(*m_file, chunk); !written) {
+                fail(writeFailedText(m_file->fileName(), written.error()));
                 return false;
             }
             if (m_progress) {
@@ -211,8 +264,6 @@ private:
         }
         if (result.ok() && result.status >= 400)
             result.error = QStringLiteral("HTTP-Status %1").arg(result.status);
-        if (m_file && result.ok() && !m_file->commit())
-            result.error = m_file->errorString();
         result.body = std::exchange(m_body, {});
         complete(std::move(result));
     }
@@ -253,7 +304,30 @@ private:
             return;
         m_ended = true;
         m_client->m_transfers.remove(m_id);
+        DownloadFile file = std::exchange(m_file, {});
         cutOff();
+        if (!file) {
+            report(result);
+            return;
+        }
+        // The answer waits for the file: once it comes, the target is in place or untouched, and no
+        // temporary file is left.
+        auto* watcher = new QFutureWatcher<QString>(this);
+        connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, result]() mutable {
+            if (result.ok())
+                result.error = watcher->result();
+            report(result);
+        });
+        const bool keep = result.ok();
+        watcher->setFuture(QtConcurrent::run([file = handOver(std::move(file)), check = m_check, keep] {
+            if (keep)
+                return commitFile(*file, check);
+            discardFile(*file);
+            return QString();
+        }));
+    }
+
+    void report(const HttpResult& result) {
         deleteLater();
         if (m_context && m_done)
             m_done(result);
@@ -281,8 +355,8 @@ private:
         }
         // Uncommitted, the temporary file goes and the target stays as it was.
         if (m_file) {
-            m_file->cancelWriting();
-            m_file.reset();
+            QThreadPool::globalInstance()->start(
+                [file = handOver(std::exchange(m_file, {}))] { discardFile(*file); });
         }
     }
 
@@ -293,7 +367,8 @@ private:
     Progress m_progress;
     Callback m_done;
     QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<QSaveFile> m_file;
+    DownloadFile m_file;
+    FileCheck m_check;
     QByteArray m_body;
     qint64 m_received = 0;
     int m_hops = 0; // redirects followed by the transfer itself
@@ -328,16 +403,16 @@ QNetworkRequest HttpClient::networkRequest(const HttpRequest& request) {
 }
 
 HttpClient::Id HttpClient::get(const HttpRequest& request, QObject* context, Callback done) {
-    return start(request, QString(), context, {}, std::move(done));
+    return start(request, QString(), context, {}, std::move(done), {});
 }
 
 HttpClient::Id HttpClient::download(const HttpRequest& request, const QString& targetPath, QObject* context,
-                                    Progress progress, Callback done) {
-    return start(request, targetPath, context, std::move(progress), std::move(done));
+                                    Progress progress, Callback done, FileCheck check) {
+    return start(request, targetPath, context, std::move(progress), std::move(done), std::move(check));
 }
 
 HttpClient::Id HttpClient::start(const HttpRequest& request, const QString& targetPath, QObject* context,
-                                 Progress progress, Callback done) {
+                                 Progress progress, Callback done, FileCheck check) {
     const Id id = m_nextId++;
     auto* transfer =
         new Transfer(this, id, request, context ? context : this, std::move(progress), std::move(done));
@@ -346,9 +421,11 @@ HttpClient::Id HttpClient::start(const HttpRequest& request, const QString& targ
             QStringLiteral("Keine gültige http- oder https-Adresse: %1").arg(request.url.toDisplayString()));
         return id;
     }
-    if (!targetPath.isEmpty() && !transfer->openFile(targetPath)) {
-        transfer->failLater(transfer->fileError());
-        return id;
+    if (!targetPath.isEmpty()) {
+        if (const QString error = transfer->openFile(targetPath, std::move(check)); !error.isEmpty()) {
+            transfer->failLater(error);
+            return id;
+        }
     }
     transfer->begin(m_network->get(networkRequest(request)));
     return id;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/result.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -66,6 +69,8 @@ class HttpClient : public QObject {
 public:
     using Callback = std::function<void(const HttpResult&)>;
     using Progress = std::function<void(qint64 received, qint64 total)>; // total -1 when unknown
+    // Looks at a downloaded body as it lies on disk, on a worker thread; its error fails the download.
+    using FileCheck = std::function<Result<>(QByteArrayView content)>;
     using Id = quint64;
 
     explicit HttpClient(QObject* parent = nullptr);
@@ -74,9 +79,11 @@ public:
     Id get(const HttpRequest& request, QObject* context, Callback done);
 
     // Streams the body into targetPath through a QSaveFile: the file appears under its name only
-    // when the whole body arrived; a failed or cancelled download leaves the target as it was.
+    // when the whole body arrived and check, if given, passed; a failed or cancelled download leaves
+    // the target as it was. A short write fails at once. Syncing and renaming the file, and throwing
+    // a refused one away, happen on a worker thread (gigabytes take a second); done runs after that.
     Id download(const HttpRequest& request, const QString& targetPath, QObject* context, Progress progress,
-                Callback done);
+                Callback done, FileCheck check = {});
 
     // Ends a running request; its callback gets a result with cancelled set. Unknown ids are ignored.
     void cancel(Id id);
@@ -91,7 +98,7 @@ private:
     friend class Transfer;
 
     Id start(const HttpRequest& request, const QString& targetPath, QObject* context, Progress progress,
-             Callback done);
+             Callback done, FileCheck check);
 
     QNetworkAccessManager* m_network;
     QHash<Id, Transfer*> m_transfers; // running ones only

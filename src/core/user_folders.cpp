@@ -3,6 +3,7 @@
 #include "core/console_log.h"
 #include "core/fs_path.h"
 
+#include "core/file_write.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/result.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
@@ -159,11 +159,9 @@ QStringList copyLegacyTree(const QString& legacyDir, const QString& documentsDir
 
 // Written through a temporary file: a marker cut short (full disk) would stop every later retry.
 Result<> writeMarker(const QString& path) {
-    QSaveFile marker(path);
-    const QByteArray text = MIGRATION_MARKER_TEXT.toUtf8();
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit())
+    if (const Result<> written = writeFileAtomically(path, MIGRATION_MARKER_TEXT.toUtf8()); !written)
         return Result<>::failure(QStringLiteral("Markierungsdatei kann nicht geschrieben werden: %1 (%2)")
-                                     .arg(shown(path), marker.errorString()));
+                                     .arg(shown(path), written.error()));
     return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
@@ -58,6 +59,15 @@ inline QList<ZipMemberInfo> zipMembers(const QByteArray& data) {
         at += 46 + nameLength + extraLength + commentLength;
     }
     return members;
+}
+
+// Bytes that do not compress, the same for the same seed.
+inline QByteArray noiseBytes(qsizetype size, quint32 seed = 7) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
 }
 
 // Builds a ZIP in memory with libzip: members as given (a name ending in "/" is a folder),
