@@ -2,6 +2,7 @@
 // A text of 100 MB in one place of the configuration at a time (as a backup import may bring it):
 // the largest gap between ticks of a 5 ms timer while the window is drawn again and again, and
 // the time from the start to the first frame. Every outside service points at a closed port.
+// BENCH_LONG_TEXTS_PLACES, a comma-separated list of place names, runs only those.
 #include "bench_app.h"
 #include "core/service_addresses.h"
 
@@ -9,6 +10,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QHelpEvent>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 
@@ -63,7 +65,10 @@ int main(int argc, char** argv) {
     for (const Service service : ServiceAddresses::allServices())
         addresses.setBase(service, QUrl(QStringLiteral("http://127.0.0.1:9")));
 
+    const QStringList only = qEnvironmentVariable("BENCH_LONG_TEXTS_PLACES").split(u',', Qt::SkipEmptyParts);
     for (const Place& place : PLACES) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(place.name)))
+            continue;
         QByteArray config(place.config);
         config.replace("%1", big);
         QElapsedTimer started;

@@ -9,6 +9,7 @@
 
 #include "core/constants.h"
 #include "core/entry_icons.h"
+#include "core/helpers.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -93,11 +94,14 @@ private slots:
     void boundedConcurrency();
     void slowPageTimesOut();
     void invalidAddressPrintsOneLine();
+    void overlongAddressIsNeverFetched_data();
+    void overlongAddressIsNeverFetched();
     void destructionDoesNotWait();
     void tabShowsIconWhenItArrives();
     void arrivedIconShowsInItsRowsAtOnce();
     void iconOfAnotherSizeStaysOut();
     void deletedTabIsNotTouched();
+    void overlongEntryAddressShowsDrawnIcon();
 
 private:
     // Requests one icon and waits until the loader reports back; true on success.
@@ -462,6 +466,50 @@ void TestFaviconLoader::invalidAddressPrintsOneLine() {
     QCOMPARE(ready.count(), 0);
 }
 
+namespace {
+
+// An address on server of exactly length characters.
+QString addressOfLength(const TestServer& server, qsizetype length) {
+    QString address = server.url("/page?q=");
+    address += QString(length - address.size(), QLatin1Char('x'));
+    return address;
+}
+
+} // namespace
+
+void TestFaviconLoader::overlongAddressIsNeverFetched_data() {
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("at the limit") << MAX_ADDRESS_LENGTH << true;
+    QTest::newRow("one above") << MAX_ADDRESS_LENGTH + 1 << false;
+    QTest::newRow("ten megabytes") << qsizetype(10'000'000) << false;
+}
+
+void TestFaviconLoader::overlongAddressIsNeverFetched() {
+    QFETCH(qsizetype, length);
+    QFETCH(bool, fetched);
+    FaviconLoader loader(m_http);
+    const QString address = addressOfLength(m_broken, length);
+    QCOMPARE(address.size(), length);
+    bool started = false;
+    const QByteArray console = captureStdout([&] { started = loader.request(address, 24); });
+    QCOMPARE(started, fetched);
+    QCOMPARE(loader.isLoading(address, 24), fetched);
+    QCOMPARE(loader.inFlight() + loader.queued(), fetched ? 1 : 0);
+    if (fetched) {
+        // The server refuses the page; the fallback on the origin still answers.
+        const int fallbackBefore = m_broken.hits("/favicon.ico");
+        QSignalSpy failed(&loader, &FaviconLoader::iconFailed);
+        QVERIFY(failed.wait(WAIT_MS));
+        QCOMPARE(m_broken.hits("/favicon.ico"), fallbackBefore + 1);
+    } else {
+        // One short line, never the address itself.
+        QCOMPARE(console,
+                 QStringLiteral("Favicon laden: Adresse zu lang (%1 Zeichen)\n").arg(length).toUtf8());
+        QVERIFY(!loader.cached(address, 24));
+    }
+}
+
 void TestFaviconLoader::destructionDoesNotWait() {
     auto loader = std::make_unique<FaviconLoader>(m_http);
     QSignalSpy failed(loader.get(), &FaviconLoader::iconFailed);
@@ -617,6 +665,18 @@ void TestFaviconLoader::deletedTabIsNotTouched() {
     QTest::qWait(100);
     QVERIFY(!app.linkPage("Start"));
     QCOMPARE(app.tab_order.first(), QStringLiteral("Zweit"));
+}
+
+void TestFaviconLoader::overlongEntryAddressShowsDrawnIcon() {
+    AppFixture fixture;
+    fixture.fetchFavicons = true;
+    fixture.writeConfig(tabsWithSite(addressOfLength(m_site, MAX_ADDRESS_LENGTH + 1)));
+    DashboardApp& app = fixture.start();
+    const QList<EntryRef> rows = entryRefs(app);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(!rows.first()->icon().isNull());
+    // Nothing was asked of the loader, not even held back until the window is up.
+    QCOMPARE(app.favicons().queued() + app.favicons().inFlight(), 0);
 }
 
 #include "test_favicon_loader.moc"

@@ -39,6 +39,11 @@ FaviconLoader::FaviconKey FaviconLoader::keyFor(const QString& address, int size
 }
 
 bool FaviconLoader::request(const QString& address, int size, const QString& tabName) {
+    if (address.size() > MAX_ADDRESS_LENGTH) {
+        consoleLine(QStringLiteral("Favicon laden"),
+                    QStringLiteral("Adresse zu lang (%1 Zeichen)").arg(address.size()));
+        return false;
+    }
     const FaviconKey key = keyFor(address, size);
     if (key.first.isEmpty() || size < 1 || favicon_cache.contains(key) || favicon_loading.contains(key) ||
         m_failedAddresses.contains(key.first))
@@ -57,6 +62,8 @@ bool FaviconLoader::request(const QString& address, int size, const QString& tab
 }
 
 std::optional<QImage> FaviconLoader::cached(const QString& address, int size) const {
+    if (address.size() > MAX_ADDRESS_LENGTH)
+        return std::nullopt;
     const auto found = favicon_cache.constFind(keyFor(address, size));
     if (found == favicon_cache.constEnd())
         return std::nullopt;
@@ -64,6 +71,8 @@ std::optional<QImage> FaviconLoader::cached(const QString& address, int size) co
 }
 
 bool FaviconLoader::isLoading(const QString& address, int size) const {
+    if (address.size() > MAX_ADDRESS_LENGTH)
+        return false;
     return favicon_loading.contains(keyFor(address, size));
 }
 

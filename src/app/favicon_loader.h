@@ -41,7 +41,7 @@ public:
 
     // Starts (or queues) the download of the favicon of address at size × size px. Returns false
     // without doing anything when the key is cached or already loading, the address failed
-    // before, or it is empty.
+    // before, or it is empty or longer than any real one (MAX_ADDRESS_LENGTH).
     // tabName is handed back with iconReady so the caller knows which tab to redraw.
     bool request(const QString& address, int size, const QString& tabName = {});
 

@@ -197,7 +197,11 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
     };
     if (safe_string(entry.value("type", Json())).toLower() != QLatin1String("website"))
         return placeholder();
-    const QString address = normalize_url(safe_string(entry.value("path", Json())));
+    const QString path = safe_string(entry.value("path", Json()));
+    // Nothing can be fetched for such an address; building keys of it would copy it again and again.
+    if (path.size() > MAX_ADDRESS_LENGTH)
+        return placeholder();
+    const QString address = normalize_url(path);
     if (address.isEmpty())
         return placeholder();
     const QString key = address + QLatin1Char('/') + QString::number(size);

@@ -96,8 +96,8 @@ QString safe_string(const QVariant& value) {
 }
 
 bool is_url_text(const QString& text) {
-    const QString lower = text.toLower();
-    return lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"));
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 bool is_probable_url_text(const QString& text) {

@@ -25,6 +25,11 @@ template <typename T> bool is_probable_url(const T& value) {
     return is_probable_url_text(safe_string(value));
 }
 
+// Windows' limit for a long path; web servers refuse far shorter addresses. A longer
+// address or path can only come from a damaged or crafted configuration: it is kept and shown
+// cut, but there is nothing behind it to fetch, so it is never parsed or looked up.
+inline constexpr qsizetype MAX_ADDRESS_LENGTH = 32767;
+
 QString normalize_url_text(const QString& text);
 template <typename T> QString normalize_url(const T& value) {
     return normalize_url_text(safe_string(value));
