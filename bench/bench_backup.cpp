@@ -4,6 +4,7 @@
 // 200 MiB download from a local server through the HTTP client against `curl`.
 #include "core/backup_archive.h"
 #include "core/http_client.h"
+#include "local_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,11 +114,8 @@ void downloadAgainstCurl() {
     server.Get("/Dashboard-v9.9.zip", [&body](const httplib::Request&, httplib::Response& response) {
         response.set_content(body, "application/zip");
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const QString url = QStringLiteral("http://127.0.0.1:%1/Dashboard-v9.9.zip").arg(port);
+    std::thread serving;
+    const QString url = listenOnLoopback(server, serving).toString() + QStringLiteral("/Dashboard-v9.9.zip");
 
     QTemporaryDir work;
     HttpClient http;

@@ -4,6 +4,7 @@
 // body of 2.2 GB that went past the cap is thrown away.
 #include "core/http_client.h"
 #include "core/zip_check.h"
+#include "local_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -160,11 +161,8 @@ int main(int argc, char** argv) {
                 return sink.write(slice.data(), size_t(take));
             });
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    std::thread serving;
+    const QString base = listenOnLoopback(server, serving).toString();
 
     QTemporaryDir work;
     int status = 0;

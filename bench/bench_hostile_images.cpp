@@ -8,6 +8,7 @@
 #include "app/header_bar.h"
 #include "bench_app.h"
 #include "core/service_addresses.h"
+#include "local_server.h"
 #include "tick_gap.h"
 
 #include <QElapsedTimer>
@@ -58,15 +59,9 @@ int main(int argc, char** argv) {
     };
     server.Get(R"(/icon/(\d+)\.png)", claim);
     server.Get("/favicon.ico", claim);
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-
-    ServiceAddresses addresses;
-    const QUrl local(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    for (const Service service : ServiceAddresses::allServices())
-        addresses.setBase(service, local);
+    std::thread serving;
+    const QUrl local = listenOnLoopback(server, serving);
+    const ServiceAddresses addresses = allServicesAt(local);
     BenchApp bench(addresses);
     DashboardApp& app = *bench.app;
     const QString logoPath = bench.data.filePath(QStringLiteral("logo.png"));
@@ -87,10 +82,9 @@ int main(int argc, char** argv) {
 
     Json entries = Json::array();
     for (int i = 0; i < kSites; ++i)
-        entries.push_back(
-            {{"type", "website"},
-             {"name", "Seite " + std::to_string(i)},
-             {"path", QStringLiteral("http://127.0.0.1:%1/site/%2").arg(port).arg(i).toStdString()}});
+        entries.push_back({{"type", "website"},
+                           {"name", "Seite " + std::to_string(i)},
+                           {"path", (local.toString() + QStringLiteral("/site/%1").arg(i)).toStdString()}});
     app.config_data["tabs"]["Start"] = entries;
     app.config_data["settings"]["logo_path"] = logoPath.toStdString();
     app.header().load_logo_async();

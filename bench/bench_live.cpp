@@ -6,6 +6,7 @@
 #include "core/notam_rules.h"
 #include "core/service_addresses.h"
 #include "core/service_status_rules.h"
+#include "local_server.h"
 #include "tick_gap.h"
 
 #include <QElapsedTimer>
@@ -48,15 +49,8 @@ void liveRunResponsiveness() {
     server.Get("/json/planetary_k_index_1m.json", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"([{"time_tag": "2026-03-10T21:05:00", "kp_index": 4}])", "application/json");
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-
-    ServiceAddresses addresses;
-    const QUrl local(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    for (const Service service : ServiceAddresses::allServices())
-        addresses.setBase(service, local);
+    std::thread serving;
+    const ServiceAddresses addresses = allServicesAt(listenOnLoopback(server, serving));
     BenchApp bench(addresses);
     LiveInfo& live = bench.app->liveInfo();
 

@@ -2,21 +2,15 @@
 // Backup archives: no file makes the reader crash, and whatever it stages lies inside the staging
 // folder and is named below "Dokumente".
 #include "core/backup_archive.h"
-#include "core/zip/backup_archive_calls.h"
+#include "backup_module.h"
 #include "fuzz_check.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-// The reader is a module found beside the program, which needs the application object. Without
-// the module every input would only be refused, and the run would test nothing.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static QCoreApplication application(*argc, *argv);
-    QString error;
-    FUZZ_CHECK_WITH(backupArchiveCalls(&error) != nullptr, error);
-    return 0;
+    return initialiseWithBackupModule(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

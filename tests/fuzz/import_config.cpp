@@ -2,14 +2,13 @@
 // The configuration inside an imported backup, through the import up to its check: whatever
 // "config.json" holds, the import either refuses it with a reason or accepts a document that the
 // running program can use, that saves without error and that loads again unchanged.
+#include "backup_module.h"
 #include "core/backup_rules.h"
 #include "core/config_normalize.h"
 #include "core/config_store.h"
 #include "core/credential_store.h"
-#include "core/zip/backup_archive_calls.h"
 #include "fuzz_check.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -89,12 +88,8 @@ QByteArray backupHolding(const QByteArray& configText) {
 
 } // namespace
 
-// The archive reader is a module found beside the program, which needs the application object.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static QCoreApplication application(*argc, *argv);
-    QString error;
-    FUZZ_CHECK_WITH(backupArchiveCalls(&error) != nullptr, error);
-    return 0;
+    return initialiseWithBackupModule(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
