@@ -743,9 +743,9 @@ void TestConfigStore::notamKeyStaysInFileUntilStoreTakesIt() {
     const QString key = QStringLiteral("geheim-123");
     QTemporaryDir dir;
     const QString path = dir.filePath("dashboard_config.json");
-    const QByteArray before =
-        keyInOldFile ? R"({"tabs": {"Start": []}, "settings": {"notam_api_key": "geheim-123"}})"
-                     : R"({"tabs": {"Start": []}})";
+    const QByteArray before = keyInOldFile
+                                  ? R"({"tabs": {"Start": []}, "settings": {"notam_api_key": "geheim-123"}})"
+                                  : R"({"tabs": {"Start": []}})";
     QVERIFY(writeFile(path, before));
     SlowSecretBackend backend;
     backend.delayMs = 10;

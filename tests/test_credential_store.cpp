@@ -105,7 +105,8 @@ private slots:
 
         QTest::newRow("taken") << true << "" << QStringList{"a"} << QStringList{"a=yes"};
         QTest::newRow("refused") << true << "Zugriff verweigert" << QStringList{"a"} << QStringList{"a=no"};
-        QTest::newRow("no answer within the time-out") << false << "" << QStringList{"a"} << QStringList{"a=no"};
+        QTest::newRow("no answer within the time-out")
+            << false << "" << QStringList{"a"} << QStringList{"a=no"};
         QTest::newRow("replaced before it was sent")
             << true << "" << QStringList{"a", "b", "c"} << QStringList{"b=no", "a=yes", "c=yes"};
         QTest::newRow("refused with more queued")

@@ -19,8 +19,8 @@ namespace {
 const QByteArray kTwoTabs =
     R"({"tabs": {"Start": [], "Zweit": []}, "settings": {"dashboard_name_v21_migrated": true}})";
 
-const QString kKeptInFileHint =
-    QString::fromUtf8("Der API-Key bleibt in der Konfigurationsdatei, weil kein Schlüsselbund geantwortet hat.");
+const QString kKeptInFileHint = QString::fromUtf8(
+    "Der API-Key bleibt in der Konfigurationsdatei, weil kein Schlüsselbund geantwortet hat.");
 
 // A keyring that answers after a while and already holds a key.
 struct SlowKeyring {
@@ -140,7 +140,8 @@ private slots:
         SlowKeyring keyring(100);
         AppFixture fixture;
         fixture.credentialStore = keyring.store.get();
-        const QByteArray content = R"({"tabs": {"Start": []}, "settings": {"notam_api_key": "aus-der-datei"}})";
+        const QByteArray content =
+            R"({"tabs": {"Start": []}, "settings": {"notam_api_key": "aus-der-datei"}})";
         fixture.writeConfig(content);
         DashboardApp& app = fixture.start();
         QVERIFY(app.notamKey().loaded());
@@ -187,7 +188,9 @@ private slots:
 
     // With no store to take it, the key from the file is never removed from it: it is still
     // there after a restart, and the NOTAM page says where it is kept.
-    void keyFromFileStaysWithoutStore_data() { noKeyringRows(); }
+    void keyFromFileStaysWithoutStore_data() {
+        noKeyringRows();
+    }
     void keyFromFileStaysWithoutStore() {
         QFETCH(QString, failure);
         AppFixture fixture;
@@ -202,7 +205,8 @@ private slots:
             QVERIFY(app.notamKey().keptInFile());
             // Saves in between keep it in the file.
             app.select_tab(QStringLiteral("Start"));
-            QCOMPARE(jtext(fixture.configOnDisk()["settings"]["notam_api_key"]), QStringLiteral("aus-der-datei"));
+            QCOMPARE(jtext(fixture.configOnDisk()["settings"]["notam_api_key"]),
+                     QStringLiteral("aus-der-datei"));
             onNotamPage(app, [](QDialog* dialog) {
                 QLabel* hint = keptInFileHint(dialog);
                 QVERIFY(!hint->isHidden());

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
-#include <utility>
 #include <qt6keychain/keychain.h>
+#include <utility>
 
 std::optional<QString> MemoryCredentialStore::read(const QString& key) {
     const auto it = m_secrets.constFind(key);

@@ -130,7 +130,7 @@ private:
     QHash<QString, std::vector<ReadDone>> m_readers; // reads under way, with who waits for them
     std::deque<Change> m_queue;
     std::optional<Change> m_inFlight; // sent, not yet answered
-    quint64 m_sent = 0; // number of the change in flight; answers to older ones are late
+    quint64 m_sent = 0;               // number of the change in flight; answers to older ones are late
     // Answers and time-outs are bound to it, so none arrives after the store is gone.
     std::unique_ptr<QObject> m_context;
     QEventLoop* m_drain = nullptr;
