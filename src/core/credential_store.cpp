@@ -18,11 +18,16 @@ std::optional<QString> MemoryCredentialStore::read(const QString& key) {
 }
 void MemoryCredentialStore::write(const QString& key, const QString& secret, QObject* context, Taken taken) {
     m_secrets.insert(key, secret);
-    if (taken)
-        QTimer::singleShot(0, context, [taken = std::move(taken)] { taken(true); });
+    answerLater(context, std::move(taken), true);
 }
 void MemoryCredentialStore::remove(const QString& key) {
     m_secrets.remove(key);
+}
+
+void CredentialStore::answerLater(QObject* context, Taken taken, bool answer) {
+    // Without a context nobody is left to tell.
+    if (taken && context)
+        QTimer::singleShot(0, context, [taken = std::move(taken), answer] { taken(answer); });
 }
 
 void CredentialStore::readLater(const QString& key, QObject* context,
@@ -184,16 +189,13 @@ void KeychainCredentialStore::remove(const QString& key) {
 
 void KeychainCredentialStore::enqueue(Change change) {
     if (m_unavailable) {
-        // Never inside the caller, which may be in the middle of a save.
-        if (change.taken)
-            QTimer::singleShot(0, change.context, [taken = std::move(change.taken)] { taken(false); });
+        answerLater(change.context, std::move(change.taken), false);
         return;
     }
     // A change that has not been sent yet is out of date: only the last one for a key counts.
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
         if (it->key == change.key) {
-            if (it->taken)
-                QTimer::singleShot(0, it->context, [taken = std::move(it->taken)] { taken(false); });
+            answerLater(it->context, std::move(it->taken), false);
             m_queue.erase(it);
             break;
         }

@@ -33,6 +33,10 @@ public:
     // at all once context is destroyed.
     virtual void readLater(const QString& key, QObject* context,
                            std::function<void(const std::optional<QString>&)> done);
+
+protected:
+    // Tells taken the answer from the event loop, never inside the caller (a save).
+    static void answerLater(QObject* context, Taken taken, bool answer);
 };
 
 // Keeps secrets for the running process only; used where no platform store answers, and by tests.
@@ -79,7 +83,8 @@ private:
 };
 
 // The platform's store behind a time-out: when it does not answer, or fails, the secrets stay in
-// memory for this run and one console line says so; they are never written anywhere in clear.
+// memory for this run and one console line says so; they are never written anywhere in clear here,
+// and a writer that asked is told that the store did not take them.
 // Writes and removals are queued and sent one at a time, so a later one never overtakes an earlier
 // one; of several queued for the same key only the last is sent.
 class KeychainCredentialStore final : public CredentialStore {
