@@ -5,6 +5,7 @@
 #include "support/capture_stdout.h"
 #include "support/fake_platform.h"
 #include "support/file_size_limit.h"
+#include "support/slow_secret_backend.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,8 @@ private slots:
     void brokenFileIsKeptAside();
 
     void notamKeyInOldFileMovesToStore();
+    void notamKeyStaysInFileUntilStoreTakesIt_data();
+    void notamKeyStaysInFileUntilStoreTakesIt();
     void notamKeyNeverReachesFile();
     void emptyNotamKeyRemovesStoreEntry();
 
@@ -697,13 +700,17 @@ void TestConfigStore::notamKeyInOldFileMovesToStore() {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     MemoryCredentialStore credentials;
     ConfigStore store(path, credentials);
-    const Json loaded = store.load_config();
+    Json loaded = store.load_config();
+    store.setKeyPlaceChanged([&] { QCOMPARE(store.save_config(loaded), QString()); });
 
-    // Rewritten at once, in the normalised form, without the key.
-    QCOMPARE(readAll(path), readAll(fixture("older_version.expected.json")));
-    QCOMPARE(credentials.read(NOTAM_KEY_CREDENTIAL), std::optional<QString>(QStringLiteral("geheim-123")));
+    // The load writes nothing: until the store has taken the key, the file is its only copy.
+    QCOMPARE(readAll(path), readAll(fixture("older_version.json")));
     QCOMPARE(text(loaded["settings"]["notam_api_key"]), QStringLiteral(R"("geheim-123")"));
     QCOMPARE(get_notam_api_key(loaded, NotamEnvironment()), QStringLiteral("geheim-123"));
+    // Once it has, the file is rewritten in the normalised form, without the key.
+    QTRY_COMPARE(readAll(path), readAll(fixture("older_version.expected.json")));
+    QVERIFY(!store.notamKeyInFile());
+    QCOMPARE(credentials.read(NOTAM_KEY_CREDENTIAL), std::optional<QString>(QStringLiteral("geheim-123")));
 
     // The next start finds the key in the store only.
     ConfigStore restarted(path, credentials);
@@ -712,6 +719,87 @@ void TestConfigStore::notamKeyInOldFileMovesToStore() {
     restarted.load_notam_key(again);
     QCOMPARE(text(again["settings"]["notam_api_key"]), QStringLiteral(R"("geheim-123")"));
     QVERIFY(!readAll(path).contains("geheim"));
+}
+
+void TestConfigStore::notamKeyStaysInFileUntilStoreTakesIt_data() {
+    QTest::addColumn<bool>("keyInOldFile"); // else entered after the load
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("keptInFile");
+
+    for (const bool inFile : {true, false}) {
+        const char* origin = inFile ? "key from an older file" : "key entered";
+        QTest::addRow("%s, store refuses", origin) << inFile << true << "Zugriff verweigert" << true;
+        QTest::addRow("%s, store does not answer", origin) << inFile << false << "" << true;
+        QTest::addRow("%s, store takes it", origin) << inFile << true << "" << false;
+    }
+}
+
+void TestConfigStore::notamKeyStaysInFileUntilStoreTakesIt() {
+    QFETCH(bool, keyInOldFile);
+    QFETCH(bool, answers);
+    QFETCH(QString, failure);
+    QFETCH(bool, keptInFile);
+    const QString key = QStringLiteral("geheim-123");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dashboard_config.json");
+    const QByteArray before = keyInOldFile
+                                  ? R"({"tabs": {"Start": []}, "settings": {"notam_api_key": "geheim-123"}})"
+                                  : R"({"tabs": {"Start": []}})";
+    QVERIFY(writeFile(path, before));
+    SlowSecretBackend backend;
+    backend.delayMs = 10;
+    backend.answers = answers;
+    backend.failure = failure;
+    const auto keychain = [&] {
+        return std::make_unique<KeychainCredentialStore>(std::make_unique<BorrowedSecretBackend>(backend),
+                                                         answers ? 3000 : 50);
+    };
+    auto credentials = keychain();
+    ConfigStore store(path, *credentials);
+    Json document;
+    int rewrites = 0;
+    store.setKeyPlaceChanged([&] {
+        ++rewrites;
+        QCOMPARE(store.save_config(document), QString());
+    });
+    captureStdout([&] {
+        document = store.load_config();
+        if (keyInOldFile) {
+            QCOMPARE(readAll(path), before);
+        } else {
+            store.load_notam_key(document);
+            document["settings"]["notam_api_key"] = key.toStdString();
+            QCOMPARE(store.save_config(document), QString());
+            // Not in clear before the store has had its say.
+            QVERIFY(!readAll(path).contains("geheim"));
+        }
+        QTRY_VERIFY(!credentials->busy());
+        // A store that failed already turns a key down without being asked, a moment later.
+        QTRY_COMPARE(store.notamKeyInFile(), keptInFile);
+    });
+
+    const QByteArray written = readAll(path);
+    QCOMPARE(text(parse(written)["settings"]["notam_api_key"]),
+             keptInFile ? QStringLiteral(R"("geheim-123")") : QStringLiteral(R"("")"));
+    QCOMPARE(backend.stored.contains(NOTAM_KEY_CREDENTIAL), !keptInFile);
+    // The file follows each answer once; where it already was right, it is not written again.
+    QCOMPARE(rewrites, keyInOldFile == keptInFile ? 0 : 1);
+    // Later saves keep it where it is.
+    document["tabs"]["Neu"] = Json::array();
+    QCOMPARE(store.save_config(document), QString());
+    QCOMPARE(readAll(path).contains("geheim-123"), keptInFile);
+
+    // The key is there after a restart, from the file or from the store.
+    credentials = keychain();
+    ConfigStore restarted(path, *credentials);
+    captureStdout([&] {
+        Json again = restarted.load_config();
+        restarted.load_notam_key(again);
+        QCOMPARE(get_notam_api_key(again, NotamEnvironment()), key);
+        QTRY_VERIFY(!credentials->busy());
+    });
+    QCOMPARE(restarted.notamKeyInFile(), keptInFile);
 }
 
 void TestConfigStore::notamKeyNeverReachesFile() {

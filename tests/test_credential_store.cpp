@@ -97,6 +97,60 @@ private slots:
         QCOMPARE(s.store->read(kKey), storedAtEnd);
     }
 
+    void writeReportsWhetherStoreTookIt_data() {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<QStringList>("taken"); // "value=yes|no" in the order the answers came
+
+        QTest::newRow("taken") << true << "" << QStringList{"a"} << QStringList{"a=yes"};
+        QTest::newRow("refused") << true << "Zugriff verweigert" << QStringList{"a"} << QStringList{"a=no"};
+        QTest::newRow("no answer within the time-out")
+            << false << "" << QStringList{"a"} << QStringList{"a=no"};
+        QTest::newRow("replaced before it was sent")
+            << true << "" << QStringList{"a", "b", "c"} << QStringList{"b=no", "a=yes", "c=yes"};
+        QTest::newRow("refused with more queued")
+            << true << "Zugriff verweigert" << QStringList{"a", "b"} << QStringList{"a=no", "b=no"};
+    }
+    void writeReportsWhetherStoreTookIt() {
+        QFETCH(bool, answers);
+        QFETCH(QString, failure);
+        QFETCH(QStringList, writes);
+        QFETCH(QStringList, taken);
+        Store s(answers ? 3000 : 50, 10);
+        s.backend->answers = answers;
+        s.backend->failure = failure;
+        QObject context;
+        QStringList got;
+        bool writing = false;
+        captureStdout([&] {
+            for (const QString& value : writes) {
+                writing = true;
+                s.store->write(kKey, value, &context, [&, value](bool stored) {
+                    // Never inside the caller.
+                    QVERIFY(!writing);
+                    got << value + (stored ? "=yes" : "=no");
+                });
+                writing = false;
+            }
+            QTRY_COMPARE(got.size(), taken.size());
+            // A store that failed once is not asked again; a write now is turned down, later.
+            if (!failure.isEmpty() || !answers) {
+                writing = true;
+                s.store->write(kKey, "danach", &context, [&](bool stored) {
+                    QVERIFY(!writing);
+                    got << QStringLiteral("danach=") + (stored ? "yes" : "no");
+                });
+                writing = false;
+                taken << "danach=no";
+                QTRY_COMPARE(got.size(), taken.size());
+            }
+        });
+        QCOMPARE(got, taken);
+        QTest::qWait(20);
+        QCOMPARE(got, taken); // each answered once
+    }
+
     void readAsksTheStoreOnce() {
         Store s;
         s.backend->stored.insert(kKey, "aus dem Schlüsselbund");

@@ -112,10 +112,13 @@ void chooseStartTab(Dialog* dialog, const QString& name) {
     emit combo->activated(index);
 }
 
-// The texts of the page's labels, buttons and radio buttons, in the order they were made.
+// The texts of the page's labels, buttons and radio buttons, in the order they were made; those
+// hidden until needed are left out.
 QStringList pageTexts(QWidget* page) {
     QStringList texts;
     for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (widget->isHidden())
+            continue;
         if (auto* label = qobject_cast<QLabel*>(widget))
             texts << label->text();
         else if (auto* pressable = qobject_cast<QAbstractButton*>(widget))

@@ -69,9 +69,9 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
         consoleLine(problem);
 
     config_data = m_configStore.load_config();
-    if (!m_configStore.loadSaveError().isEmpty())
-        prompts().error(root, QStringLiteral("Speichern fehlgeschlagen"), m_configStore.loadSaveError());
     m_notamKey = new NotamKey(m_configStore, m_services.credentials, config_data, this);
+    // The key moves out of the file once a store took it, and into it where none does.
+    connect(m_notamKey, &NotamKey::keptInFileChanged, this, [this] { save_config(); });
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
     m_liveInfo = new LiveInfo(*this);

@@ -5,7 +5,13 @@
 #include "core/credential_store.h"
 
 NotamKey::NotamKey(ConfigStore& store, CredentialStore& credentials, Json& config, QObject* parent)
-    : QObject(parent), m_store(store), m_credentials(credentials), m_config(config) {}
+    : QObject(parent), m_store(store), m_credentials(credentials), m_config(config) {
+    m_store.setKeyPlaceChanged([this] { emit keptInFileChanged(); });
+}
+
+bool NotamKey::keptInFile() const {
+    return m_store.notamKeyInFile();
+}
 
 bool NotamKey::loaded() const {
     return m_store.notamKeyLoaded();

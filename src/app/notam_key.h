@@ -15,6 +15,7 @@ class CredentialStore;
 // The NOTAM key kept in the credential store. It is read after the first frame (a round trip to
 // the platform store that the first frame need not wait for); whoever shows or uses it earlier
 // reads it at once. Until it has been read, saving leaves the stored key alone (ConfigStore).
+// Where no store takes it, it is kept in the configuration file instead.
 class NotamKey : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,12 @@ public:
     void loadLater();
     // Runs then once the key is in the configuration (at once when it is already).
     void whenLoaded(QObject* context, std::function<void()> then);
+    // True while the configuration file holds the key because no store took it.
+    bool keptInFile() const;
+
+signals:
+    // The store's answer changed whether the file holds the key; the file is to be written again.
+    void keptInFileChanged();
 
 private:
     void arrived();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <algorithm>
 #include <string>
 
@@ -42,7 +43,7 @@ void appendIndented(std::string& out, const Json& value, int depth) {
 
 } // namespace
 
-QByteArray serialize_config(const Json& document) {
+QByteArray serialize_config(const Json& document, const QString& keyInFile) {
     if (!document.is_object() || document.empty())
         return QByteArray::fromStdString(document.dump(4, ' ', false, Json::error_handler_t::replace));
     std::string out = "{";
@@ -53,9 +54,9 @@ QByteArray serialize_config(const Json& document) {
         out += Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
         out += ": ";
         if (key == "settings" && value.is_object() && value.contains("notam_api_key")) {
-            // The key lives in the credential store; the file only ever holds an empty field.
+            // The key lives in the credential store; the file holds it only where no store took it.
             Json settings = value;
-            settings["notam_api_key"] = "";
+            settings["notam_api_key"] = keyInFile.toStdString();
             appendIndented(out, settings, 1);
         } else {
             appendIndented(out, value, 1);
@@ -67,11 +68,12 @@ QByteArray serialize_config(const Json& document) {
 
 ConfigStore::ConfigStore(QString configFile, CredentialStore& credentials, bool windowsRules)
     : m_configFile(std::move(configFile)), m_credentials(credentials), m_windowsRules(windowsRules),
-      m_clock([] { return QDateTime::currentDateTime(); }) {}
+      m_clock([] { return QDateTime::currentDateTime(); }), m_context(std::make_unique<QObject>()) {}
+
+ConfigStore::~ConfigStore() = default;
 
 Json ConfigStore::load_config() {
     m_brokenFile.clear();
-    m_loadSaveError.clear();
     Json document;
     const QFileInfo info(m_configFile);
     if (!info.exists() && !info.isSymLink()) {
@@ -96,12 +98,16 @@ Json ConfigStore::load_config() {
     const Json* fileKey = field(settings, "notam_api_key");
     const QString keyInFile = fileKey ? safe_string(*fileKey) : QString();
     m_storedKey.reset();
+    m_keyInFile.clear();
+    ++m_keySent; // answers about an earlier file are late
     if (!keyInFile.isEmpty()) {
-        // An older file with the key in clear: move it into the store and out of the file now.
-        // This key replaces whatever the store held, so there is nothing to read later.
+        // An older file with the key in clear, or one written where no store took the key: it
+        // leaves the file only once a store holds it. It replaces whatever the store held, so
+        // there is nothing to read later.
         settings["notam_api_key"] = keyInFile.toStdString();
         m_keyLoaded = true;
-        m_loadSaveError = save_config(document);
+        m_keyInFile = keyInFile;
+        sendKey(keyInFile);
     } else {
         settings["notam_api_key"] = "";
         m_keyLoaded = false;
@@ -138,11 +144,36 @@ void ConfigStore::storeKey(const Json& document) {
     }
     if (m_storedKey && *m_storedKey == key)
         return;
-    if (key.isEmpty())
+    if (key.isEmpty()) {
+        ++m_keySent;
+        m_storedKey = key;
+        m_keyInFile.clear();
         m_credentials.remove(NOTAM_KEY_CREDENTIAL);
-    else
-        m_credentials.write(NOTAM_KEY_CREDENTIAL, key);
+        return;
+    }
+    // A file that holds a key in clear already gets the newer one; any other file gets it only
+    // when the store turns it down.
+    if (!m_keyInFile.isEmpty())
+        m_keyInFile = key;
+    sendKey(key);
+}
+
+void ConfigStore::sendKey(const QString& key) {
     m_storedKey = key;
+    const quint64 id = ++m_keySent;
+    m_credentials.write(NOTAM_KEY_CREDENTIAL, key, m_context.get(),
+                        [this, id, key](bool taken) { keyAnswered(id, key, taken); });
+}
+
+void ConfigStore::keyAnswered(quint64 id, const QString& key, bool taken) {
+    if (id != m_keySent)
+        return;
+    const QString inFile = taken ? QString() : key;
+    if (inFile == m_keyInFile)
+        return;
+    m_keyInFile = inFile;
+    if (m_keyPlaceChanged)
+        m_keyPlaceChanged();
 }
 
 QString ConfigStore::keepBrokenFile() {
@@ -173,7 +204,8 @@ QString ConfigStore::save_config(const Json& document) {
             return error;
     }
     // Written beside the old file and renamed over it: a crash or a full disk leaves the old one.
-    if (const Result<> written = writeFileAtomically(m_configFile, serialize_config(document)); !written)
+    if (const Result<> written = writeFileAtomically(m_configFile, serialize_config(document, m_keyInFile));
+        !written)
         return QStringLiteral("Die Konfiguration konnte nicht nach %1 geschrieben werden: %2")
             .arg(shown(m_configFile), written.error());
     return {};

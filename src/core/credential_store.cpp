@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <memory>
 #include <qt6keychain/keychain.h>
+#include <utility>
 
 std::optional<QString> MemoryCredentialStore::read(const QString& key) {
     const auto it = m_secrets.constFind(key);
@@ -15,11 +16,18 @@ std::optional<QString> MemoryCredentialStore::read(const QString& key) {
         return std::nullopt;
     return *it;
 }
-void MemoryCredentialStore::write(const QString& key, const QString& secret) {
+void MemoryCredentialStore::write(const QString& key, const QString& secret, QObject* context, Taken taken) {
     m_secrets.insert(key, secret);
+    answerLater(context, std::move(taken), true);
 }
 void MemoryCredentialStore::remove(const QString& key) {
     m_secrets.remove(key);
+}
+
+void CredentialStore::answerLater(QObject* context, Taken taken, bool answer) {
+    // Without a context nobody is left to tell.
+    if (taken && context)
+        QTimer::singleShot(0, context, [taken = std::move(taken), answer] { taken(answer); });
 }
 
 void CredentialStore::readLater(const QString& key, QObject* context,
@@ -89,10 +97,18 @@ void KeychainCredentialStore::fallBack(const QString& why) {
             QStringLiteral("Schlüsselbund nicht verfügbar, Schlüssel nur für diese Sitzung im Speicher"),
             why);
     m_unavailable = true;
-    m_queue.clear();
-    m_inFlight = false;
+    std::deque<Change> lost = std::exchange(m_queue, {});
+    if (m_inFlight)
+        lost.push_front(*std::exchange(m_inFlight, std::nullopt));
     ++m_sent; // an answer still on its way is late now
+    for (const Change& change : lost)
+        answer(change, false);
     settle();
+}
+
+void KeychainCredentialStore::answer(const Change& change, bool taken) {
+    if (change.taken && change.context)
+        change.taken(taken);
 }
 
 std::optional<QString> KeychainCredentialStore::read(const QString& key) {
@@ -160,22 +176,26 @@ void KeychainCredentialStore::whenRead(const QString& key, ReadDone done) {
                      [finish](const SecretBackend::Answer& got) { finish(got); });
 }
 
-void KeychainCredentialStore::write(const QString& key, const QString& secret) {
+void KeychainCredentialStore::write(const QString& key, const QString& secret, QObject* context,
+                                    Taken taken) {
     m_known.insert(key, secret);
-    enqueue({SecretBackend::Operation::Write, key, secret});
+    enqueue({SecretBackend::Operation::Write, key, secret, context, std::move(taken)});
 }
 
 void KeychainCredentialStore::remove(const QString& key) {
     m_known.insert(key, std::nullopt);
-    enqueue({SecretBackend::Operation::Remove, key, QString()});
+    enqueue({SecretBackend::Operation::Remove, key, QString(), nullptr, {}});
 }
 
 void KeychainCredentialStore::enqueue(Change change) {
-    if (m_unavailable)
+    if (m_unavailable) {
+        answerLater(change.context, std::move(change.taken), false);
         return;
+    }
     // A change that has not been sent yet is out of date: only the last one for a key counts.
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
         if (it->key == change.key) {
+            answerLater(it->context, std::move(it->taken), false);
             m_queue.erase(it);
             break;
         }
@@ -187,26 +207,26 @@ void KeychainCredentialStore::enqueue(Change change) {
 void KeychainCredentialStore::sendNext() {
     if (m_inFlight || m_queue.empty() || m_unavailable)
         return;
-    const Change change = std::move(m_queue.front());
+    m_inFlight = std::move(m_queue.front());
     m_queue.pop_front();
-    m_inFlight = true;
     const quint64 id = ++m_sent;
     QTimer::singleShot(m_timeoutMs, m_context.get(), [this, id] {
         if (m_inFlight && id == m_sent)
             fallBack(QStringLiteral("Zeitüberschreitung"));
     });
-    m_backend->start(change.operation, change.key, change.secret, m_context.get(),
-                     [this, id](const SecretBackend::Answer& answer) { changeAnswered(id, answer); });
+    m_backend->start(m_inFlight->operation, m_inFlight->key, m_inFlight->secret, m_context.get(),
+                     [this, id](const SecretBackend::Answer& got) { changeAnswered(id, got); });
 }
 
-void KeychainCredentialStore::changeAnswered(quint64 id, const SecretBackend::Answer& answer) {
+void KeychainCredentialStore::changeAnswered(quint64 id, const SecretBackend::Answer& got) {
     if (!m_inFlight || id != m_sent)
         return;
-    m_inFlight = false;
-    if (!answer.ok && !answer.notFound) {
-        fallBack(answer.error);
+    if (!got.ok && !got.notFound) {
+        fallBack(got.error);
         return;
     }
+    const Change done = *std::exchange(m_inFlight, std::nullopt);
     sendNext();
+    answer(done, true);
     settle();
 }

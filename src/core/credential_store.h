@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -19,21 +20,32 @@ public:
     // The stored secret, or nullopt when there is none. What was written or removed before is
     // answered at once, as written, even while the platform store is still busy with it.
     virtual std::optional<QString> read(const QString& key) = 0;
+    // Told whether the store took a written secret: true once it holds it; false when it refused,
+    // did not answer within its time-out, or a later change of the key replaced it before it was
+    // sent. Runs once, later, on this thread, and not at all once its context is destroyed.
+    using Taken = std::function<void(bool taken)>;
     // Both return at once: the platform store is brought up to date in the background, in the
     // order of the calls, so that nothing runs inside the caller (a save) meanwhile.
-    virtual void write(const QString& key, const QString& secret) = 0;
+    virtual void write(const QString& key, const QString& secret, QObject* context, Taken taken) = 0;
+    void write(const QString& key, const QString& secret) { write(key, secret, nullptr, {}); }
     virtual void remove(const QString& key) = 0;
     // Reads without waiting: done gets what read() would return, later, on this thread, and not
     // at all once context is destroyed.
     virtual void readLater(const QString& key, QObject* context,
                            std::function<void(const std::optional<QString>&)> done);
+
+protected:
+    // Tells taken the answer from the event loop, never inside the caller (a save).
+    static void answerLater(QObject* context, Taken taken, bool answer);
 };
 
 // Keeps secrets for the running process only; used where no platform store answers, and by tests.
 class MemoryCredentialStore : public CredentialStore {
 public:
+    using CredentialStore::write;
     std::optional<QString> read(const QString& key) override;
-    void write(const QString& key, const QString& secret) override;
+    // Always takes the secret.
+    void write(const QString& key, const QString& secret, QObject* context, Taken taken) override;
     void remove(const QString& key) override;
 
 private:
@@ -71,7 +83,8 @@ private:
 };
 
 // The platform's store behind a time-out: when it does not answer, or fails, the secrets stay in
-// memory for this run and one console line says so; they are never written anywhere in clear.
+// memory for this run and one console line says so; they are never written anywhere in clear here,
+// and a writer that asked is told that the store did not take them.
 // Writes and removals are queued and sent one at a time, so a later one never overtakes an earlier
 // one; of several queued for the same key only the last is sent.
 class KeychainCredentialStore final : public CredentialStore {
@@ -82,21 +95,24 @@ public:
     // program ends is not lost. Nothing of the program runs any more by then.
     ~KeychainCredentialStore() override;
 
+    using CredentialStore::write;
     // Waits, bounded by the time-out, for the answer; a read already under way is shared.
     std::optional<QString> read(const QString& key) override;
-    void write(const QString& key, const QString& secret) override;
+    void write(const QString& key, const QString& secret, QObject* context, Taken taken) override;
     void remove(const QString& key) override;
     void readLater(const QString& key, QObject* context,
                    std::function<void(const std::optional<QString>&)> done) override;
 
     // True while writes or removals wait for the platform store.
-    bool busy() const { return m_inFlight || !m_queue.empty(); }
+    bool busy() const { return m_inFlight.has_value() || !m_queue.empty(); }
 
 private:
     struct Change {
         SecretBackend::Operation operation;
         QString key;
         QString secret;
+        QPointer<QObject> context;
+        Taken taken; // empty when nobody asked
     };
     using ReadDone = std::function<void(const std::optional<QString>&)>;
     // Starts one read of the key, or joins the one under way; done runs once it is answered or
@@ -106,6 +122,8 @@ private:
     void sendNext();
     void changeAnswered(quint64 id, const SecretBackend::Answer& answer);
     void fallBack(const QString& why);
+    // Tells whoever asked whether the change reached the store.
+    static void answer(const Change& change, bool taken);
     // Ends the wait of the destructor once nothing is left to send.
     void settle();
 
@@ -116,8 +134,8 @@ private:
     QHash<QString, std::optional<QString>> m_known;
     QHash<QString, std::vector<ReadDone>> m_readers; // reads under way, with who waits for them
     std::deque<Change> m_queue;
-    bool m_inFlight = false;
-    quint64 m_sent = 0; // number of the change in flight; answers to older ones are late
+    std::optional<Change> m_inFlight; // sent, not yet answered
+    quint64 m_sent = 0;               // number of the change in flight; answers to older ones are late
     // Answers and time-outs are bound to it, so none arrives after the store is gone.
     std::unique_ptr<QObject> m_context;
     QEventLoop* m_drain = nullptr;

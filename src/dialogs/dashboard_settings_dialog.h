@@ -63,6 +63,8 @@ private:
     QWidget* createBackupPage();
     void setStartMode(const QString& mode);
     void openNotamApiPortal();
+    // Shows the line on the NOTAM page while the key is kept in the configuration file.
+    void showWhereNotamKeyIsKept();
     // Closes the dialog; then runs work, once the dialog is gone.
     void closeThen(std::function<void()> work);
 
@@ -82,4 +84,5 @@ private:
     QLineEdit* m_notamUrlEdit = nullptr;
     QLineEdit* m_notamKeyEdit = nullptr;
     QLineEdit* m_notamHeaderEdit = nullptr;
+    QLabel* m_notamKeyInFileHint = nullptr;
 };

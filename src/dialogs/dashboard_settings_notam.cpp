@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Page "NOTAM": the NOTAM data source. The key is held in the configuration in memory only; saving
-// puts it into the credential store and writes the file without it.
+// Page "NOTAM": the NOTAM data source. The key is held in the configuration in memory; saving puts
+// it into the credential store and writes the file without it, unless no store takes it.
 #include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/live_info.h"
+#include "app/notam_key.h"
 #include "core/config_store.h"
 #include "core/helpers.h"
 #include "core/notam_rules.h"
@@ -76,6 +77,14 @@ QWidget* DashboardSettingsDialog::createNotamPage() {
     column.add(buttons);
     connect(save, &QPushButton::clicked, this, &DashboardSettingsDialog::save_notam_api_settings);
     connect(clear, &QPushButton::clicked, this, &DashboardSettingsDialog::clear_notam_api_settings);
+    m_notamKeyInFileHint =
+        column.hint(QString::fromUtf8("Der API-Key bleibt in der Konfigurationsdatei, weil kein "
+                                      "Schlüsselbund geantwortet hat."),
+                    10, 0, 550);
+    m_notamKeyInFileHint->setObjectName(QStringLiteral("notam_key_in_file_hint"));
+    showWhereNotamKeyIsKept();
+    connect(&m_app.notamKey(), &NotamKey::keptInFileChanged, this,
+            &DashboardSettingsDialog::showWhereNotamKeyIsKept);
     column.finish();
     return page;
 }
@@ -87,12 +96,17 @@ void DashboardSettingsDialog::openNotamApiPortal() {
                               QStringLiteral("Der Browser konnte nicht gestartet werden: ") + url);
 }
 
+void DashboardSettingsDialog::showWhereNotamKeyIsKept() {
+    m_notamKeyInFileHint->setVisible(m_app.notamKey().keptInFile());
+}
+
 void DashboardSettingsDialog::save_notam_api_settings() {
     Json& settings = m_app.config_data["settings"];
     settings["notam_api_url"] = safe_string(m_notamUrlEdit->text()).toStdString();
     settings["notam_api_key"] = safe_string(m_notamKeyEdit->text()).toStdString();
     settings["notam_api_key_header"] = notamHeaderToStore(m_notamHeaderEdit->text()).toStdString();
     m_app.save_config();
+    showWhereNotamKeyIsKept();
 
     LiveInfo& live = m_app.liveInfo();
     live.update_notam_visibility();

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The load path: whatever the file holds, loading gives a document that saves without error, the
-// file then holds no NOTAM key, and loading it again (with the stored key read) gives the same
-// document.
+// The load path: whatever the file holds, loading writes nothing and gives a document that saves
+// without error; once the store has taken a key found in the file, the file holds no NOTAM key;
+// and loading it again (with the stored key read) gives the same document.
 #include "core/config_store.h"
 #include "core/credential_store.h"
 #include "fuzz_check.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The store answers from the event loop.
+    static QCoreApplication application(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir home;
@@ -27,6 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.setClock(fixedClock);
     const Json loaded = store.load_config();
     FUZZ_CHECK(loaded.is_object() && loaded.contains("settings"));
+    {
+        // Until a store has taken a key found in the file, the file is its only copy.
+        QFile unchanged(path);
+        FUZZ_CHECK(unchanged.open(QIODevice::ReadOnly) && unchanged.readAll() == fuzzBytes(data, size));
+    }
+    int rewrites = 0;
+    store.setKeyPlaceChanged([&] { ++rewrites; });
+    const bool keyInFile = store.notamKeyInFile();
+    FUZZ_CHECK(keyInFile == !loaded.at("settings").at("notam_api_key").get_ref<const std::string&>().empty());
+    QCoreApplication::processEvents();
+    // This store takes every key: the file is to be written without it.
+    FUZZ_CHECK(!store.notamKeyInFile() && rewrites == (keyInFile ? 1 : 0));
     const QString error = store.save_config(loaded);
     FUZZ_CHECK_WITH(error.isEmpty(), error);
 
