@@ -50,17 +50,13 @@ void runOpener(const QString& opener, const QString& path, QObject* context, std
     process->start();
 }
 
-bool startProgram(const QString& path, QString* error) {
+bool startProgram(const QString& path) {
     QProcess process;
     process.setProgram(path);
     process.setWorkingDirectory(QFileInfo(path).absolutePath());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (process.startDetached())
-        return true;
-    if (error)
-        *error = process.errorString();
-    return false;
+    return process.startDetached();
 }
 
 } // namespace desktop_launch

@@ -18,7 +18,7 @@ void reportLater(QObject* context, std::function<void()> failed);
 // an exit code other than 0 (xdg-open: 3 for a missing file, 4 when no method is available) is
 // reported through reportLater.
 void runOpener(const QString& opener, const QString& path, QObject* context, std::function<void()> failed);
-// Starts the program itself, detached, in its own folder, with no arguments; false with the
-// reason when it could not be started.
-bool startProgram(const QString& path, QString* error);
+// Starts the program itself, detached, in its own folder, with no arguments; false when it could
+// not be started.
+bool startProgram(const QString& path);
 } // namespace desktop_launch

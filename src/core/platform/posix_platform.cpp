@@ -57,7 +57,7 @@ public:
         // itself. Folders (an application bundle on macOS) stay with the opener.
         const QFileInfo info(path);
         if (info.isFile() && (program || info.isExecutable())) {
-            if (desktop_launch::startProgram(path, nullptr))
+            if (desktop_launch::startProgram(path))
                 return;
             // Only the mode bits said program (a document on a FAT stick): the opener knows better.
             if (program) {
