@@ -88,10 +88,10 @@ private slots:
         QVERIFY(icon.hasAlphaChannel());
     }
 
-    // The installed program loads libzip's module from lib/dashboard at the first backup. A test
+    // The installed program loads libzip's module from lib/dashboard/modules at the first backup. A test
     // program that writes backups, put beside the installed program, stands in for it.
     void zipModuleIsFoundBesideTheInstalledProgram() {
-        QVERIFY(QFileInfo(prefix.filePath("lib/dashboard/libdashboard_zip.so")).isFile());
+        QVERIFY(QFileInfo(prefix.filePath("lib/dashboard/modules/libdashboard_zip.so")).isFile());
         const QString backupTest =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("test_backup_archive"));
         QVERIFY2(QFileInfo(backupTest).isExecutable(), qPrintable(backupTest));
