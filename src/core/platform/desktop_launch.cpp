@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QUrl>
-#include <memory>
 
 namespace desktop_launch {
 

@@ -59,11 +59,11 @@ public:
         if (info.isFile() && (program || info.isExecutable())) {
             if (desktop_launch::startProgram(path))
                 return;
-            // Only the mode bits said program (a document on a FAT stick): the opener knows better.
             if (program) {
                 desktop_launch::reportLater(context, std::move(failed));
                 return;
             }
+            // Only the mode bits said program (a document on a FAT stick): the opener knows better.
         }
         // "open" on macOS, "xdg-open" elsewhere; the path is the only argument and no shell is involved.
         desktop_launch::runOpener(isMac() ? QStringLiteral("open") : QStringLiteral("xdg-open"), path,
