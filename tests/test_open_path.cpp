@@ -21,12 +21,13 @@ class TestOpenPath : public QObject {
     QString openerLog() const { return m_dir.filePath("opener-args"); }
     QString programLog() const { return m_dir.filePath("program-ran"); }
 
-    // The stand-in opener on PATH: records its arguments, waits, then ends with the exit code.
+    // The stand-in opener, alone on PATH: records its arguments, waits, then ends with the exit code.
     void writeOpener(int exitCode, double seconds = 0) {
-        const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nsleep %2\nexit %3\n")
-                                   .arg(openerLog())
-                                   .arg(seconds)
-                                   .arg(exitCode);
+        const QString script =
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n/bin/sleep %2\nexit %3\n")
+                .arg(openerLog())
+                .arg(seconds)
+                .arg(exitCode);
         writeFile(binDir() + "/xdg-open", script.toUtf8());
         QVERIFY(QFile::setPermissions(binDir() + "/xdg-open",
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
