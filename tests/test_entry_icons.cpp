@@ -85,7 +85,7 @@ public:
     std::optional<QString> environment(const QString&) const override { return std::nullopt; }
     QString homeFolder() const override { return {}; }
     bool openUrl(const QString&) override { return false; }
-    bool openPath(const QString&) override { return false; }
+    void openPath(const QString&, bool, QObject*, std::function<void()>) override {}
     bool openMail(const QString&) override { return false; }
     QIcon shellFileIcon(const QString& path, int) const override {
         askedPaths << path;

@@ -1,18 +1,31 @@
 // SPDX-License-Identifier: MIT
 // cmake --install into a temporary prefix: the program, its assets, the menu entry that the
 // freedesktop validator accepts, the AppStream record and the icon in every hicolor size; the
-// installed program starts from there.
+// installed program starts from there. The Debian package built from it passes lintian.
+#include "core/constants.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+// A gzip file's content, through gzip itself; empty when it is none.
+QString gunzip(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("gzip"), {"-dc", path});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 QString run(const QString& program, const QStringList& arguments, int* exitCode,
             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
@@ -88,10 +101,69 @@ private slots:
         QVERIFY(icon.hasAlphaChannel());
     }
 
-    // The installed program loads libzip's module from lib/dashboard at the first backup. A test
+    // The .ico draws its small frame itself; shrinking the large one would blur it.
+    void smallIconIsTheIcoFrame() {
+        QImageReader reader(QStringLiteral(TEST_FIXTURES_DIR "/../../assets/Dashboard_V2.1.ico"), "ico");
+        QImage frame;
+        do {
+            const QImage image = reader.read();
+            if (image.width() == 16)
+                frame = image;
+        } while (frame.isNull() && reader.jumpToNextImage());
+        QVERIFY2(!frame.isNull(), "the .ico has no 16 px frame");
+        const QImage icon(prefix.filePath("share/icons/hicolor/16x16/apps/com.orvantis.dashboard.png"));
+        QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32), frame.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // Where Debian looks for them, compressed without a time stamp, naming this version.
+    void copyrightChangelogAndManualPage() {
+        QFile copyright(prefix.filePath("share/doc/dashboard/copyright"));
+        QVERIFY(copyright.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(copyright.readAll());
+        QVERIFY(
+            text.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+        QVERIFY(text.contains("\nFiles: *\nCopyright: 2026 Orvantis\nLicense: MIT\n"));
+        for (const char* name : {"share/doc/dashboard/changelog.gz", "share/man/man1/dashboard.1.gz"}) {
+            QFile file(prefix.filePath(name));
+            QVERIFY2(file.open(QIODevice::ReadOnly), name);
+            const QByteArray head = file.read(8);
+            QVERIFY2(head.startsWith("\x1f\x8b") && head.mid(4, 4) == QByteArray(4, '\0'), name);
+        }
+        const QString changelog = gunzip(prefix.filePath("share/doc/dashboard/changelog.gz"));
+        QVERIFY2(changelog.startsWith("dashboard (" + APP_VERSION + ") "), qPrintable(changelog));
+        const QString manual = gunzip(prefix.filePath("share/man/man1/dashboard.1.gz"));
+        QVERIFY2(manual.contains(".TH DASHBOARD 1 ") && manual.contains("Dashboard " + APP_VERSION),
+                 qPrintable(manual));
+        QFile metainfo(prefix.filePath("share/metainfo/com.orvantis.dashboard.metainfo.xml"));
+        QVERIFY(metainfo.open(QIODevice::ReadOnly));
+        const QString record = QString::fromUtf8(metainfo.readAll());
+        QVERIFY(record.contains("<release version=\"" + APP_VERSION + "\" date=\""));
+        QVERIFY(record.contains("<url type=\"homepage\">https://www.orvantis.de</url>"));
+    }
+
+    void packagePassesLintian() {
+        const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+        if (lintian.isEmpty())
+            QSKIP("lintian is not installed (tools/deps installs it)");
+        const QString buildDir = QFileInfo(QStringLiteral(DASHBOARD_BINARY)).absolutePath();
+        QTemporaryDir out;
+        int code = 0;
+        QString output =
+            run(QStringLiteral("cpack"),
+                {"-G", "DEB", "--config", buildDir + "/CPackConfig.cmake", "-B", out.path()}, &code);
+        QVERIFY2(code == 0, qPrintable(output));
+        const QString deb = out.filePath("dashboard_" + APP_VERSION + "_amd64.deb");
+        QVERIFY2(QFileInfo(deb).isFile(), qPrintable(output));
+        output = run(lintian, {deb}, &code);
+        QVERIFY2(code == 0, qPrintable(output));
+        for (const QString& line : output.split('\n'))
+            QVERIFY2(!line.startsWith("E: ") && !line.startsWith("W: "), qPrintable(output));
+    }
+
+    // The installed program loads libzip's module from lib/dashboard/modules at the first backup. A test
     // program that writes backups, put beside the installed program, stands in for it.
     void zipModuleIsFoundBesideTheInstalledProgram() {
-        QVERIFY(QFileInfo(prefix.filePath("lib/dashboard/libdashboard_zip.so")).isFile());
+        QVERIFY(QFileInfo(prefix.filePath("lib/dashboard/modules/libdashboard_zip.so")).isFile());
         const QString backupTest =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("test_backup_archive"));
         QVERIFY2(QFileInfo(backupTest).isExecutable(), qPrintable(backupTest));

@@ -386,12 +386,15 @@ private slots:
         QTest::mouseDClick(items(app)[0], Qt::LeftButton, {}, items(app)[0]->rect().center());
         QCOMPARE(fixture.platform.openedUrls, QStringList({"https://seite0.de"}));
         app.open_entry({{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
-        QCOMPARE(fixture.platform.openedPaths, QStringList({report.fileName()}));
+        app.open_entry({{"type", "program"}, {"name", "P"}, {"path", report.fileName().toStdString()}});
+        QCOMPARE(fixture.platform.openedPaths, QStringList({report.fileName(), report.fileName()}));
+        // The platform starts what is stored as a program itself.
+        QCOMPARE(fixture.platform.openedAsProgram, QList<bool>({false, true}));
         const QString gone = files.filePath("weg.pdf");
         app.open_entry({{"type", "program"}, {"name", "W"}, {"path", gone.toStdString()}});
         QVERIFY(fixture.prompts.sawMessage("Nicht gefunden",
                                            "Die Datei bzw. das Programm wurde nicht gefunden:\n\n" + gone));
-        QCOMPARE(fixture.platform.openedPaths.size(), 1);
+        QCOMPARE(fixture.platform.openedPaths.size(), 2);
     }
 
     // A launch that fails says so, with the address that was actually tried.
@@ -414,7 +417,9 @@ private slots:
 
         app.open_entry({{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
         QCOMPARE(fixture.platform.openedPaths, QStringList({report.fileName()}));
-        QCOMPARE(fixture.prompts.asked.size(), 2);
+        // The opener's failure is found after the call has returned, not by waiting for it.
+        QCOMPARE(fixture.prompts.asked.size(), 1);
+        QTRY_COMPARE(fixture.prompts.asked.size(), 2);
         QCOMPARE(fixture.prompts.asked[1].kind, QStringLiteral("error"));
         QCOMPARE(fixture.prompts.asked[1].title, QString::fromUtf8("Fehler beim Öffnen"));
         QCOMPARE(fixture.prompts.asked[1].text,

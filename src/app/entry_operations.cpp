@@ -62,9 +62,11 @@ void DashboardApp::open_entry(const Json& entry) {
                         QStringLiteral("Die Datei bzw. das Programm wurde nicht gefunden:\n\n") + path);
         return;
     }
-    if (!platform().openPath(path))
+    // The opener's verdict comes later; the window does not wait for it.
+    platform().openPath(path, type == QLatin1String("program"), this, [this, path] {
         prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
                         QStringLiteral("Das Standardprogramm konnte nicht gestartet werden:\n\n") + path);
+    });
 }
 
 void DashboardApp::move_link(const QString& tab_name, int index, int direction) {

@@ -22,7 +22,8 @@ struct Loaded {
 QStringList moduleCandidates() {
     const QString name = QStringLiteral(DASHBOARD_ZIP_MODULE_FILE);
     const QDir programDir(QCoreApplication::applicationDirPath());
-    return {programDir.filePath(name), programDir.filePath(QStringLiteral("../lib/dashboard/") + name),
+    return {programDir.filePath(name),
+            programDir.filePath(QStringLiteral("../lib/dashboard/modules/") + name),
             programDir.filePath(QStringLiteral("../PlugIns/") + name)};
 }
 

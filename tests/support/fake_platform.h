@@ -4,8 +4,10 @@
 #include "core/platform/platform.h"
 
 #include <QHash>
+#include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QObject>
 #include <QThread>
 #include <memory>
 
@@ -18,6 +20,7 @@ public:
     QHash<QString, QString> registry; // "key|value name" -> text
     QStringList openedUrls;
     QStringList openedPaths;
+    QList<bool> openedAsProgram; // per opened path: stored as a program
     QStringList openedMails;
     QStringList nativeIconFiles; // icon files handed to the native window icon step
     bool launchSucceeds = true;
@@ -36,9 +39,13 @@ public:
         openedUrls << url;
         return launchSucceeds;
     }
-    bool openPath(const QString& path) override {
+    void openPath(const QString& path, bool program, QObject* context,
+                  std::function<void()> failed) override {
         openedPaths << path;
-        return launchSucceeds;
+        openedAsProgram << program;
+        // Like the system's opener, the verdict arrives after the call has returned.
+        if (!launchSucceeds)
+            QMetaObject::invokeMethod(context, std::move(failed), Qt::QueuedConnection);
     }
     bool openMail(const QString& mailtoUrl) override {
         openedMails << mailtoUrl;

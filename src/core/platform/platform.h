@@ -5,7 +5,10 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // One run of PowerShell: ok when it ran to its end within the time limit.
 struct PowerShellRun {
@@ -31,8 +34,12 @@ public:
 
     // Opening things with the system's handlers; false when the system refused.
     virtual bool openUrl(const QString& url) = 0;
-    // Default action for a file or program, the path as the only argument, no shell.
-    virtual bool openPath(const QString& path) = 0;
+    // Default action for a file, the path as the only argument, no shell. A program (an executable
+    // file, or one stored as a program) is started itself, detached, in its own folder, where the
+    // system's opener would not run it. Never waits: failed runs later on context's thread, unless
+    // context is gone, when the start failed or the opener ended with an error.
+    virtual void openPath(const QString& path, bool program, QObject* context,
+                          std::function<void()> failed) = 0;
     virtual bool openMail(const QString& mailtoUrl) = 0;
 
     // Windows registry (read only); nullopt elsewhere or when the value is missing.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <pwd.h>
@@ -50,12 +51,23 @@ public:
     bool openUrl(const QString& url) override {
         return desktop_launch::openUrl(url);
     }
-    bool openPath(const QString& path) override {
+    void openPath(const QString& path, bool program, QObject* context,
+                  std::function<void()> failed) override {
+        // xdg-open hands a program to an editor or to nothing at all; so a program is started
+        // itself. Folders (an application bundle on macOS) stay with the opener.
+        const QFileInfo info(path);
+        if (info.isFile() && (program || info.isExecutable())) {
+            if (desktop_launch::startProgram(path))
+                return;
+            if (program) {
+                desktop_launch::reportLater(context, std::move(failed));
+                return;
+            }
+            // Only the mode bits said program (a document on a FAT stick): the opener knows better.
+        }
         // "open" on macOS, "xdg-open" elsewhere; the path is the only argument and no shell is involved.
-        const QString opener = isMac() ? QStringLiteral("open") : QStringLiteral("xdg-open");
-        if (QProcess::startDetached(opener, {path}))
-            return true;
-        return desktop_launch::openLocalPath(path);
+        desktop_launch::runOpener(isMac() ? QStringLiteral("open") : QStringLiteral("xdg-open"), path,
+                                  context, std::move(failed));
     }
     bool openMail(const QString& mailtoUrl) override {
         return desktop_launch::openUrl(mailtoUrl);

@@ -37,7 +37,10 @@ public:
     QString homeFolder() const override { return QDir::homePath(); }
     bool openUrl(const QString& url) override { return desktop_launch::openUrl(url); }
     // The shell's "open" verb: the default program for documents, the program itself for executables.
-    bool openPath(const QString& path) override { return desktop_launch::openLocalPath(path); }
+    void openPath(const QString& path, bool, QObject* context, std::function<void()> failed) override {
+        if (!desktop_launch::openLocalPath(path))
+            desktop_launch::reportLater(context, std::move(failed));
+    }
     bool openMail(const QString& mailtoUrl) override { return desktop_launch::openUrl(mailtoUrl); }
 
     std::optional<QString> readRegistryString(const QString& key, const QString& valueName) const override {
