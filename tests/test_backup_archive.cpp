@@ -3,6 +3,7 @@
 #include "core/backup_rules.h"
 #include "core/config_store.h"
 #include "core/document_install.h"
+#include "core/fs_path.h"
 #include "support/files.h"
 #include "support/locked_file.h"
 #include "support/zip_bytes.h"
@@ -315,7 +316,7 @@ void TestBackupArchive::readSkipsPassedOverMembers() {
     QCOMPARE(content.configText, QByteArray("{\"tabs\": {}}"));
     QStringList targets;
     for (const StagedDocument& d : content.documents)
-        targets << d.relativePath;
+        targets << fromFsPath(d.relativePath);
     QCOMPARE(targets, (QStringList{"Büro/Notiz.txt", "Start/über.txt"}));
     QCOMPARE(readAll(staging + "/Büro/Notiz.txt"), QByteArray("neu"));
     // Nothing of the passed-over members went anywhere.
@@ -415,7 +416,7 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     writeFile(dir.filePath("s/B/C/y.txt"), "y");
     DocumentInstall install(documents, dir.filePath("vorher"));
     QCOMPARE(
-        install.install({{"A/x.txt", dir.filePath("s/A/x.txt")}, {"B/C/y.txt", dir.filePath("s/B/C/y.txt")}}),
+        install.install({{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))}, {"B/C/y.txt", fsPath(dir.filePath("s/B/C/y.txt"))}}),
         QString());
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
     QCOMPARE(readAll(documents + "/A/bleibt.txt"), QByteArray("bleibt"));
@@ -430,7 +431,7 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     writeFile(dir.filePath("s2/C/ordner"), "datei");
     const QString error =
         DocumentInstall(documents, dir.filePath("vorher2"))
-            .install({{"A/x.txt", dir.filePath("s2/A/x.txt")}, {"C/ordner", dir.filePath("s2/C/ordner")}});
+            .install({{"A/x.txt", fsPath(dir.filePath("s2/A/x.txt"))}, {"C/ordner", fsPath(dir.filePath("s2/C/ordner"))}});
     QVERIFY(error.contains("ordner"));
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("alt"));
 }
@@ -455,9 +456,9 @@ void TestBackupArchive::installFailureHalfWayPutsBack() {
     if (!locked.ok())
         QSKIP("no way to lock a file here");
     const QString error = DocumentInstall(documents, dir.filePath("vorher"))
-                              .install({{"A/x.txt", dir.filePath("s/A/x.txt")},
-                                        {"N/tief/n.txt", dir.filePath("s/N/tief/n.txt")},
-                                        {"L/gesperrt.txt", dir.filePath("s/L/gesperrt.txt")}});
+                              .install({{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))},
+                                        {"N/tief/n.txt", fsPath(dir.filePath("s/N/tief/n.txt"))},
+                                        {"L/gesperrt.txt", fsPath(dir.filePath("s/L/gesperrt.txt"))}});
     QVERIFY2(error.startsWith(QDir::toNativeSeparators(documents + "/L/gesperrt.txt") + " kann nicht"),
              qPrintable(error));
     QCOMPARE(treeBelow(documents), before);
