@@ -234,9 +234,12 @@ void BackupTest::namesThatAreNotUtf8SurviveTheRoundTrip() {
                                                  "e");
     writeNativeFile(sourceDocs + "/" + inFolder, "plan");
     // The configuration names the file as the program reads its name: with stand-in marks.
-    Json config = Json::parse(R"({"tabs": {"Start": []}, "settings": {"dashboard_name_v21_migrated": true}})");
+    Json config =
+        Json::parse(R"({"tabs": {"Start": []}, "settings": {"dashboard_name_v21_migrated": true}})");
     config["tabs"]["Start"].push_back(
-        {{"type", "file"}, {"name", "Größe"}, {"path", QFile::decodeName(sourceDocs + "/" + document).toStdString()}});
+        {{"type", "file"},
+         {"name", "Größe"},
+         {"path", QFile::decodeName(sourceDocs + "/" + document).toStdString()}});
     source.writeConfig(QByteArray::fromStdString(config.dump()));
     DashboardApp& exporting = source.start();
     AppFixture other;
@@ -258,7 +261,8 @@ void BackupTest::namesThatAreNotUtf8SurviveTheRoundTrip() {
     // Under those bytes only: no name with stand-in marks or code page 437 letters beside them.
     QCOMPARE(QDir(other.folders.documentsDir + "/Start").entryList(QDir::Files), QStringList());
     // The entry follows its file to this computer, named as this program names it.
-    QCOMPARE(jtext(other.configOnDisk()["tabs"]["Start"][0]["path"]), QFile::decodeName(docs + "/" + document));
+    QCOMPARE(jtext(other.configOnDisk()["tabs"]["Start"][0]["path"]),
+             QFile::decodeName(docs + "/" + document));
     QCOMPARE(QDir(other.folders.userDataDir).entryList({".import-*"}, QDir::AllEntries | QDir::Hidden),
              QStringList());
     other.stop();

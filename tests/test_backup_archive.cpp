@@ -337,23 +337,24 @@ void TestBackupArchive::readSkipsPassedOverMembers() {
 void TestBackupArchive::namesWithoutTheUtf8Flag_data() {
     QTest::addColumn<QByteArray>("member"); // stored without the UTF-8 flag
     QTest::addColumn<bool>("windows");
-    QTest::addColumn<QByteArray>("target"); // the staged name's bytes below the staging folder; "-": passed over
+    QTest::addColumn<QByteArray>(
+        "target"); // the staged name's bytes below the staging folder; "-": passed over
     const QByteArray latin1 = "Start/Gr\xfc\xdf"
                               "e.txt";
     QTest::newRow("Latin-1 keeps its bytes") << "Dokumente/" + latin1 << false << latin1;
-    QTest::newRow("Latin-1 folder keeps its bytes") << QByteArray("Dokumente/B\xfcro/a.txt") << false
-                                                    << QByteArray("B\xfcro/a.txt");
-    QTest::newRow("valid UTF-8 is UTF-8") << QByteArray("Dokumente/Start/Größe.txt") << false
-                                          << QByteArray("Start/Größe.txt");
+    QTest::newRow("Latin-1 folder keeps its bytes")
+        << QByteArray("Dokumente/B\xfcro/a.txt") << false << QByteArray("B\xfcro/a.txt");
+    QTest::newRow("valid UTF-8 is UTF-8")
+        << QByteArray("Dokumente/Start/Größe.txt") << false << QByteArray("Start/Größe.txt");
     QTest::newRow("bytes beside a parent component")
         << QByteArray("Dokumente/\xfc/../../x.txt") << false << QByteArray("-");
     QTest::newRow("windows: code page 437") << QByteArray("Dokumente/Start/\x81"
-                                                         "ber.txt")
-                                             << true << QByteArray("Start/über.txt");
+                                                          "ber.txt")
+                                            << true << QByteArray("Start/über.txt");
     QTest::newRow("windows: Latin-1 read as code page 437")
         << "Dokumente/" + latin1 << true << QByteArray("Start/Grⁿ▀e.txt");
-    QTest::newRow("windows: valid UTF-8 is UTF-8") << QByteArray("Dokumente/Start/Größe.txt") << true
-                                                   << QByteArray("Start/Größe.txt");
+    QTest::newRow("windows: valid UTF-8 is UTF-8")
+        << QByteArray("Dokumente/Start/Größe.txt") << true << QByteArray("Start/Größe.txt");
 }
 
 void TestBackupArchive::namesWithoutTheUtf8Flag() {
@@ -365,7 +366,8 @@ void TestBackupArchive::namesWithoutTheUtf8Flag() {
         QSKIP("names here are always Unicode");
 #endif
     QTemporaryDir dir;
-    const QByteArray zip = withoutUtf8Flags(makeZip({{"config.json", "{}"}, {member, "inhalt", false, false}}));
+    const QByteArray zip =
+        withoutUtf8Flags(makeZip({{"config.json", "{}"}, {member, "inhalt", false, false}}));
     QCOMPARE(zipMembers(zip).at(1).flags & 0x0800, 0);
     const QString staging = dir.filePath("staging");
     const BackupContent content = readBackupArchive(zip, staging, windows);
@@ -471,9 +473,9 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     writeFile(dir.filePath("s/A/x.txt"), "neu");
     writeFile(dir.filePath("s/B/C/y.txt"), "y");
     DocumentInstall install(documents, dir.filePath("vorher"));
-    QCOMPARE(
-        install.install({{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))}, {"B/C/y.txt", fsPath(dir.filePath("s/B/C/y.txt"))}}),
-        QString());
+    QCOMPARE(install.install({{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))},
+                              {"B/C/y.txt", fsPath(dir.filePath("s/B/C/y.txt"))}}),
+             QString());
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
     QCOMPARE(readAll(documents + "/A/bleibt.txt"), QByteArray("bleibt"));
     QCOMPARE(readAll(documents + "/B/C/y.txt"), QByteArray("y"));
@@ -485,9 +487,9 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     QVERIFY(QDir().mkpath(documents + "/C/ordner"));
     writeFile(dir.filePath("s2/A/x.txt"), "neuer");
     writeFile(dir.filePath("s2/C/ordner"), "datei");
-    const QString error =
-        DocumentInstall(documents, dir.filePath("vorher2"))
-            .install({{"A/x.txt", fsPath(dir.filePath("s2/A/x.txt"))}, {"C/ordner", fsPath(dir.filePath("s2/C/ordner"))}});
+    const QString error = DocumentInstall(documents, dir.filePath("vorher2"))
+                              .install({{"A/x.txt", fsPath(dir.filePath("s2/A/x.txt"))},
+                                        {"C/ordner", fsPath(dir.filePath("s2/C/ordner"))}});
     QVERIFY(error.contains("ordner"));
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("alt"));
 }

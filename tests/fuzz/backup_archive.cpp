@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 FUZZ_CHECK_WITH(component != ".." && !component.empty(), shown);
             const fs::path staged = document.stagedPath.lexically_normal();
             FUZZ_CHECK_WITH(staged == (root / relative).lexically_normal() &&
-                                staged.lexically_relative(root).begin() != staged.lexically_relative(root).end() &&
+                                staged.lexically_relative(root).begin() !=
+                                    staged.lexically_relative(root).end() &&
                                 *staged.lexically_relative(root).begin() != "..",
                             fromFsPath(staged));
             std::error_code ec;
