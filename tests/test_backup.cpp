@@ -96,6 +96,7 @@ class BackupTest : public QObject {
     Q_OBJECT
 private slots:
     void exportThenImportElsewhere();
+    void namesThatAreNotUtf8SurviveTheRoundTrip();
     void exportCancelledAndFailed();
     void exportProgressCancel();
     void importPlainConfiguration();
@@ -217,6 +218,56 @@ void BackupTest::exportThenImportElsewhere() {
     QCOMPARE(importing.header().frame()->palette().color(QPalette::Window), QColor("#0F766E"));
     QVERIFY(titleBefore.contains("Andere"));
     QCOMPARE(importing.header().title_label()->text(), QString(titleBefore).replace("Andere", "Zentrale"));
+}
+
+void BackupTest::namesThatAreNotUtf8SurviveTheRoundTrip() {
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    QSKIP("file names are always Unicode here");
+#else
+    // Latin-1 names, as an older system or a USB stick leaves them: a file and a tab folder.
+    const QByteArray document = "Start/Gr\xfc\xdf"
+                                "e.txt";
+    const QByteArray inFolder = "B\xfcro/Plan.txt";
+    AppFixture source;
+    const QByteArray sourceDocs = QFile::encodeName(source.folders.documentsDir);
+    writeNativeFile(sourceDocs + "/" + document, "Gr\xf6\xdf"
+                                                 "e");
+    writeNativeFile(sourceDocs + "/" + inFolder, "plan");
+    // The configuration names the file as the program reads its name: with stand-in marks.
+    Json config =
+        Json::parse(R"({"tabs": {"Start": []}, "settings": {"dashboard_name_v21_migrated": true}})");
+    config["tabs"]["Start"].push_back(
+        {{"type", "file"},
+         {"name", "Größe"},
+         {"path", QFile::decodeName(sourceDocs + "/" + document).toStdString()}});
+    source.writeConfig(QByteArray::fromStdString(config.dump()));
+    DashboardApp& exporting = source.start();
+    AppFixture other;
+    const QString backup = other.home.filePath("latin1.dash");
+    source.prompts.answers << backup;
+    exporting.backup().export_config();
+    QVERIFY(source.prompts.sawMessage("Backup", "Dashboard-Backup wurde erstellt."));
+    source.stop();
+    removeBelow(source.home.path());
+
+    DashboardApp& importing = other.start();
+    other.prompts.answers << backup;
+    importing.backup().import_config();
+    QVERIFY(other.prompts.sawMessage("Import", "Dashboard-Backup wurde importiert."));
+    const QByteArray docs = QFile::encodeName(other.folders.documentsDir);
+    QCOMPARE(readNativeFile(docs + "/" + document), QByteArray("Gr\xf6\xdf"
+                                                               "e"));
+    QCOMPARE(readNativeFile(docs + "/" + inFolder), QByteArray("plan"));
+    // Under those bytes only: no name with stand-in marks or code page 437 letters beside them.
+    QCOMPARE(QDir(other.folders.documentsDir + "/Start").entryList(QDir::Files), QStringList());
+    // The entry follows its file to this computer, named as this program names it.
+    QCOMPARE(jtext(other.configOnDisk()["tabs"]["Start"][0]["path"]),
+             QFile::decodeName(docs + "/" + document));
+    QCOMPARE(QDir(other.folders.userDataDir).entryList({".import-*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    other.stop();
+    removeBelow(other.home.path());
+#endif
 }
 
 void BackupTest::exportCancelledAndFailed() {

@@ -3,6 +3,7 @@
 #include "core/backup_rules.h"
 #include "core/config_store.h"
 #include "core/document_install.h"
+#include "core/fs_path.h"
 #include "support/files.h"
 #include "support/locked_file.h"
 #include "support/zip_bytes.h"
@@ -61,6 +62,8 @@ private slots:
     void memberFilter_data();
     void memberFilter();
     void readSkipsPassedOverMembers();
+    void namesWithoutTheUtf8Flag_data();
+    void namesWithoutTheUtf8Flag();
     void hostileArchives_data();
     void hostileArchives();
     void lyingMemberSize();
@@ -313,15 +316,71 @@ void TestBackupArchive::readSkipsPassedOverMembers() {
     BackupContent content = readBackupArchive(zip, staging, false);
     QVERIFY2(content.ok(), qPrintable(content.error));
     QCOMPARE(content.configText, QByteArray("{\"tabs\": {}}"));
-    QStringList targets;
+    QByteArrayList targets;
     for (const StagedDocument& d : content.documents)
-        targets << d.relativePath;
-    QCOMPARE(targets, (QStringList{"Büro/Notiz.txt", "Start/über.txt"}));
+        targets << memberBytes(d.relativePath);
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    const QByteArray noFlag = "Start/über.txt";
+#else
+    const QByteArray noFlag = "Start/\x81"
+                              "ber.txt"; // a name's bytes, as Linux takes them
+#endif
+    QCOMPARE(targets, (QByteArrayList{"Büro/Notiz.txt", noFlag}));
     QCOMPARE(readAll(staging + "/Büro/Notiz.txt"), QByteArray("neu"));
     // Nothing of the passed-over members went anywhere.
     QVERIFY(!QFileInfo::exists(dir.filePath("böse.txt")));
     QCOMPARE(QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{"Büro", "Start"}));
+    removeBelow(dir.path());
+}
+
+void TestBackupArchive::namesWithoutTheUtf8Flag_data() {
+    QTest::addColumn<QByteArray>("member"); // stored without the UTF-8 flag
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QByteArray>(
+        "target"); // the staged name's bytes below the staging folder; "-": passed over
+    const QByteArray latin1 = "Start/Gr\xfc\xdf"
+                              "e.txt";
+    QTest::newRow("Latin-1 keeps its bytes") << "Dokumente/" + latin1 << false << latin1;
+    QTest::newRow("Latin-1 folder keeps its bytes")
+        << QByteArray("Dokumente/B\xfcro/a.txt") << false << QByteArray("B\xfcro/a.txt");
+    QTest::newRow("valid UTF-8 is UTF-8")
+        << QByteArray("Dokumente/Start/Größe.txt") << false << QByteArray("Start/Größe.txt");
+    QTest::newRow("bytes beside a parent component")
+        << QByteArray("Dokumente/\xfc/../../x.txt") << false << QByteArray("-");
+    QTest::newRow("windows: code page 437") << QByteArray("Dokumente/Start/\x81"
+                                                          "ber.txt")
+                                            << true << QByteArray("Start/über.txt");
+    QTest::newRow("windows: Latin-1 read as code page 437")
+        << "Dokumente/" + latin1 << true << QByteArray("Start/Grⁿ▀e.txt");
+    QTest::newRow("windows: valid UTF-8 is UTF-8")
+        << QByteArray("Dokumente/Start/Größe.txt") << true << QByteArray("Start/Größe.txt");
+}
+
+void TestBackupArchive::namesWithoutTheUtf8Flag() {
+    QFETCH(QByteArray, member);
+    QFETCH(bool, windows);
+    QFETCH(QByteArray, target);
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    if (!windows)
+        QSKIP("names here are always Unicode");
+#endif
+    QTemporaryDir dir;
+    const QByteArray zip =
+        withoutUtf8Flags(makeZip({{"config.json", "{}"}, {member, "inhalt", false, false}}));
+    QCOMPARE(zipMembers(zip).at(1).flags & 0x0800, 0);
+    const QString staging = dir.filePath("staging");
+    const BackupContent content = readBackupArchive(zip, staging, windows);
+    QVERIFY2(content.ok(), qPrintable(content.error));
+    QByteArrayList staged;
+    for (const StagedDocument& document : content.documents)
+        staged << memberBytes(document.relativePath);
+    QCOMPARE(staged, target == "-" ? QByteArrayList() : QByteArrayList{target});
+    if (target != "-") {
+        QCOMPARE(memberBytes(content.documents.at(0).stagedPath), QFile::encodeName(staging) + "/" + target);
+        QCOMPARE(readNativeFile(QFile::encodeName(staging) + "/" + target), QByteArray("inhalt"));
+    }
+    removeBelow(dir.path());
 }
 
 void TestBackupArchive::hostileArchives_data() {
@@ -414,9 +473,9 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     writeFile(dir.filePath("s/A/x.txt"), "neu");
     writeFile(dir.filePath("s/B/C/y.txt"), "y");
     DocumentInstall install(documents, dir.filePath("vorher"));
-    QCOMPARE(
-        install.install({{"A/x.txt", dir.filePath("s/A/x.txt")}, {"B/C/y.txt", dir.filePath("s/B/C/y.txt")}}),
-        QString());
+    QCOMPARE(install.install({{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))},
+                              {"B/C/y.txt", fsPath(dir.filePath("s/B/C/y.txt"))}}),
+             QString());
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
     QCOMPARE(readAll(documents + "/A/bleibt.txt"), QByteArray("bleibt"));
     QCOMPARE(readAll(documents + "/B/C/y.txt"), QByteArray("y"));
@@ -428,9 +487,9 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     QVERIFY(QDir().mkpath(documents + "/C/ordner"));
     writeFile(dir.filePath("s2/A/x.txt"), "neuer");
     writeFile(dir.filePath("s2/C/ordner"), "datei");
-    const QString error =
-        DocumentInstall(documents, dir.filePath("vorher2"))
-            .install({{"A/x.txt", dir.filePath("s2/A/x.txt")}, {"C/ordner", dir.filePath("s2/C/ordner")}});
+    const QString error = DocumentInstall(documents, dir.filePath("vorher2"))
+                              .install({{"A/x.txt", fsPath(dir.filePath("s2/A/x.txt"))},
+                                        {"C/ordner", fsPath(dir.filePath("s2/C/ordner"))}});
     QVERIFY(error.contains("ordner"));
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("alt"));
 }
@@ -455,9 +514,9 @@ void TestBackupArchive::installFailureHalfWayPutsBack() {
     if (!locked.ok())
         QSKIP("no way to lock a file here");
     const QString error = DocumentInstall(documents, dir.filePath("vorher"))
-                              .install({{"A/x.txt", dir.filePath("s/A/x.txt")},
-                                        {"N/tief/n.txt", dir.filePath("s/N/tief/n.txt")},
-                                        {"L/gesperrt.txt", dir.filePath("s/L/gesperrt.txt")}});
+                              .install({{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))},
+                                        {"N/tief/n.txt", fsPath(dir.filePath("s/N/tief/n.txt"))},
+                                        {"L/gesperrt.txt", fsPath(dir.filePath("s/L/gesperrt.txt"))}});
     QVERIFY2(error.startsWith(QDir::toNativeSeparators(documents + "/L/gesperrt.txt") + " kann nicht"),
              qPrintable(error));
     QCOMPARE(treeBelow(documents), before);

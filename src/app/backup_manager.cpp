@@ -10,6 +10,7 @@
 #include "core/constants.h"
 #include "core/credential_store.h"
 #include "core/document_install.h"
+#include "core/fs_path.h"
 #include "core/home_folders.h"
 #include "core/platform/platform.h"
 #include "core/temporary_hold.h"
@@ -20,9 +21,11 @@
 #include <QFileInfo>
 #include <QPalette>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <filesystem>
 
 namespace {
 
@@ -109,6 +112,11 @@ void BackupManager::import_config() {
                  .arg(shown(folders.userDataDir), staging.errorString()));
         return;
     }
+    // Qt cannot see names that are not UTF-8, so the folder goes by its bytes, whatever it holds.
+    const auto removeStaging = qScopeGuard([&staging] {
+        std::error_code ec;
+        std::filesystem::remove_all(fsPath(staging.path()), ec);
+    });
     const TemporaryHold stagingHeld(staging.path());
     ImportSource source = withProgress<ImportSource>(
         QStringLiteral("Backup wird importiert ..."), [&](const ArchiveProgress& progress) {
@@ -135,8 +143,9 @@ void BackupManager::import_config() {
     const QDir documents(folders.documentsDir);
     QSet<QString> incoming;
     for (const StagedDocument& staged : std::as_const(source.documents)) {
-        // The folders a restored file lands in are there afterwards too.
-        QString relative = staged.relativePath;
+        // The folders a restored file lands in are there afterwards too. A name that is not UTF-8
+        // is known by its text, as the configuration names it.
+        QString relative = QDir::fromNativeSeparators(fromFsPath(staged.relativePath));
         for (;;) {
             incoming.insert(QDir::cleanPath(documents.filePath(relative)));
             const qsizetype cut = relative.lastIndexOf(QLatin1Char('/'));

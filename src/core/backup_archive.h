@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -47,11 +48,15 @@ bool isZipFile(const QString& path);
 // "Dokumente", a folder, nothing after "Dokumente", a "..", root or drive component).
 // windowsRules: "\" separates too, and names Windows would alter or treat as devices are passed over.
 std::optional<QString> documentMemberTarget(const QString& memberName, bool windowsRules);
+// The same on a member's name as stored: UTF-8, or the bytes of a name that is not (the result
+// keeps those bytes, "/" separated).
+std::optional<QByteArray> documentMemberTargetBytes(const QByteArray& memberName, bool windowsRules);
 
-// A document extracted to the staging folder, waiting to be moved into the documents folder.
+// A document extracted to the staging folder, waiting to be moved into the documents folder. The
+// paths are the system's own, so that a name that is not UTF-8 keeps its bytes.
 struct StagedDocument {
-    QString relativePath; // below the documents folder, "/" separated
-    QString stagedPath;
+    std::filesystem::path relativePath; // below the documents folder
+    std::filesystem::path stagedPath;
 };
 
 struct BackupContent {

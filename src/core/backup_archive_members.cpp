@@ -38,30 +38,38 @@ QByteArray backupConfigText(const Json& config) {
 }
 
 std::optional<QString> documentMemberTarget(const QString& memberName, bool windowsRules) {
-    QString name = memberName;
+    const std::optional<QByteArray> target = documentMemberTargetBytes(memberName.toUtf8(), windowsRules);
+    return target ? std::optional<QString>(QString::fromUtf8(*target)) : std::nullopt;
+}
+
+std::optional<QByteArray> documentMemberTargetBytes(const QByteArray& memberName, bool windowsRules) {
+    QByteArray name = memberName;
     if (windowsRules)
-        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
+        name.replace('\\', '/');
+    if (name.isEmpty() || name.endsWith('/'))
         return std::nullopt;
-    if (name.startsWith(QLatin1Char('/')))
+    if (name.startsWith('/'))
         return std::nullopt; // a root
-    const QStringList components = name.split(QLatin1Char('/'));
-    if (components.first() != BACKUP_DOCUMENTS_MEMBER)
+    const QList<QByteArray> components = name.split('/');
+    if (components.first() != BACKUP_DOCUMENTS_MEMBER.toUtf8())
         return std::nullopt;
-    QStringList relative;
+    QList<QByteArray> relative;
     for (qsizetype i = 1; i < components.size(); ++i) {
-        const QString& component = components.at(i);
-        if (component.isEmpty() || component == QLatin1String("."))
+        const QByteArray& component = components.at(i);
+        if (component.isEmpty() || component == ".")
             continue;
-        if (component == QLatin1String("..") || isDriveComponent(component))
+        if (component.contains('\0'))
             return std::nullopt;
-        if (component.contains(QChar(0)))
+        // Bytes that are not UTF-8 decode to stand-in marks, never to ASCII, so the checks see
+        // every "..", drive and device name that the bytes spell.
+        const QString text = QString::fromUtf8(component);
+        if (text == QLatin1String("..") || isDriveComponent(text))
             return std::nullopt;
-        if (windowsRules && windowsAltersComponent(component))
+        if (windowsRules && windowsAltersComponent(text))
             return std::nullopt;
         relative << component;
     }
     if (relative.isEmpty())
         return std::nullopt;
-    return relative.join(QLatin1Char('/'));
+    return relative.join('/');
 }

@@ -5,7 +5,6 @@
 #include "core/system_error_text.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -53,19 +52,21 @@ DocumentInstall::DocumentInstall(QString documentsDir, QString asideDir)
     : m_documentsDir(std::move(documentsDir)), m_asideDir(std::move(asideDir)) {}
 
 QString DocumentInstall::checkTargets(const QList<StagedDocument>& documents) const {
+    const fs::path documentsDir = fsPath(m_documentsDir);
     for (const StagedDocument& document : documents) {
-        const QStringList components = document.relativePath.split(QLatin1Char('/'));
-        QString path = m_documentsDir;
-        for (qsizetype i = 0; i < components.size(); ++i) {
-            path += QLatin1Char('/') + components.at(i);
-            const QFileInfo info(path);
-            const bool last = i + 1 == components.size();
-            if (!info.exists() && !info.isSymLink())
+        fs::path path = documentsDir;
+        for (auto it = document.relativePath.begin(); it != document.relativePath.end(); ++it) {
+            path /= *it;
+            std::error_code ec;
+            const fs::file_status status = fs::symlink_status(path, ec);
+            if (!fs::exists(status))
                 break;
-            if (last && info.isDir())
+            // A link counts as what it leads to, as for the move that follows.
+            const bool folder = fs::is_directory(fs::status(path, ec));
+            if (std::next(it) == document.relativePath.end() && folder)
                 return QStringLiteral("%1 ist ein Ordner und kann nicht durch eine Datei ersetzt werden.")
                     .arg(shown(path));
-            if (!last && !info.isDir())
+            if (std::next(it) != document.relativePath.end() && !folder)
                 return QStringLiteral("%1 ist eine Datei, gebraucht wird dort ein Ordner.").arg(shown(path));
         }
     }
@@ -73,8 +74,8 @@ QString DocumentInstall::checkTargets(const QList<StagedDocument>& documents) co
 }
 
 QString DocumentInstall::place(const StagedDocument& document, qsizetype number) {
-    const fs::path target = fsPath(QDir(m_documentsDir).filePath(document.relativePath));
-    const fs::path staged = fsPath(document.stagedPath);
+    const fs::path target = fsPath(m_documentsDir) / document.relativePath;
+    const fs::path& staged = document.stagedPath;
     std::error_code ec;
 
     // The folders that are missing, outermost first, so that undo() can remove exactly those.

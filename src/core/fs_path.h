@@ -22,3 +22,22 @@ inline QString fromFsPath(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 #endif
 }
+
+// A file name as a backup member stores it: UTF-8 where the system gives names as text (always on
+// Windows), else the name's own bytes (a Latin-1 name on an older Unix system or a USB stick).
+inline QByteArray memberBytes(const std::filesystem::path& name) {
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(name.native()).toUtf8();
+#else
+    return QByteArray::fromStdString(name.native());
+#endif
+}
+
+// The reverse of memberBytes: a member's name (or a part of it, "/" separated) as a path.
+inline std::filesystem::path memberPath(const QByteArray& bytes) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(QString::fromUtf8(bytes).toStdWString());
+#else
+    return std::filesystem::path(bytes.toStdString());
+#endif
+}

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 // Writes a file with its folders; a failure fails the calling test.
 inline void writeFile(const QString& path, const QByteArray& content) {
@@ -35,4 +38,32 @@ inline QMap<QString, QByteArray> treeBelow(const QString& folder) {
                     it.fileInfo().isDir() ? QByteArray("<folder>") : readFile(path));
     }
     return tree;
+}
+
+// Files under names that are not UTF-8, which Qt cannot name: the path is the system's bytes.
+inline void writeNativeFile(const QByteArray& path, const QByteArray& content) {
+    const std::filesystem::path native(path.toStdString());
+    std::error_code ec;
+    std::filesystem::create_directories(native.parent_path(), ec);
+    std::ofstream out(native, std::ios::binary | std::ios::trunc);
+    out.write(content.constData(), content.size());
+    QVERIFY2(out.good(), path.constData());
+}
+
+inline QByteArray readNativeFile(const QByteArray& path) {
+    std::ifstream in(std::filesystem::path(path.toStdString()), std::ios::binary);
+    if (!in)
+        return QByteArray("<unreadable>");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return QByteArray::fromStdString(bytes);
+}
+
+// Empties a folder by the bytes of its names, which QTemporaryDir cannot do for names Qt cannot see.
+inline void removeBelow(const QString& folder) {
+    std::error_code ec;
+    const std::filesystem::path root(QFile::encodeName(folder).toStdString());
+    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code removeError;
+        std::filesystem::remove_all(it->path(), removeError);
+    }
 }

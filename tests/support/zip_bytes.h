@@ -61,6 +61,16 @@ inline QList<ZipMemberInfo> zipMembers(const QByteArray& data) {
     return members;
 }
 
+// The archive with the UTF-8 flag cleared in every header, as archivers write that store names as
+// bytes (libzip sets it for any name that reads as UTF-8).
+inline QByteArray withoutUtf8Flags(QByteArray zip) {
+    for (const ZipMemberInfo& m : zipMembers(zip)) {
+        qToLittleEndian<quint16>(m.flags & ~0x0800, zip.data() + m.centralOffset + 8);
+        qToLittleEndian<quint16>(m.localFlags & ~0x0800, zip.data() + m.localOffset + 6);
+    }
+    return zip;
+}
+
 // Bytes that do not compress, the same for the same seed.
 inline QByteArray noiseBytes(qsizetype size, quint32 seed = 7) {
     QByteArray bytes(size, Qt::Uninitialized);

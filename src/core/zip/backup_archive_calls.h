@@ -6,7 +6,7 @@
 // What the libzip module offers the program: one table, asked for by name once the module is loaded.
 // A table of another version is refused, so that a stale module beside a newer program cannot be
 // called with the wrong arguments.
-inline constexpr int BACKUP_ARCHIVE_CALLS_VERSION = 1;
+inline constexpr int BACKUP_ARCHIVE_CALLS_VERSION = 2;
 
 struct BackupArchiveCalls {
     int version;

@@ -22,6 +22,11 @@
 #include <vector>
 #include <zip.h>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,16 +62,6 @@ zip_source_t* fileSource(const fs::path& path, zip_error_t* error) {
 
 zip_source_t* fileSource(const QString& path, zip_error_t* error) {
     return fileSource(fsPath(path), error);
-}
-
-// A name as it is stored in a member: UTF-8 where the system gives it (always on Windows), else
-// the name's own bytes (a Latin-1 name on an older Unix system or a USB stick).
-QByteArray memberBytes(const fs::path& name) {
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(name.native()).toUtf8();
-#else
-    return QByteArray::fromStdString(name.native());
-#endif
 }
 
 QString shown(const fs::path& path) {
@@ -171,20 +166,49 @@ bool isUnixSymlink(zip_t* archive, zip_uint64_t index) {
 
 struct MemberPlan {
     zip_uint64_t index;
-    QString name;
+    QString name; // as shown in messages
     qint64 size;
     QDateTime modified;
-    std::optional<QString> target; // nullopt: config.json
+    std::optional<fs::path> target; // nullopt: config.json
 };
 
+// Names without the UTF-8 flag are code page 437 to Windows. Linux takes names as bytes: such a
+// name is restored under its bytes, and one that is valid UTF-8 is UTF-8, as archivers there write
+// it. (macOS wants every name in UTF-8.)
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+constexpr bool kNamesAsBytes = false;
+#else
+constexpr bool kNamesAsBytes = true;
+#endif
+
+// Opens file for writing at path, also where the path is no text (a name's own bytes); the
+// failure's description, empty on success.
+QString openForWriting(const fs::path& path, QFile& file) {
+#ifdef Q_OS_WIN
+    file.setFileName(QString::fromStdWString(path.native()));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) ? QString() : file.errorString();
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return systemErrorText(errno);
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+    return {};
+#endif
+}
+
 // Copies one member to a file, never more than the size the archive states.
-QString extractMember(zip_t* archive, const MemberPlan& member, const QString& path, qint64& done,
+QString extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, qint64& done,
                       qint64 total, Progress& progress) {
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shown(QFileInfo(path).path()));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shown(path), out.errorString());
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec)
+        return QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shown(path.parent_path()));
+    QFile out;
+    if (const QString why = openForWriting(path, out); !why.isEmpty())
+        return QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shown(path), why);
     zip_file_t* in = zip_fopen_index(archive, member.index, 0);
     if (!in)
         return QStringLiteral("Eintrag %1 kann nicht gelesen werden: %2").arg(member.name, zipError(archive));
@@ -235,13 +259,14 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(archive, index, 0, &stat) != 0) {
+        const zip_flags_t nameFlags = kNamesAsBytes && !windowsRules ? ZIP_FL_ENC_RAW : 0;
+        if (zip_stat_index(archive, index, nameFlags, &stat) != 0) {
             content.error = QStringLiteral("Das Archiv ist beschädigt: %1").arg(zipError(archive));
             return content;
         }
-        // Names without the UTF-8 flag are code page 437 unless they happen to be valid UTF-8.
-        const QString name =
-            (stat.valid & ZIP_STAT_NAME) && stat.name ? QString::fromUtf8(stat.name) : QString();
+        const QByteArray stored =
+            (stat.valid & ZIP_STAT_NAME) && stat.name ? QByteArray(stat.name) : QByteArray();
+        const QString name = QString::fromUtf8(stored);
         if (isUnixSymlink(archive, index)) {
             content.error =
                 QStringLiteral(
@@ -253,7 +278,7 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
             (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX / 4)) : 0;
         const QDateTime modified =
             (stat.valid & ZIP_STAT_MTIME) ? QDateTime::fromSecsSinceEpoch(qint64(stat.mtime)) : QDateTime();
-        if (name == BACKUP_CONFIG_MEMBER) {
+        if (stored == BACKUP_CONFIG_MEMBER.toUtf8()) {
             // The last of several members of the name wins, as it would when written out in order.
             if (config)
                 total -= config->size;
@@ -261,12 +286,12 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
             total += size;
             continue;
         }
-        if (name.endsWith(QLatin1Char('/')) || (windowsRules && name.endsWith(QLatin1Char('\\'))))
+        if (stored.endsWith('/') || (windowsRules && stored.endsWith('\\')))
             continue;
-        std::optional<QString> target = documentMemberTarget(name, windowsRules);
+        const std::optional<QByteArray> target = documentMemberTargetBytes(stored, windowsRules);
         if (!target)
             continue;
-        plan.append(MemberPlan{index, name, size, modified, target});
+        plan.append(MemberPlan{index, name, size, modified, memberPath(*target)});
         total += size;
     }
     if (!config) {
@@ -324,9 +349,9 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
     if (!content.error.isEmpty() || stagingDir.isEmpty())
         return content;
 
-    const QDir staging(stagingDir);
+    const fs::path staging = fsPath(stagingDir);
     for (const MemberPlan& member : std::as_const(plan)) {
-        const QString path = staging.filePath(*member.target);
+        const fs::path path = staging / *member.target;
         const QString error = extractMember(archive, member, path, done, total, progress);
         if (progress.cancelled) {
             content.cancelled = true;
