@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#ifndef Q_OS_WIN
 #include <dlfcn.h>
 #include <netdb.h>
+#endif
 
 namespace {
 
@@ -28,6 +30,7 @@ std::atomic<bool> silentLookupStarted{false};
 
 } // namespace
 
+#ifndef Q_OS_WIN
 // Stands in for the system's resolver in this program (and in Qt's lookups it runs).
 extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
                            struct addrinfo** result) {
@@ -40,6 +43,7 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
     return real(node, service, hints, result);
 }
+#endif
 
 namespace {
 
@@ -88,8 +92,11 @@ private slots:
             << QByteArray("running") << 7 << true << QByteArray("before the end\n");
         QTest::newRow("queued work is dropped")
             << QByteArray("running_and_queued") << 7 << true << QByteArray("before the end\n");
+#ifndef Q_OS_WIN
+        // The stand-in resolver above replaces the system's only where programs link that way.
         QTest::newRow("host lookup waiting for a silent name server")
             << QByteArray("host_lookup") << 7 << true << QByteArray("before the end\n");
+#endif
     }
 
     void end() {

@@ -6,10 +6,12 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -59,6 +61,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("dashboard_config.json"))));
     }
 
+#ifndef Q_OS_WIN
     // What a killed copy left behind goes at the next start; a running copy's file and the user's stay.
     void nextStartRemovesLeftovers() {
         QTemporaryDir home;
@@ -139,6 +142,7 @@ private slots:
         QCOMPARE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
     }
+#endif
 };
 
 QTEST_GUILESS_MAIN(SmokeTest)

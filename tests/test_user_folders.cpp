@@ -15,8 +15,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
-#include <pwd.h>
 #ifdef Q_OS_UNIX
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -208,6 +208,9 @@ void TestUserFolders::homeFromUserDatabase_data() {
 
 // Without HOME the user database names the home folder, never the root of the file system.
 void TestUserFolders::homeFromUserDatabase() {
+#ifndef Q_OS_UNIX
+    QSKIP("the user database is a Unix rule");
+#else
     QFETCH(bool, set);
     const struct passwd* user = getpwuid(geteuid());
     if (!user || !user->pw_dir || !*user->pw_dir)
@@ -224,6 +227,7 @@ void TestUserFolders::homeFromUserDatabase() {
 
     qputenv("HOME", "/home/anna/");
     QCOMPARE(systemPlatform().homeFolder(), QString("/home/anna"));
+#endif
 }
 
 void TestUserFolders::baseDirCreatesLayout() {
