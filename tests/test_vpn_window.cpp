@@ -547,8 +547,10 @@ private slots:
     void sudoAsksForThePasswordThroughTheProgram_data() {
         QTest::addColumn<QString>("helper");
         QTest::addColumn<QString>("seen");
-        QTest::newRow("helper") << "/opt/dashboard/bin/dashboard" << "askpass=/opt/dashboard/bin/dashboard marker=1";
-        QTest::newRow("none") << "" << "askpass= marker=";
+        QTest::newRow("helper") << "/opt/dashboard/bin/dashboard"
+                                << "askpass=/opt/dashboard/bin/dashboard marker=1";
+        QTest::newRow("none") << ""
+                              << "askpass= marker=";
     }
     void sudoAsksForThePasswordThroughTheProgram() {
         QFETCH(QString, helper);
