@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/after_first_frame.h"
+#include "app/askpass_mode.h"
 #include "app/dashboard_app.h"
 #include "app/first_frame_probe.h"
 #include "core/background_work.h"
@@ -12,6 +13,7 @@
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
 #include "core/single_instance.h"
+#include "core/sudo_askpass.h"
 #include "core/user_folders.h"
 #include "core/vpn_auth_file.h"
 #include "ui/font_warm_up.h"
@@ -20,10 +22,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -80,6 +84,7 @@ int run(QApplication& app) {
                          ServiceAddresses::fromEnvironment(platform),
                          folders,
                          legacyDocumentsDir()};
+    services.askpassProgram = QCoreApplication::applicationFilePath();
 
     // Qt's own drag and drop is present on every platform, so the main window always accepts drops.
     QWidget window;
@@ -109,9 +114,28 @@ int run(QApplication& app) {
     return QApplication::exec();
 }
 
+// sudo's password helper: before the one-copy check and before anything is read, so that it also
+// serves while the dashboard runs; nothing but the password reaches standard output.
+std::optional<int> runAsAskpass(int& argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const std::optional<QString> prompt = sudo_askpass::promptFromArguments(
+        arguments, qEnvironmentVariableIsSet(sudo_askpass::MARKER_VARIABLE));
+    if (!prompt)
+        return std::nullopt;
+    QApplication app(argc, argv);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return 1;
+    return runAskpass(*prompt, out);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> code = runAsAskpass(argc, argv))
+        return *code;
     const FontWarmUp fonts;
     QApplication app(argc, argv);
     FontWarmUp::applicationReady();

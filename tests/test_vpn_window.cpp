@@ -464,10 +464,10 @@ private slots:
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["openvpn_gui_path"]), p("OpenVPN/openvpn-gui.exe"));
     }
 
-    // Direct connections with stand-in programs ("sudo" runs its arguments through env).
+    // Direct connections with stand-in programs (a "sudo" that needs no password).
     void directConnectionOutcomes() {
         AppFixture fixture;
-        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        fixture.processes.standIns.insert("sudo", sudoStandIn());
         const QString script = standInOpenVpn(
             "case \"$(basename \"$2\")\" in\n"
             "twice) echo 'Initialization Sequence Completed'; echo 'restart'; "
@@ -491,9 +491,9 @@ private slots:
 
         vpn.start_vpn({"Zweimal", p("twice"), {}}, succeeded, failed, QString("u"), QString());
         QCOMPARE(fixture.processes.started.last().program, QStringLiteral("sudo"));
-        QCOMPARE(fixture.processes.started.last().arguments.mid(0, 3),
-                 (QStringList{script, "--config", p("twice")}));
-        QCOMPARE(fixture.processes.started.last().arguments[3], QStringLiteral("--auth-user-pass"));
+        QCOMPARE(fixture.processes.started.last().arguments.mid(0, 4),
+                 (QStringList{"-A", script, "--config", p("twice")}));
+        QCOMPARE(fixture.processes.started.last().arguments[4], QStringLiteral("--auth-user-pass"));
         QCOMPARE(readFile(vpn.authFilePath()), QByteArray("u\n\n")); // an empty password is a password
         QTRY_COMPARE(successes, 2);
         QCOMPARE(footer->text(), QStringLiteral("● VPN: Zweimal"));
@@ -542,6 +542,41 @@ private slots:
         QCOMPARE(failures.size(), 2);
     }
 
+    // sudo is told to ask for a password through this program (-A and SUDO_ASKPASS) and the
+    // program started by sudo knows itself as the helper; without a helper sudo gets none.
+    void sudoAsksForThePasswordThroughTheProgram_data() {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("helper") << "/opt/dashboard/bin/dashboard"
+                                << "askpass=/opt/dashboard/bin/dashboard marker=1";
+        QTest::newRow("none") << ""
+                              << "askpass= marker=";
+    }
+    void sudoAsksForThePasswordThroughTheProgram() {
+        QFETCH(QString, helper);
+        QFETCH(QString, seen);
+        qunsetenv("SUDO_ASKPASS");
+        qunsetenv("DASHBOARD_ASKPASS");
+        AppFixture fixture;
+        fixture.askpassProgram = helper;
+        fixture.processes.standIns.insert("sudo", sudoStandIn());
+        const QString script =
+            standInOpenVpn("echo \"askpass=$SUDO_ASKPASS marker=$DASHBOARD_ASKPASS\"\nexit 1\n");
+        writeFile(p("office.ovpn"), "client\n");
+        fixture.writeConfig("{\"settings\": {\"openvpn_path\": \"" + script.toUtf8() +
+                            "\", \"dashboard_name_v21_migrated\": true}}");
+        DashboardApp& app = fixture.start();
+        QStringList failures;
+        app.vpn().start_vpn({"Büro", p("office.ovpn"), {}}, {}, [&](const QString& t) { failures << t; });
+        QCOMPARE(fixture.processes.started.last().program, QStringLiteral("sudo"));
+        QCOMPARE(fixture.processes.started.last().arguments,
+                 (QStringList{"-A", script, "--config", p("office.ovpn")}));
+        QTRY_COMPARE(failures.size(), 1);
+        QCOMPARE(failures[0], QStringLiteral("OpenVPN konnte keine Verbindung aufbauen.\n\nExit-Code: "
+                                             "1\n\nLetzte OpenVPN-Meldungen:\n") +
+                                  seen);
+    }
+
     // A direct connection that never comes up (OpenVPN retries for ever) is ended by "Trennen",
     // its row selected or, as the only connection there is, not.
     void disconnectEndsADirectConnectionStillConnecting_data() {
@@ -552,7 +587,7 @@ private slots:
     void disconnectEndsADirectConnectionStillConnecting() {
         QFETCH(bool, selected);
         AppFixture fixture;
-        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        fixture.processes.standIns.insert("sudo", sudoStandIn());
         const QString script = standInOpenVpn(
             "echo 'UDPv4 link remote: [AF_INET]127.0.0.1:1194'\nwhile :; do sleep 0.05; done\n");
         writeFile(p("haengt.ovpn"), "client\nauth-user-pass\n");
@@ -593,7 +628,7 @@ private slots:
     // detection, which finds no OpenVPN GUI tunnels here, leaves the running one recorded.
     void oneDirectConnectionThatTheDetectionLeavesAlone() {
         AppFixture fixture;
-        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        fixture.processes.standIns.insert("sudo", sudoStandIn());
         const QString script = standInOpenVpn("while [ ! -e \"" + p("up").toUtf8() +
                                               "\" ]; do sleep 0.05; done\n"
                                               "echo 'Initialization Sequence Completed'\n"
@@ -652,7 +687,7 @@ private slots:
     // connection nor a GUI connect that comes up after the rename brings the old name back.
     void renameDuringAConnectionKeepsTheNewName() {
         AppFixture fixture;
-        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        fixture.processes.standIns.insert("sudo", sudoStandIn());
         const QString script = standInOpenVpn("echo 'Initialization Sequence Completed'\n"
                                               "while [ ! -e \"" +
                                               p("restart").toUtf8() +
@@ -696,7 +731,7 @@ private slots:
     // folder is handed over as an absolute path.
     void relativeProfilePathReachesOpenVpn() {
         AppFixture fixture;
-        fixture.processes.standIns.insert("sudo", "/usr/bin/env");
+        fixture.processes.standIns.insert("sudo", sudoStandIn());
         const QString script = standInOpenVpn("[ -f \"$2\" ] || { echo \"fehlt: $2\"; exit 1; }\n"
                                               "echo 'Initialization Sequence Completed'\nsleep 30\n");
         writeFile(p("vpn/office.ovpn"), "client\n");
@@ -711,7 +746,7 @@ private slots:
         vpn.start_vpn(
             {"Büro", relative, {}}, [&](const VpnProfile&) { up = true; },
             [&](const QString& t) { failures << t; });
-        QCOMPARE(fixture.processes.started.last().arguments.mid(1, 2),
+        QCOMPARE(fixture.processes.started.last().arguments.mid(2, 2),
                  (QStringList{"--config", QFileInfo(p("vpn/office.ovpn")).absoluteFilePath()}));
         QTRY_VERIFY(up || !failures.isEmpty());
         QCOMPARE(failures, QStringList{});

@@ -28,4 +28,7 @@ struct AppServices {
     bool fetchFavicons = true;
     // Searched for OpenVPN after PATH outside Windows; tests leave out the machine's own.
     QStringList systemProgramFolders = SYSTEM_PROGRAM_FOLDERS;
+    // sudo's password helper for direct OpenVPN connections: this program in its askpass mode.
+    // Empty: sudo gets none and fails where it needs a password.
+    QString askpassProgram = QString();
 };

@@ -9,6 +9,7 @@
 #include "core/openvpn_search.h"
 #include "core/platform/platform.h"
 #include "core/process_launcher.h"
+#include "core/sudo_askpass.h"
 #include "core/vpn_auth_file.h"
 #include "core/vpn_detection.h"
 #include "dialogs/vpn_window.h"
@@ -385,8 +386,10 @@ std::optional<QStringList> VpnController::build_vpn_command(const QString& profi
     QStringList command{*program, QStringLiteral("--config"), profilePath};
     if (authFile)
         command << QStringLiteral("--auth-user-pass") << *authFile;
+    // sudo has no terminal here (the connection runs in a session of its own): a password it
+    // needs is asked for by this program's askpass mode.
     if (!windows())
-        command.prepend(QStringLiteral("sudo"));
+        command = QStringList{QStringLiteral("sudo"), QStringLiteral("-A")} + command;
     return command;
 }
 
@@ -449,6 +452,11 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
     QProcess* process = m_app.services().processes.newProcess(command->first(), command->mid(1), this);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setWorkingDirectory(folder);
+    if (!windows() && !m_app.services().askpassProgram.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        sudo_askpass::prepareEnvironment(environment, m_app.services().askpassProgram);
+        process->setProcessEnvironment(environment);
+    }
     // sudo and the OpenVPN it runs form one group, so that a stop reaches both.
     process_group::startInOwnGroup(*process);
     process->start(QIODevice::ReadOnly);

@@ -44,6 +44,7 @@ DashboardApp& AppFixture::start() {
     CredentialStore& store = credentialStore ? *credentialStore : credentials;
     AppServices services{platform,  prompts, store,     clock,         processes,           http,
                          addresses, folders, legacyDir, fetchFavicons, systemProgramFolders};
+    services.askpassProgram = askpassProgram;
     app = std::make_unique<DashboardApp>(window.get(), std::move(services));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

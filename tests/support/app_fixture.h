@@ -46,6 +46,7 @@ public:
     // a test that serves one sets its base before start().
     ServiceAddresses addresses;
     bool fetchFavicons = false; // tests that serve icons themselves switch this on
+    QString askpassProgram;     // sudo's password helper handed to direct connections
     // None: an OpenVPN installed on this machine is found only through the PATH a test gives.
     QStringList systemProgramFolders;
     std::unique_ptr<QWidget> window;

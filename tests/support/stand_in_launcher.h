@@ -6,6 +6,11 @@
 #include <QHash>
 #include <QList>
 
+// Stands in for sudo where no password is needed: runs its command, without sudo's options.
+inline QString sudoStandIn() {
+    return QStringLiteral(TEST_FIXTURES_DIR "/sudo_stand_in.sh");
+}
+
 // Starts real processes, but a program named in standIns runs the stand-in instead (with the same
 // arguments); records every start. Detached starts are only recorded unless a test lets them run.
 class StandInLauncher final : public ProcessLauncher {
