@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -57,8 +60,10 @@ public:
 
     // Waits for the password dialog, gives it the focus and types text and then key into it.
     bool answerDialog(const QString& text, const QString& key) {
+        // A sanitised build on a busy machine may take many seconds to its first window.
         QString window;
-        for (int i = 0; i < 200 && window.isEmpty(); ++i) {
+        const QDeadlineTimer deadline(60000);
+        while (window.isEmpty() && !deadline.hasExpired()) {
             window = xdotool({"search", "--name", "^Passwort f"}).trimmed().section('\n', 0, 0);
             if (window.isEmpty())
                 QTest::qWait(50);
@@ -249,6 +254,9 @@ private slots:
     void realSudoAsksThroughTheProgram() {
         QFETCH(QString, key);
         QFETCH(bool, runs);
+#ifdef Q_OS_WIN
+        QSKIP("sudo is a Unix program");
+#else
         if (geteuid() != 0)
             QSKIP("braucht root (Testbenutzer und sudo-Regel anlegen)");
         for (const char* tool : {"sudo", "useradd", "userdel", "chpasswd", "runuser", "visudo"}) {
@@ -307,6 +315,7 @@ private slots:
         }
         // The password was never shown on sudo's channels.
         QVERIFY(!outcome.err.contains(password.toUtf8()));
+#endif
     }
 };
 
