@@ -334,13 +334,16 @@ Json normalize_config(Json document, bool windowsRules) {
 }
 
 std::optional<Json> entryFromText(const Json& item, bool windowsRules) {
-    const QString text = safe_string(item);
-    if (text.isEmpty())
+    // Both trimmed as a stored field is (a leading byte order mark too), so that the record reads
+    // back as it was written.
+    const std::string path = trimmedText(item);
+    if (path.empty())
         return std::nullopt;
+    const QString text = QString::fromStdString(path);
     const bool website = is_url_text(text);
-    // Trimmed like a stored name, so that the record reads back as it was written.
-    QString name = safe_string(website ? clean_domain(text) : get_file_name(text, windowsRules));
-    if (name.isEmpty())
-        name = QStringLiteral("Ohne Name");
-    return entryRecord(website ? "website" : "file", name.toStdString(), text.toStdString());
+    std::string name =
+        trimmedText((website ? clean_domain(text) : get_file_name(text, windowsRules)).toStdString());
+    if (name.empty())
+        name = "Ohne Name";
+    return entryRecord(website ? "website" : "file", std::move(name), path);
 }
