@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
@@ -129,6 +130,41 @@ private slots:
         QVERIFY(!app.vpn().directConnectionHeld());
         // No credentials were asked for (the profile needs none) and nothing failed.
         QCOMPARE(fixture.prompts.titles(), QStringList{QStringLiteral("OpenVPN-Konfiguration auswählen")});
+    }
+
+    // The tunnel survives the program; the next start shows it as active and "Trennen" ends it
+    // through the sudo that runs it.
+    void tunnelSurvivesTheProgramAndIsEndedAfterTheNextStart() {
+        openvpn_peer::Server peer;
+        const QString started = peer.start(m_material, QStringLiteral("p2p-server.conf"), "link local");
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const QString profile =
+            m_material.writeP2pProfile(m_profiles.filePath("bleibt"), QStringLiteral("lager.ovpn"));
+        auto leftovers = qScopeGuard([&] { openvpn_peer::killProcessesMentioning(profile.toUtf8()); });
+        {
+            AppFixture first;
+            useSystemSearchPath(first);
+            first.writeConfig(profileConfig(QStringLiteral("Lager"), profile));
+            DashboardApp& app = first.start();
+            bool up = false;
+            app.vpn().start_vpn(*app.vpn().profileAt(0), [&](const VpnProfile&) { up = true; }, {});
+            QTRY_VERIFY_WITH_TIMEOUT(up, 20000);
+        }
+        QTest::qWait(500);
+        QCOMPARE(openvpn_peer::processesMentioning(profile.toUtf8()).size(), 2); // sudo and openvpn
+
+        AppFixture fixture;
+        useSystemSearchPath(fixture);
+        fixture.writeConfig(profileConfig(QStringLiteral("Lager"), profile));
+        DashboardApp& app = fixture.start();
+        QLabel* footer = app.footer().vpn_footer_label();
+        QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("● VPN: Lager"), 10000);
+        QPointer<VPNWindow> window = openWindowFromFooter(app);
+        QVERIFY(window);
+        QTRY_COMPARE(window->profile_tree()->topLevelItem(0)->text(0), QStringLiteral("AKTIV"));
+        click(window, "vpn_disconnect");
+        QTRY_VERIFY_WITH_TIMEOUT(openvpn_peer::processesMentioning(profile.toUtf8()).isEmpty(), 12000);
+        QTRY_COMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
     }
 
     // A profile with a bare auth-user-pass: the window asks, the tunnel comes up, the credentials

@@ -24,6 +24,10 @@
 #include <QWindow>
 #include <algorithm>
 
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
+
 namespace {
 
 QByteArray profilesConfig(const QList<QPair<QString, QString>>& profiles, const QByteArray& settings = {}) {
@@ -663,6 +667,100 @@ private slots:
         vpn.stop_vpn([&] { stopped = true; });
         QTRY_VERIFY(stopped);
         QTRY_VERIFY(openvpn_peer::processesMentioning(script.toUtf8()).isEmpty());
+    }
+
+    // A direct tunnel outlives the window: the next start finds it by its command line, shows it
+    // as active and ends it with "Trennen", through the sudo that runs it when that sudo still
+    // waits for it, else through "sudo -A kill"; one that ends by itself is no longer shown.
+    void tunnelOutlivesTheWindowAndIsFoundAgain_data() {
+        QTest::addColumn<bool>("sudoWaits");
+        QTest::addColumn<bool>("endsByItself");
+        QTest::newRow("sudo passes the stop on") << true << false;
+        QTest::newRow("sudo no longer there: sudo -A kill") << false << false;
+        QTest::newRow("the tunnel ends by itself") << true << true;
+    }
+    void tunnelOutlivesTheWindowAndIsFoundAgain() {
+#ifdef Q_OS_WIN
+        QSKIP("direct connections run through sudo outside Windows");
+#else
+        QFETCH(bool, sudoWaits);
+        QFETCH(bool, endsByItself);
+        // A sudo that stays as the parent of its command and passes a termination request on.
+        writeFile(p("bin/sudo"), "#!/bin/sh\n[ \"$1\" = -A ] && shift\n\"$@\" &\nchild=$!\n"
+                                 "trap 'kill -TERM $child' TERM\nwait $child\nwait $child\n");
+        QFile(p("bin/sudo")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString sudo = sudoWaits ? p("bin/sudo") : sudoStandIn();
+        // It keeps writing after nobody reads any more.
+        const QString script =
+            standInOpenVpn("echo 'Initialization Sequence Completed'\n"
+                           "grep SigIgn /proc/$$/status > \"" +
+                           p("ignored").toUtf8() + "\"\nwhile :; do echo Zeile; sleep 0.05; done\n");
+        auto leftovers = qScopeGuard([&] { openvpn_peer::killProcessesMentioning(script.toUtf8()); });
+        writeFile(p("buero.ovpn"), "client\nauth-user-pass\n");
+        const QByteArray config =
+            profilesConfig({{"Büro", p("buero.ovpn")}}, "\"openvpn_path\": \"" + script.toUtf8() + "\"");
+        QString authFile;
+        {
+            AppFixture first;
+            first.processes.standIns.insert("sudo", sudo);
+            first.writeConfig(config);
+            DashboardApp& app = first.start();
+            bool up = false;
+            app.vpn().start_vpn(
+                *app.vpn().profileAt(0), [&](const VpnProfile&) { up = true; }, {}, QString("u"),
+                QString("p"));
+            authFile = app.vpn().authFilePath();
+            QTRY_VERIFY(up);
+        }
+        QTest::qWait(300);
+        const QList<qint64> running = openvpn_peer::processesMentioning(script.toUtf8());
+        QCOMPARE(running.size(), sudoWaits ? 2 : 1);
+        QVERIFY(!QFile::exists(authFile)); // the credentials never outlive the program
+        // The tunnel was started not to end on a closed output.
+        const QByteArray ignored = readFile(p("ignored")).split('\t').value(1).trimmed();
+        QVERIFY2(ignored.toULongLong(nullptr, 16) & (1ULL << (SIGPIPE - 1)), ignored.constData());
+
+        AppFixture fixture;
+        fixture.processes.standIns.insert("sudo", sudo);
+        fixture.writeConfig(config);
+        DashboardApp& app = fixture.start();
+        QLabel* footer = app.footer().vpn_footer_label();
+        QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("● VPN: Büro"), 8000);
+        QCOMPARE(app.vpn().foundTunnels().size(), 1);
+        QStringList failures;
+        app.vpn().start_vpn(
+            *app.vpn().profileAt(0), {}, [&](const QString& t) { failures << t; }, QString("u"),
+            QString("p"));
+        QCOMPARE(failures, QStringList{QStringLiteral("Es ist bereits eine VPN-Verbindung aktiv.")});
+        const qsizetype startsBefore = fixture.processes.started.size();
+
+        if (endsByItself) {
+            for (const qint64 pid : running)
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("VPN: getrennt"), 5000);
+            QVERIFY(app.vpn().foundTunnels().isEmpty());
+            return;
+        }
+        QPointer<VPNWindow> window = openWindow(app);
+        QVERIFY(window);
+        QTRY_COMPARE(rowState(window, 0), QStringLiteral("AKTIV"));
+        selectRow(window, 0);
+        click(window, "vpn_disconnect");
+        QTRY_VERIFY_WITH_TIMEOUT(openvpn_peer::processesMentioning(script.toUtf8()).isEmpty(), 8000);
+        QTRY_COMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
+        QTRY_COMPARE(rowState(window, 0), QString());
+        QStringList kills;
+        for (const auto& started : fixture.processes.started.mid(startsBefore))
+            kills << started.program + QLatin1Char(' ') + started.arguments.join(QLatin1Char(' '));
+        if (sudoWaits) {
+            QCOMPARE(kills, QStringList{});
+        } else {
+            QCOMPARE(kills.size(), 1);
+            QVERIFY2(kills[0].startsWith("sudo -A kill -TERM "), qPrintable(kills[0]));
+            QVERIFY(running.contains(kills[0].section(QLatin1Char(' '), -1).toLongLong()));
+        }
+        QVERIFY(app.vpn().foundTunnels().isEmpty());
+#endif
     }
 
     // A redraw keeps the row the user selected, over the active row it would select otherwise.

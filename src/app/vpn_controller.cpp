@@ -4,6 +4,7 @@
 #include "app/dashboard_app.h"
 #include "core/clock.h"
 #include "core/console_log.h"
+#include "core/direct_tunnels.h"
 #include "core/helpers.h"
 #include "core/json_values.h"
 #include "core/openvpn_search.h"
@@ -73,12 +74,23 @@ struct VpnController::DirectRun {
     QList<DoneCallback> onStopped;
 };
 
-VpnController::VpnController(DashboardApp& app) : QObject(&app), m_app(app) {}
+struct VpnController::FoundTunnel {
+    VpnProfile profile;
+    DirectTunnel tunnel;
+    bool stopping = false;
+    QList<DoneCallback> onStopped;
+};
+
+VpnController::VpnController(DashboardApp& app) : QObject(&app), m_app(app) {
+    m_foundWatch = new QTimer(this);
+    connect(m_foundWatch, &QTimer::timeout, this, &VpnController::checkFoundTunnels);
+}
 
 VpnController::~VpnController() {
     cleanup_vpn_auth_file();
+    // A tunnel outlives the window; the next start finds it again.
     if (m_held == Held::Direct && m_process && m_process->state() != QProcess::NotRunning)
-        process_group::terminate(*m_process);
+        process_group::leaveRunning(std::exchange(m_process, nullptr));
 }
 
 bool VpnController::windows() const {
@@ -416,7 +428,7 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
                  "der .ovpn-Datei muss angepasst werden."));
         return;
     }
-    if (m_held != Held::Nothing) {
+    if (m_held != Held::Nothing || !m_found.isEmpty()) {
         fail(QStringLiteral("Es ist bereits eine VPN-Verbindung aktiv."));
         return;
     }
@@ -452,11 +464,8 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
     QProcess* process = m_app.services().processes.newProcess(command->first(), command->mid(1), this);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setWorkingDirectory(folder);
-    if (!windows() && !m_app.services().askpassProgram.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        sudo_askpass::prepareEnvironment(environment, m_app.services().askpassProgram);
-        process->setProcessEnvironment(environment);
-    }
+    if (!windows())
+        process->setProcessEnvironment(sudoEnvironment());
     // sudo and the OpenVPN it runs form one group, so that a stop reaches both.
     process_group::startInOwnGroup(*process);
     process->start(QIODevice::ReadOnly);
@@ -488,6 +497,13 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
             *m_activeProfile == run->profile)
             consoleLine(QStringLiteral("OpenVPN: Verbindung läuft länger als 30 Sekunden."));
     });
+}
+
+QProcessEnvironment VpnController::sudoEnvironment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!m_app.services().askpassProgram.isEmpty())
+        sudo_askpass::prepareEnvironment(environment, m_app.services().askpassProgram);
+    return environment;
 }
 
 void VpnController::readDirectOutput(const std::shared_ptr<DirectRun>& run, bool toTheEnd) {
@@ -560,19 +576,26 @@ void VpnController::directProcessEnded(const std::shared_ptr<DirectRun>& run, in
         // Up and ended cleanly: recorded until the stop or the next status detection.
         cleanup_vpn_auth_file();
     }
-    if (run->stopRequested) {
-        if (m_run == run)
-            dropDirectProcess();
-        set_dashboard_vpn_status(run->profile, false);
-        cleanup_vpn_auth_file();
-        for (const DoneCallback& done : std::exchange(run->onStopped, {})) {
-            if (done)
-                done();
-        }
+    if (run->stopRequested)
+        finishStop(run);
+}
+
+void VpnController::finishStop(const std::shared_ptr<DirectRun>& run) {
+    if (m_run == run)
+        dropDirectProcess();
+    set_dashboard_vpn_status(run->profile, false);
+    cleanup_vpn_auth_file();
+    for (const DoneCallback& done : std::exchange(run->onStopped, {})) {
+        if (done)
+            done();
     }
 }
 
-void VpnController::stop_vpn(DoneCallback on_done) {
+void VpnController::stop_vpn(DoneCallback on_done, const std::optional<VpnProfile>& profile) {
+    if ((m_held != Held::Direct || !m_run) && !m_found.isEmpty()) {
+        stopFoundTunnels(profile, std::move(on_done));
+        return;
+    }
     if (m_held != Held::Direct || !m_run) {
         cleanup_vpn_auth_file();
         if (on_done)
@@ -586,16 +609,7 @@ void VpnController::stop_vpn(DoneCallback on_done) {
     run->stopRequested = true;
     if (run->ended || !run->process || run->process->state() == QProcess::NotRunning) {
         // Ended already (up, exit code 0): nothing to wait for.
-        QTimer::singleShot(0, this, [this, run] {
-            if (m_run == run)
-                dropDirectProcess();
-            set_dashboard_vpn_status(run->profile, false);
-            cleanup_vpn_auth_file();
-            for (const DoneCallback& done : std::exchange(run->onStopped, {})) {
-                if (done)
-                    done();
-            }
-        });
+        QTimer::singleShot(0, this, [this, run] { finishStop(run); });
         return;
     }
     process_group::terminate(*run->process);
@@ -768,15 +782,28 @@ bool VpnController::openvpn_log_indicates_active(const VpnProfile& profile) cons
     return ::openvpn_log_indicates_active(profile.path.trimmed(), m_app.platform());
 }
 
+namespace {
+struct SystemVpnState {
+    QList<int> guiUp;
+    QList<DirectTunnel> direct;
+};
+} // namespace
+
 void VpnController::refresh_vpn_status_from_system(DoneCallback on_done) {
     const QList<VpnProfile> snapshot = profiles();
     const Platform& platform = m_app.platform();
-    auto* watcher = new QFutureWatcher<QList<int>>(this);
-    connect(watcher, &QFutureWatcher<QList<int>>::finished, this, [this, watcher, snapshot, on_done] {
-        const QList<int> up = watcher->result();
+    // Outside Windows a direct tunnel may run from an earlier start of the program.
+    const bool lookForDirect = !windows();
+    const QString openvpn =
+        lookForDirect
+            ? searchOpenVpn(setting("openvpn_path"), platform, m_app.services().systemProgramFolders).path
+            : QString();
+    auto* watcher = new QFutureWatcher<SystemVpnState>(this);
+    connect(watcher, &QFutureWatcher<SystemVpnState>::finished, this, [this, watcher, snapshot, on_done] {
+        const SystemVpnState state = watcher->result();
         watcher->deleteLater();
         ProfileMap fresh;
-        for (const int index : up)
+        for (const int index : state.guiUp)
             putInto(fresh, key(snapshot.at(index)), snapshot.at(index));
         // A running direct connection is not the detection's to judge.
         const bool directRunning =
@@ -784,9 +811,12 @@ void VpnController::refresh_vpn_status_from_system(DoneCallback on_done) {
         if (!directRunning) {
             if (m_held == Held::Direct)
                 dropDirectProcess();
+            adoptFoundTunnels(state.direct, snapshot);
+            for (const auto& found : std::as_const(m_found))
+                putInto(fresh, key(found->profile), found->profile);
             m_active = fresh;
             setActiveProfileToLast();
-            m_held = m_active.isEmpty() ? Held::Nothing : Held::Gui;
+            m_held = state.guiUp.isEmpty() ? Held::Nothing : Held::Gui;
         }
         update_dashboard_vpn_status();
         consoleLine(QStringLiteral("VPN-Status synchronisiert"),
@@ -794,8 +824,144 @@ void VpnController::refresh_vpn_status_from_system(DoneCallback on_done) {
         if (on_done)
             on_done();
     });
-    watcher->setFuture(
-        QtConcurrent::run([snapshot, &platform] { return detectActiveProfiles(snapshot, platform); }));
+    watcher->setFuture(QtConcurrent::run([snapshot, &platform, lookForDirect, openvpn] {
+        SystemVpnState state;
+        state.guiUp = detectActiveProfiles(snapshot, platform);
+        if (lookForDirect)
+            state.direct = findDirectTunnels(snapshot, readRunningProcesses(), openvpn, currentRealUid());
+        return state;
+    }));
+}
+
+// Direct tunnels found running
+
+QList<VpnProfile> VpnController::foundTunnels() const {
+    QList<VpnProfile> result;
+    for (const auto& found : m_found)
+        result << found->profile;
+    return result;
+}
+
+void VpnController::adoptFoundTunnels(const QList<DirectTunnel>& tunnels, const QList<VpnProfile>& snapshot) {
+    QList<std::shared_ptr<FoundTunnel>> adopted;
+    for (const DirectTunnel& tunnel : tunnels) {
+        // One already known keeps its state, a stop under way included.
+        std::shared_ptr<FoundTunnel> known;
+        for (const auto& found : std::as_const(m_found)) {
+            if (found->tunnel.openvpn.sameProcess(tunnel.openvpn))
+                known = found;
+        }
+        if (!known) {
+            known = std::make_shared<FoundTunnel>();
+            known->tunnel = tunnel;
+            consoleLine(QStringLiteral("OpenVPN läuft bereits"),
+                        snapshot.at(tunnel.profileIndex).path +
+                            QStringLiteral(" (PID %1)").arg(tunnel.openvpn.pid));
+        }
+        known->profile = snapshot.at(tunnel.profileIndex);
+        adopted << known;
+    }
+    // A stop under way ends with its callbacks even when the detection no longer sees the tunnel.
+    for (const auto& found : std::as_const(m_found)) {
+        if (found->stopping && !adopted.contains(found))
+            adopted << found;
+    }
+    m_found = adopted;
+    if (m_found.isEmpty())
+        m_foundWatch->stop();
+    else if (!m_foundWatch->isActive())
+        m_foundWatch->start(1000);
+}
+
+void VpnController::stopFoundTunnels(const std::optional<VpnProfile>& profile, DoneCallback on_done) {
+    QList<std::shared_ptr<FoundTunnel>> targets;
+    for (const auto& found : std::as_const(m_found)) {
+        if (!profile || key(found->profile) == key(*profile))
+            targets << found;
+    }
+    if (targets.isEmpty()) {
+        cleanup_vpn_auth_file();
+        if (on_done)
+            on_done();
+        return;
+    }
+    auto remaining = std::make_shared<qsizetype>(targets.size());
+    auto counted = [remaining, on_done] {
+        if (--*remaining == 0 && on_done)
+            on_done();
+    };
+    for (const auto& found : targets) {
+        found->onStopped << counted;
+        if (found->stopping)
+            continue;
+        found->stopping = true;
+        signalFoundTunnel(*found, false);
+        // One that ignores the request is killed. A precise timer: a coarse one may fire early.
+        const std::weak_ptr<FoundTunnel> weak = found;
+        QTimer::singleShot(10000, Qt::PreciseTimer, this, [this, weak] {
+            const std::shared_ptr<FoundTunnel> late = weak.lock();
+            if (!late || !m_found.contains(late))
+                return;
+            signalFoundTunnel(*late, true);
+            foundTunnelEnded(late);
+        });
+    }
+    m_foundWatch->start(100);
+}
+
+void VpnController::signalFoundTunnel(const FoundTunnel& found, bool kill) {
+    const std::optional<RunningProcess>& owner = found.tunnel.owner;
+    // sudo passes a termination request on to OpenVPN; a kill it could not pass on.
+    if (!kill && owner && stillRunning(*owner) && process_group::terminatePid(owner->pid)) {
+        consoleLine(QStringLiteral("OpenVPN beenden"), QStringLiteral("sudo (PID %1)").arg(owner->pid));
+        return;
+    }
+    const QStringList arguments{QStringLiteral("-A"), QStringLiteral("kill"),
+                                kill ? QStringLiteral("-KILL") : QStringLiteral("-TERM"),
+                                QString::number(found.tunnel.openvpn.pid)};
+    consoleLine(QStringLiteral("OpenVPN beenden"),
+                QStringLiteral("sudo ") + arguments.join(QLatin1Char(' ')));
+    QProcess* process = m_app.services().processes.newProcess(QStringLiteral("sudo"), arguments, this);
+    process->setProcessEnvironment(sudoEnvironment());
+    process_group::startInOwnGroup(*process);
+    connect(process, &QProcess::finished, process, [process](int exitCode, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || exitCode != 0)
+            consoleLine(QStringLiteral("OpenVPN beenden"),
+                        QStringLiteral("sudo kill: Exit-Code %1").arg(exitCode));
+        process->deleteLater();
+    });
+    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            consoleLine(QStringLiteral("OpenVPN beenden"), process->errorString());
+            process->deleteLater();
+        }
+    });
+    process->start(QIODevice::ReadOnly);
+}
+
+void VpnController::checkFoundTunnels() {
+    bool anyStopping = false;
+    for (const auto& found : QList(m_found)) {
+        if (!stillRunning(found->tunnel.openvpn))
+            foundTunnelEnded(found);
+        else
+            anyStopping = anyStopping || found->stopping;
+    }
+    if (m_found.isEmpty())
+        m_foundWatch->stop();
+    else if (!anyStopping && m_foundWatch->interval() != 1000)
+        m_foundWatch->start(1000);
+}
+
+void VpnController::foundTunnelEnded(const std::shared_ptr<FoundTunnel>& found) {
+    if (!m_found.removeOne(found))
+        return;
+    set_dashboard_vpn_status(found->profile, false);
+    cleanup_vpn_auth_file();
+    for (const DoneCallback& done : std::exchange(found->onStopped, {})) {
+        if (done)
+            done();
+    }
 }
 
 void VpnController::sync_vpn_profiles_and_status() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/text_var.h"
+#include "core/direct_tunnels.h"
 #include "core/vpn_profiles.h"
 
 #include <QColor>
@@ -16,6 +17,8 @@
 
 class DashboardApp;
 class QProcess;
+class QProcessEnvironment;
+class QTimer;
 class QWidget;
 class VPNWindow;
 struct ProgramSearch;
@@ -32,8 +35,8 @@ public:
     using DoneCallback = std::function<void()>;
 
     explicit VpnController(DashboardApp& app);
-    // A credentials file still on disk is removed; a direct connection still running is asked to
-    // end rather than left behind without an owner.
+    // A credentials file still on disk is removed; a direct connection still running is left
+    // running (the status detection of the next start finds it again).
     ~VpnController() override;
 
     TextVar& vpn_status_var() { return m_vpnStatusVar; }
@@ -93,7 +96,11 @@ public:
     void start_vpn(const VpnProfile& profile, ProfileCallback on_success, FailureCallback on_failure,
                    const std::optional<QString>& user_name = std::nullopt,
                    const std::optional<QString>& password = std::nullopt);
-    void stop_vpn(DoneCallback on_done = {});
+    // Ends the direct connection this program started, or else a direct tunnel the status detection
+    // found running (the one of profile, or every one when profile is not given).
+    void stop_vpn(DoneCallback on_done = {}, const std::optional<VpnProfile>& profile = std::nullopt);
+    // Direct tunnels found running by the status detection and not started by this run.
+    QList<VpnProfile> foundTunnels() const;
 
     // OpenVPN GUI connections and the status detection.
     QString get_openvpn_gui_log_dir() const;
@@ -117,6 +124,7 @@ signals:
 private:
     enum class Held { Nothing, Gui, Direct };
     struct DirectRun;
+    struct FoundTunnel;
 
     bool windows() const;
     QString key(const VpnProfile& profile) const;
@@ -132,6 +140,14 @@ private:
     void dropDirectProcess();
     void readDirectOutput(const std::shared_ptr<DirectRun>& run, bool toTheEnd);
     void directProcessEnded(const std::shared_ptr<DirectRun>& run, int exitCode);
+    void finishStop(const std::shared_ptr<DirectRun>& run);
+    void adoptFoundTunnels(const QList<DirectTunnel>& tunnels, const QList<VpnProfile>& snapshot);
+    void stopFoundTunnels(const std::optional<VpnProfile>& profile, DoneCallback on_done);
+    // Sends the signal through sudo's own process when it is ours, else through "sudo -A kill".
+    void signalFoundTunnel(const FoundTunnel& tunnel, bool kill);
+    void checkFoundTunnels();
+    void foundTunnelEnded(const std::shared_ptr<FoundTunnel>& tunnel);
+    QProcessEnvironment sudoEnvironment() const;
 
     DashboardApp& m_app;
     TextVar m_vpnStatusVar{QStringLiteral("VPN: getrennt")};
@@ -143,6 +159,8 @@ private:
     Held m_held = Held::Nothing;   // vpn_process
     QProcess* m_process = nullptr; // the direct connection's process while Held::Direct
     std::shared_ptr<DirectRun> m_run;
+    QList<std::shared_ptr<FoundTunnel>> m_found;
+    QTimer* m_foundWatch = nullptr;
     QString m_authFile;
     QPointer<VPNWindow> m_window;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/process_launcher.h"
 
+#include <QList>
+
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -42,8 +44,24 @@ void startInOwnGroup(QProcess& process) {
 #else
     // Runs in the child between fork and exec: only async-signal-safe calls. A session of its own
     // also leaves it without a controlling terminal, so sudo never waits for a password typed there.
-    process.setChildProcessModifier([] { ::setsid(); });
+    process.setChildProcessModifier([] {
+        ::setsid();
+        // Inherited across exec: sudo passes it on to the command it runs.
+        ::signal(SIGPIPE, SIG_IGN);
+    });
 #endif
+}
+
+void leaveRunning(QProcess* process) {
+    if (!process)
+        return;
+    // Kept reachable, so that a leak check does not count it: the program ends soon after.
+    static QList<QProcess*> leftRunning;
+    process->disconnect();
+    process->setParent(nullptr);
+    process->closeReadChannel(QProcess::StandardOutput);
+    process->closeReadChannel(QProcess::StandardError);
+    leftRunning << process;
 }
 
 namespace {
@@ -77,6 +95,14 @@ void kill(QProcess& process) {
     signalGroup(process, 1);
 #else
     signalGroup(process, SIGKILL);
+#endif
+}
+
+bool terminatePid([[maybe_unused]] qint64 pid) {
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
 #endif
 }
 

@@ -35,10 +35,17 @@ public:
 // Process groups (not on Windows): a started program and everything it starts, such as sudo and
 // the OpenVPN it runs, are signalled together, so that no child is left behind.
 namespace process_group {
-// Makes the process the leader of a new process group (and session) when it starts.
+// Makes the process the leader of a new process group (and session) when it starts, and lets it
+// outlive this program: once nobody reads its output, writing it fails instead of ending it.
 void startInOwnGroup(QProcess& process);
+// Leaves a started process running when this program ends: its object is never deleted (that would
+// end it), and its output is no longer read.
+void leaveRunning(QProcess* process);
 // Asks the whole group to end (SIGTERM); on Windows the process alone.
 void terminate(QProcess& process);
 // Kills the whole group (SIGKILL); on Windows the process alone.
 void kill(QProcess& process);
+// Asks one process that is not ours to manage through a QProcess to end (SIGTERM); false when it
+// could not be signalled, and always on Windows.
+bool terminatePid(qint64 pid);
 } // namespace process_group

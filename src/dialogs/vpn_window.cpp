@@ -401,7 +401,7 @@ void VPNWindow::disconnect() {
     if (app.platform().isWindows())
         m_vpn.stop_vpn_via_gui(profile, disconnected);
     else
-        m_vpn.stop_vpn(disconnected);
+        m_vpn.stop_vpn(disconnected, profile);
 }
 
 void VPNWindow::rename_selected() {
@@ -467,7 +467,7 @@ void VPNWindow::delete_selected() {
     if (app.platform().isWindows())
         m_vpn.stop_vpn_via_gui(profile, deleteAfterDisconnect);
     else
-        m_vpn.stop_vpn(deleteAfterDisconnect);
+        m_vpn.stop_vpn(deleteAfterDisconnect, profile);
 }
 
 void VPNWindow::schedule_close_after_disconnect() {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #ifndef _WIN32
+#include <csignal>
 #include <sched.h>
 #include <unistd.h>
 #endif
@@ -224,6 +225,16 @@ inline QList<qint64> processesMentioning(const QByteArray& text) {
             found << pid;
     }
     return found;
+}
+
+// Kills them: what a failed test would leave running.
+inline void killProcessesMentioning(const QByteArray& text) {
+#ifndef _WIN32
+    for (const qint64 pid : processesMentioning(text))
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+#else
+    Q_UNUSED(text);
+#endif
 }
 
 } // namespace openvpn_peer
