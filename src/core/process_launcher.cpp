@@ -55,13 +55,14 @@ void startInOwnGroup(QProcess& process) {
 void leaveRunning(QProcess* process) {
     if (!process)
         return;
-    // Kept reachable, so that a leak check does not count it: the program ends soon after.
-    static QList<QProcess*> leftRunning;
+    // Kept reachable to the very end (never destroyed), so that a leak check does not count it:
+    // the program ends soon after.
+    static auto* leftRunning = new QList<QProcess*>;
     process->disconnect();
     process->setParent(nullptr);
     process->closeReadChannel(QProcess::StandardOutput);
     process->closeReadChannel(QProcess::StandardError);
-    leftRunning << process;
+    *leftRunning << process;
 }
 
 namespace {
