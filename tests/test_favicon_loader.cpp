@@ -380,8 +380,10 @@ void TestFaviconLoader::largeBodiesAreCutOff() {
     // An endless icon is given up once it passes the limit, long before its end.
     const size_t iconBefore = m_broken.sent("/icons/endless.png");
     QVERIFY(!load(loader, m_broken.url("/endless"), 16));
+    // The server's count trails what the client has already read: it is waited for.
+    QTRY_VERIFY(m_broken.sent("/icons/endless.png") - iconBefore > size_t(MAX_ICON_BYTES));
     const size_t iconSent = m_broken.sent("/icons/endless.png") - iconBefore;
-    QVERIFY2(iconSent > size_t(MAX_ICON_BYTES) && iconSent < bound, QByteArray::number(qulonglong(iconSent)));
+    QVERIFY2(iconSent < bound, QByteArray::number(qulonglong(iconSent)));
 }
 
 void TestFaviconLoader::oneDownloadPerKey() {

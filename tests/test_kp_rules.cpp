@@ -1,22 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/kp_rules.h"
-#include "support/files.h"
+#include "support/fixture_text.h"
 
 #include <QtTest>
-
-namespace {
-
-QByteArray fixture(const char* name) {
-    return readFile(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QLatin1String(name));
-}
-
-// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
-// stack.
-QByteArray deeplyNested(int depth) {
-    return QByteArray(depth, '[') + QByteArray(depth, ']');
-}
-
-} // namespace
 
 class TestKpRules : public QObject {
     Q_OBJECT
@@ -112,7 +98,7 @@ void TestKpRules::answer_data() {
     QTest::addColumn<QString>("display"); // empty: failure
     QTest::addColumn<QString>("raw");     // the raw value as JSON, or the failure description
     QTest::newRow("trailing record without values")
-        << fixture("swpc_kp_trailing_null.json") << QString::fromUtf8("☀ KP-Index: 4 (21:05 UTC)") << "4";
+        << liveFixture("swpc_kp_trailing_null.json") << QString::fromUtf8("☀ KP-Index: 4 (21:05 UTC)") << "4";
     QTest::newRow("kp_index null, estimated_kp used")
         << QByteArray(R"([{"time_tag":"2026-05-10T21:00:00","kp_index":2},)"
                       R"({"time_tag":"2026-05-10T21:06:00","kp_index":null,"estimated_kp":3.33}])")
@@ -155,7 +141,7 @@ void TestKpRules::answer_data() {
     QTest::newRow("not JSON") << QByteArray("<html>Service Unavailable</html>") << ""
                               << QString::fromUtf8("Antwort ist kein gültiges JSON.");
     QTest::newRow("nested a million levels deep")
-        << QByteArray(R"([{"time_tag":"2026-05-10T21:06:00","kp_index":)" + deeplyNested(1000000) +
+        << QByteArray(R"([{"time_tag":"2026-05-10T21:06:00","kp_index":)" + deeplyNestedJson(1000000) +
                       R"(,"x":1}])")
         << "" << QString::fromUtf8("Antwort ist kein gültiges JSON.");
 }
@@ -178,7 +164,7 @@ void TestKpRules::answer() {
 
 void TestKpRules::readingColor() {
     // The colour follows the raw value of the record the walk settled on.
-    const KpOutcome outcome = readKpAnswer(fixture("swpc_kp_trailing_null.json"));
+    const KpOutcome outcome = readKpAnswer(liveFixture("swpc_kp_trailing_null.json"));
     QVERIFY(outcome.reading);
     QCOMPARE(kpColor(outcome.reading->raw_value), "#EAB308");
     const KpOutcome text = readKpAnswer(R"([{"kp_index":"4P"}])");

@@ -1,23 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "core/location_rules.h"
-#include "support/files.h"
+#include "support/fixture_text.h"
 
 #include <QtTest>
 
 namespace {
 
-QByteArray fixture(const char* name) {
-    return readFile(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QLatin1String(name));
-}
-
 QString dumped(const std::optional<Json>& record) {
     return record ? QString::fromStdString(record->dump()) : QString();
-}
-
-// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
-// stack.
-QByteArray deeplyNested(int depth) {
-    return QByteArray(depth, '[') + QByteArray(depth, ']');
 }
 
 } // namespace
@@ -43,10 +33,10 @@ private slots:
 void TestLocationRules::ipapi_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected"); // the record as compact JSON; empty: ask the next service
-    QTest::newRow("real answer") << fixture("ipapi_ok.json")
+    QTest::newRow("real answer") << liveFixture("ipapi_ok.json")
                                  << R"({"city":"Frankfurt am Main","region":"Hesse","country":"Germany",)"
                                     R"("lat":50.1155,"lon":8.6842})";
-    QTest::newRow("rate limited, no coordinates") << fixture("ipapi_ratelimited.json") << "";
+    QTest::newRow("rate limited, no coordinates") << liveFixture("ipapi_ratelimited.json") << "";
     QTest::newRow("free tier texts instead of coordinates")
         << QByteArray(R"({"city":"Berlin","latitude":"Sign up to access","longitude":"Sign up to access"})")
         << "";
@@ -68,7 +58,8 @@ void TestLocationRules::ipapi_data() {
     QTest::newRow("html error page") << QByteArray("<html><body>502 Bad Gateway</body></html>") << "";
     QTest::newRow("empty body") << QByteArray() << "";
     QTest::newRow("nested a million levels deep")
-        << QByteArray(R"({"city":)" + deeplyNested(1000000) + R"(,"latitude":1.5,"longitude":2.5})") << "";
+        << QByteArray(R"({"city":)" + deeplyNestedJson(1000000) + R"(,"latitude":1.5,"longitude":2.5})")
+        << "";
     QTest::newRow("array") << QByteArray(R"([{"latitude":1,"longitude":2}])") << "";
     QTest::newRow("truncated JSON") << QByteArray(R"({"latitude":50.1,"longitude":8.)") << "";
     QTest::newRow("infinite coordinate text") << QByteArray(R"({"latitude":"inf","longitude":8})") << "";
@@ -84,7 +75,7 @@ void TestLocationRules::ipapi() {
 void TestLocationRules::ipApi_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("real answer") << fixture("ip-api_ok.json")
+    QTest::newRow("real answer") << liveFixture("ip-api_ok.json")
                                  << R"({"city":"Munich","region":"Bavaria","country":"Germany",)"
                                     R"("lat":48.1374,"lon":11.5755})";
     QTest::newRow("status fail") << QByteArray(

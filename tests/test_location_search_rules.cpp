@@ -1,22 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/location_search_rules.h"
-#include "support/files.h"
+#include "support/fixture_text.h"
 
 #include <QtTest>
-
-namespace {
-
-QByteArray fixture(const char* name) {
-    return readFile(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QLatin1String(name));
-}
-
-// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
-// stack.
-QByteArray deeplyNested(int depth) {
-    return QByteArray(depth, '[') + QByteArray(depth, ']');
-}
-
-} // namespace
 
 class TestLocationSearchRules : public QObject {
     Q_OBJECT
@@ -66,7 +52,7 @@ void TestLocationSearchRules::places_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("records"); // the records as compact JSON, one per line, joined by " "
     QTest::newRow("real answer, the 4th without admin1")
-        << fixture("geocoding_berlin.json")
+        << liveFixture("geocoding_berlin.json")
         << QStringList{"Berlin, Berlin, Deutschland", "Berlin, Schleswig-Holstein, Deutschland",
                        "Berlin, New Hampshire, Vereinigte Staaten", "Berlin, Vereinigte Staaten",
                        QString::fromUtf8("Berlín, Usulután, El Salvador")}
@@ -77,7 +63,7 @@ void TestLocationSearchRules::places_data() {
                R"("lon":-71.18508} )"
                R"({"city":"Berlin","region":"","country":"Vereinigte Staaten","lat":32.76101,"lon":-83.79163} )"
                R"({"city":"Berlín","region":"Usulután","country":"El Salvador","lat":13.5,"lon":-88.53333})");
-    QTest::newRow("no results key") << fixture("geocoding_empty.json") << QStringList{} << "";
+    QTest::newRow("no results key") << liveFixture("geocoding_empty.json") << QStringList{} << "";
     QTest::newRow("results null") << QByteArray(R"({"results":null})") << QStringList{} << "";
     QTest::newRow("results an object")
         << QByteArray(R"({"results":{"name":"Berlin"}})") << QStringList{} << "";
@@ -86,7 +72,8 @@ void TestLocationSearchRules::places_data() {
         << QStringList{} << "";
     QTest::newRow("not JSON") << QByteArray("<html>rate limited</html>") << QStringList{} << "";
     QTest::newRow("nested a million levels deep")
-        << QByteArray(R"({"results":[{"name":)" + deeplyNested(1000000) + R"(,"latitude":1,"longitude":2}]})")
+        << QByteArray(R"({"results":[{"name":)" + deeplyNestedJson(1000000) +
+                      R"(,"latitude":1,"longitude":2}]})")
         << QStringList{} << "";
     QTest::newRow("answer an array") << QByteArray(R"([{"name":"A","latitude":1,"longitude":2}])")
                                      << QStringList{} << "";

@@ -1,24 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "core/notam_rules.h"
-#include "support/files.h"
+#include "support/fixture_text.h"
 
 #include <QtTest>
 
 namespace {
 
-QByteArray fixture(const char* name) {
-    return readFile(QStringLiteral(TEST_FIXTURES_DIR "/live/") + QLatin1String(name));
-}
-
 // The place of the fixtures.
 constexpr double LAT = 52.52;
 constexpr double LON = 13.405;
-
-// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
-// stack.
-QByteArray deeplyNested(int depth) {
-    return QByteArray(depth, '[') + QByteArray(depth, ']');
-}
 
 } // namespace
 
@@ -326,7 +316,7 @@ void TestNotamRules::status_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("text");
     QTest::newRow("GeoJSON: 10 km hit, 20 km miss, 20 km with radius_km 6 hit")
-        << fixture("notam_geojson.json") << "active"
+        << liveFixture("notam_geojson.json") << "active"
         << "NOTAM 15 km: 2 aktiv";
     QTest::newRow("plain texts each count") << QByteArray(R"(["A1/26","A2/26","A3/26"])") << "active"
                                             << "NOTAM 15 km: 3 aktiv";
@@ -341,7 +331,7 @@ void TestNotamRules::status_data() {
     QTest::newRow("empty body") << QByteArray() << "error"
                                 << "NOTAM 15 km: Verbindungsfehler";
     QTest::newRow("nested a million levels deep")
-        << QByteArray(R"({"notams":[{"lat":)" + deeplyNested(1000000) + R"(,"lon":1,"properties":{}}]})")
+        << QByteArray(R"({"notams":[{"lat":)" + deeplyNestedJson(1000000) + R"(,"lon":1,"properties":{}}]})")
         << "error"
         << "NOTAM 15 km: Verbindungsfehler";
 }

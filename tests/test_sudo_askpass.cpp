@@ -228,6 +228,9 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", x.display());
         environment.insert("QT_QPA_PLATFORM", "xcb");
+        // No session bus, as in every test: libdbus's failed autolaunch leaks a buffer that a
+        // sanitised build reports at exit.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         environment.insert("HOME", home.path());
         environment.insert("XDG_RUNTIME_DIR", runtime.path());
         environment.remove("LOCALAPPDATA");
@@ -235,7 +238,7 @@ private slots:
         program.start(QStringLiteral(DASHBOARD_BINARY), {"--askpass", "Kennwort für den Test:"});
         QVERIFY(x.answerDialog(QStringLiteral("Ge heim-42!"), key));
         const Outcome outcome = finish(program);
-        QCOMPARE(outcome.code, code);
+        QVERIFY2(outcome.code == code, outcome.err.right(2000).constData());
         QCOMPARE(outcome.out, out);
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{});
@@ -292,6 +295,7 @@ private slots:
         environment.insert("HOME", "/tmp");
         environment.insert("DISPLAY", x.display());
         environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         sudo_askpass::prepareEnvironment(environment, QStringLiteral(DASHBOARD_BINARY));
         QStringList command{"-u", user, "--", "env", "-i"};
         for (const QString& name : environment.keys())
@@ -304,7 +308,13 @@ private slots:
                 << "-u";
         QProcess sudo;
         sudo.start(QStringLiteral("runuser"), command);
-        QVERIFY(x.answerDialog(password, key));
+        if (!x.answerDialog(password, key)) {
+            sudo.kill();
+            sudo.waitForFinished();
+            QFAIL(qPrintable(
+                QStringLiteral("kein Passwortdialog; sudo: ") +
+                QString::fromLocal8Bit(sudo.readAllStandardError() + sudo.readAllStandardOutput())));
+        }
         const Outcome outcome = finish(sudo);
         if (runs) {
             QCOMPARE(outcome.code, 0);

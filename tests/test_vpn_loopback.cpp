@@ -9,6 +9,7 @@
 #include "support/capture_stdout.h"
 #include "support/files.h"
 #include "support/openvpn_peer.h"
+#include "support/vpn_window_driver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,27 +26,6 @@
 namespace {
 
 bool g_privateNetwork = false;
-
-VPNWindow* openWindowFromFooter(DashboardApp& app) {
-    const auto before = app.root->findChildren<VPNWindow*>();
-    QTest::mouseClick(app.footer().vpn_footer_label(), Qt::LeftButton);
-    for (VPNWindow* window : app.root->findChildren<VPNWindow*>()) {
-        if (!before.contains(window))
-            return window;
-    }
-    return nullptr;
-}
-
-void selectRow(VPNWindow* window, int row) {
-    QTreeWidget* tree = window->profile_tree();
-    tree->setCurrentItem(tree->topLevelItem(row));
-}
-
-void click(QWidget* window, const char* name) {
-    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
-    QVERIFY2(button, name);
-    button->click();
-}
 
 QColor textColour(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
@@ -100,18 +80,18 @@ private slots:
         QLabel* footer = app.footer().vpn_footer_label();
         QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
 
-        QPointer<VPNWindow> window = openWindowFromFooter(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("VPN-Verbindungen"));
         fixture.prompts.answers << QStringList{profile};
-        click(window, "vpn_import");
+        clickButton(window, "vpn_import");
         QCOMPARE(window->profile_tree()->topLevelItemCount(), 1);
         QCOMPARE(window->profile_tree()->topLevelItem(0)->text(1), QStringLiteral("buero"));
         QCOMPARE(jtext(fixture.configOnDisk()["vpn_profiles"]),
                  QStringLiteral("[{\"name\":\"buero\",\"path\":\"") + profile + QStringLiteral("\"}]"));
 
-        selectRow(window, 0);
-        click(window, "vpn_connect");
+        selectProfileRow(window, 0);
+        clickButton(window, "vpn_connect");
         QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("● VPN: buero"), 20000);
         QCOMPARE(textColour(footer), QColor("#16A34A"));
         QCOMPARE(fixture.prompts.titles(), QStringList{QStringLiteral("OpenVPN-Konfiguration auswählen")});
@@ -119,11 +99,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window, 3000);
         QCOMPARE(openvpn_peer::processesMentioning(profile.toUtf8()).size(), 2); // sudo and openvpn
 
-        window = openWindowFromFooter(app);
+        window = openVpnWindow(app);
         QVERIFY(window);
         // The active row is selected; Trennen needs no choice.
         QTRY_COMPARE(window->profile_tree()->topLevelItem(0)->text(0), QStringLiteral("AKTIV"));
-        click(window, "vpn_disconnect");
+        clickButton(window, "vpn_disconnect");
         QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("VPN: getrennt"), 12000);
         QCOMPARE(textColour(footer), QColor("#64748B"));
         QTRY_VERIFY_WITH_TIMEOUT(openvpn_peer::processesMentioning(profile.toUtf8()).isEmpty(), 5000);
@@ -159,10 +139,10 @@ private slots:
         DashboardApp& app = fixture.start();
         QLabel* footer = app.footer().vpn_footer_label();
         QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("● VPN: Lager"), 10000);
-        QPointer<VPNWindow> window = openWindowFromFooter(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QVERIFY(window);
         QTRY_COMPARE(window->profile_tree()->topLevelItem(0)->text(0), QStringLiteral("AKTIV"));
-        click(window, "vpn_disconnect");
+        clickButton(window, "vpn_disconnect");
         QTRY_VERIFY_WITH_TIMEOUT(openvpn_peer::processesMentioning(profile.toUtf8()).isEmpty(), 12000);
         QTRY_COMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
     }
@@ -179,11 +159,11 @@ private slots:
         QLabel* footer = app.footer().vpn_footer_label();
         QString authFile;
         const QByteArray console = captureStdout([&] {
-            QPointer<VPNWindow> window = openWindowFromFooter(app);
+            QPointer<VPNWindow> window = openVpnWindow(app);
             QVERIFY(window);
             fixture.prompts.answers << QStringList{QStringLiteral("  anna "), QStringLiteral("Pass wort")};
-            selectRow(window, 0);
-            click(window, "vpn_connect");
+            selectProfileRow(window, 0);
+            clickButton(window, "vpn_connect");
             QCOMPARE(fixture.prompts.asked.size(), 1);
             QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("credentials"));
             QCOMPARE(fixture.prompts.asked[0].title, QStringLiteral("VPN-Anmeldung"));
@@ -201,9 +181,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("● VPN: Büro"), 20000);
             QTRY_VERIFY(!window);
             // The reader is done with the file once the tunnel is up; it stays until the end.
-            window = openWindowFromFooter(app);
+            window = openVpnWindow(app);
             QTRY_COMPARE(window->status().get(), QStringLiteral("✅ Aktiv: Büro"));
-            click(window, "vpn_disconnect");
+            clickButton(window, "vpn_disconnect");
             QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("VPN: getrennt"), 12000);
             QVERIFY(!QFile::exists(authFile));
             QVERIFY(app.vpn().authFilePath().isEmpty());
@@ -227,11 +207,11 @@ private slots:
         fixture.writeConfig(profileConfig(QStringLiteral("Falsch"), profile));
         DashboardApp& app = fixture.start();
         const QByteArray console = captureStdout([&] {
-            QPointer<VPNWindow> window = openWindowFromFooter(app);
+            QPointer<VPNWindow> window = openVpnWindow(app);
             fixture.prompts.answers << QStringList{QStringLiteral("anna"),
                                                    QStringLiteral("nicht-das-Passwort")};
-            selectRow(window, 0);
-            click(window, "vpn_connect");
+            selectProfileRow(window, 0);
+            clickButton(window, "vpn_connect");
             QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts.asked.size(), 2, 20000);
         });
         const ScriptedPrompts::Asked failure = fixture.prompts.asked[1];

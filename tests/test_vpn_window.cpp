@@ -11,6 +11,7 @@
 #include "support/dialog_driver.h"
 #include "support/files.h"
 #include "support/openvpn_peer.h"
+#include "support/vpn_window_driver.h"
 #include "ui/credentials_dialog.h"
 
 #include <QHeaderView>
@@ -43,30 +44,10 @@ QByteArray profilesConfig(const QList<QPair<QString, QString>>& profiles, const 
     return text;
 }
 
-// The VPN window shown after a click on the footer (a closed one may wait for its deletion).
-VPNWindow* openWindow(DashboardApp& app) {
-    QTest::mouseClick(app.footer().vpn_footer_label(), Qt::LeftButton);
-    for (VPNWindow* window : app.root->findChildren<VPNWindow*>()) {
-        if (window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
 int shownVpnWindows(DashboardApp& app) {
     const auto windows = app.root->findChildren<VPNWindow*>();
     return static_cast<int>(std::count_if(windows.begin(), windows.end(),
                                           [](const VPNWindow* window) { return window->isVisible(); }));
-}
-
-void click(QWidget* window, const char* name) {
-    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
-    QVERIFY2(button, name);
-    button->click();
-}
-
-void selectRow(VPNWindow* window, int row) {
-    window->profile_tree()->setCurrentItem(window->profile_tree()->topLevelItem(row));
 }
 
 QString rowState(VPNWindow* window, int row) {
@@ -127,13 +108,13 @@ private slots:
         AppFixture fixture;
         windowsSetUp(fixture);
         DashboardApp& app = fixture.start();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QVERIFY(window);
         QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
 
         // Inside the GUI folder: the connect command by profile id.
-        selectRow(window, 0);
-        const QByteArray console = captureStdout([&] { click(window, "vpn_connect"); });
+        selectProfileRow(window, 0);
+        const QByteArray console = captureStdout([&] { clickButton(window, "vpn_connect"); });
         QVERIFY(console.contains("OpenVPN GUI verwendet: " + p("gui/openvpn-gui.exe").toUtf8()));
         QVERIFY(console.contains("OpenVPN GUI Profil-ID: buero\n"));
         QCOMPARE(fixture.processes.started.size(), 1);
@@ -142,13 +123,13 @@ private slots:
         QVERIFY(fixture.processes.started[0].detached);
         QCOMPARE(rowState(window, 0), QStringLiteral("VERBINDET"));
         QCOMPARE(window->status().get(), QStringLiteral("⏳ Verbinde mit Büro ..."));
-        selectRow(window, 0);
-        click(window, "vpn_connect");
+        selectProfileRow(window, 0);
+        clickButton(window, "vpn_connect");
         QVERIFY(fixture.prompts.sawMessage("VPN", "Diese VPN-Verbindung wird bereits aufgebaut."));
 
         // Elsewhere: the GUI gets the profile's folder and file name, and runs there.
-        selectRow(window, 1);
-        click(window, "vpn_connect");
+        selectProfileRow(window, 1);
+        clickButton(window, "vpn_connect");
         QCOMPARE(fixture.processes.started.size(), 2);
         QCOMPARE(fixture.processes.started[1].arguments,
                  (QStringList{"--config_dir", p("elsewhere"), "--connect", "Lager.ovpn"}));
@@ -232,7 +213,7 @@ private slots:
         writeFile(p("user/OpenVPN/log/buero.log"), "Initialization Sequence Completed\n");
         writeFile(p("user/OpenVPN/log/Lager.log"), "Initialization Sequence Completed\n");
         DashboardApp& app = fixture.start();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QTRY_COMPARE(window->status().get(), QStringLiteral("✅ Aktiv: Büro, Lager"));
         QCOMPARE(rowState(window, 0), QStringLiteral("AKTIV"));
         QCOMPARE(rowState(window, 1), QStringLiteral("AKTIV"));
@@ -243,12 +224,12 @@ private slots:
 
         // No selection and two active: the window asks which.
         window->profile_tree()->clearSelection();
-        click(window, "vpn_disconnect");
+        clickButton(window, "vpn_disconnect");
         QVERIFY(fixture.prompts.sawMessage("VPN", "Bitte die zu trennende VPN-Verbindung auswählen."));
 
-        selectRow(window, 1);
+        selectProfileRow(window, 1);
         fixture.platform.powerShell = {true, {}, "openvpn.exe --config buero.ovpn\r\n", {}};
-        click(window, "vpn_disconnect");
+        clickButton(window, "vpn_disconnect");
         QCOMPARE(fixture.processes.started.last().arguments,
                  (QStringList{"--command", "disconnect", "Lager"}));
         QCOMPARE(app.footer().vpn_footer_label()->text(), QStringLiteral("● VPN: Büro"));
@@ -256,9 +237,9 @@ private slots:
         QTRY_VERIFY(window->autoClosePending());
 
         // Deleting an active profile disconnects it first, then removes the row it had.
-        selectRow(window, 0);
+        selectProfileRow(window, 0);
         fixture.prompts.answers << true;
-        click(window, "vpn_delete");
+        clickButton(window, "vpn_delete");
         QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("Aktive VPN-Verbindung löschen"));
         QCOMPARE(fixture.prompts.asked.last().text,
                  QStringLiteral("„Büro“ ist aktuell aktiv.\n\nVerbindung trennen und Profil löschen?"));
@@ -288,16 +269,16 @@ private slots:
         writeFile(p("a.ovpn"), "client\n");
         fixture.writeConfig(profilesConfig({{"Alpha", p("a.ovpn")}}));
         DashboardApp& app = fixture.start();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QCOMPARE(window->size(), QSize(920, 590));
         QCOMPARE(window->minimumSize(), QSize(760, 480));
         QVERIFY(!window->isModal());
 
         window->profile_tree()->clearSelection();
         window->profile_tree()->setCurrentItem(nullptr);
-        click(window, "vpn_connect");
-        click(window, "vpn_rename");
-        click(window, "vpn_delete");
+        clickButton(window, "vpn_connect");
+        clickButton(window, "vpn_rename");
+        clickButton(window, "vpn_delete");
         QCOMPARE(fixture.prompts.asked.size(), 3);
         for (const auto& asked : fixture.prompts.asked)
             QCOMPARE(asked.text, QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
@@ -306,21 +287,21 @@ private slots:
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 5));
         QCOMPARE(fixture.prompts.asked.size(), 4);
 
-        selectRow(window, 0);
-        click(window, "vpn_disconnect");
+        selectProfileRow(window, 0);
+        clickButton(window, "vpn_disconnect");
         QVERIFY(fixture.prompts.sawMessage("VPN", "Die ausgewählte VPN-Verbindung ist nicht aktiv."));
 
         fixture.prompts.answers << QString("   ");
-        click(window, "vpn_rename");
+        clickButton(window, "vpn_rename");
         QVERIFY(fixture.prompts.sawMessage("VPN", "Der Name darf nicht leer sein."));
         fixture.prompts.answers << QString("  Neu  ");
-        click(window, "vpn_rename");
+        clickButton(window, "vpn_rename");
         QCOMPARE(jtext(fixture.configOnDisk()["vpn_profiles"][0]["name"]), QStringLiteral("Neu"));
         QCOMPARE(window->profile_tree()->topLevelItem(0)->text(1), QStringLiteral("Neu"));
         QCOMPARE(window->get_selected_index(), std::optional<int>(0));
 
         fixture.prompts.answers << false;
-        click(window, "vpn_delete");
+        clickButton(window, "vpn_delete");
         QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("VPN-Profil löschen"));
         QCOMPARE(fixture.prompts.asked.last().text,
                  QStringLiteral(
@@ -328,37 +309,37 @@ private slots:
         QCOMPARE(fixture.configOnDisk()["vpn_profiles"].size(), 1u);
 
         // The program checks (no OpenVPN on the search path here).
-        click(window, "vpn_check_openvpn");
+        clickButton(window, "vpn_check_openvpn");
         QVERIFY(fixture.prompts.sawMessage(
             "OpenVPN nicht gefunden",
             "OpenVPN wurde automatisch nicht gefunden.\n\nMit „OpenVPN Pfad...“ kannst du "
             "openvpn.exe manuell auswählen."));
-        click(window, "vpn_auto_find");
+        clickButton(window, "vpn_auto_find");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN nicht gefunden",
                                            "Die automatische Suche hat keine openvpn.exe "
                                            "gefunden.\n\nBitte „OpenVPN Pfad...“ verwenden."));
-        click(window, "vpn_check_gui");
+        clickButton(window, "vpn_check_gui");
         QVERIFY(fixture.prompts.sawMessage(
             "OpenVPN GUI nicht gefunden",
             "openvpn-gui.exe wurde nicht automatisch gefunden.\n\nBitte „GUI Pfad...“ "
             "verwenden."));
         writeFile(p("bin/openvpn"), "x");
         fixture.prompts.answers << p("bin/openvpn");
-        click(window, "vpn_choose_openvpn");
+        clickButton(window, "vpn_choose_openvpn");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN-Pfad gespeichert", p("bin/openvpn")));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["openvpn_path"]), p("bin/openvpn"));
-        click(window, "vpn_check_openvpn");
+        clickButton(window, "vpn_check_openvpn");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN gefunden",
                                            "OpenVPN:\n\n" + p("bin/openvpn") +
                                                "\n\nDieser Pfad wird für die VPN-Verbindung verwendet."));
         fixture.prompts.answers << p("bin/openvpn");
-        click(window, "vpn_choose_gui");
+        clickButton(window, "vpn_choose_gui");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "Bitte openvpn-gui.exe auswählen."));
-        click(window, "vpn_rescan_gui");
+        clickButton(window, "vpn_rescan_gui");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "Keine neuen OpenVPN-GUI-Profile gefunden."));
         fixture.platform.env.insert("USERPROFILE", p("user"));
         writeFile(p("user/OpenVPN/config/x/neu.ovpn"), "client\n");
-        click(window, "vpn_rescan_gui");
+        clickButton(window, "vpn_rescan_gui");
         QVERIFY(fixture.prompts.sawMessage("OpenVPN GUI", "1 neues Profil / neue Profile übernommen."));
         QCOMPARE(window->profile_tree()->topLevelItemCount(), 2);
     }
@@ -368,7 +349,7 @@ private slots:
     void oneWindowKeptAboveTheMainWindow() {
         AppFixture fixture;
         DashboardApp& app = fixture.start();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(window->windowHandle());
@@ -379,16 +360,16 @@ private slots:
 
         app.root->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), app.root);
-        QCOMPARE(openWindow(app), window.data());
+        QCOMPARE(openVpnWindow(app), window.data());
         QCOMPARE(shownVpnWindows(app), 1);
         QTRY_COMPARE(QApplication::activeWindow(), window.data());
         window->showMinimized();
-        QCOMPARE(openWindow(app), window.data());
+        QCOMPARE(openVpnWindow(app), window.data());
         QVERIFY(!window->isMinimized());
 
         // Once closed, the next click opens a new one.
         window->close_window();
-        QPointer<VPNWindow> next = openWindow(app);
+        QPointer<VPNWindow> next = openVpnWindow(app);
         QVERIFY(next && next != window);
         QCOMPARE(shownVpnWindows(app), 1);
     }
@@ -398,7 +379,7 @@ private slots:
         writeFile(p("a.ovpn"), "client\n");
         fixture.writeConfig(profilesConfig({{"Alpha", p("a.ovpn")}, {"Weg", p("fehlt.ovpn")}}));
         DashboardApp& app = fixture.start();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->windowTitle(), QStringLiteral("VPN-Verbindungen"));
@@ -432,18 +413,18 @@ private slots:
         QCOMPARE(tree->topLevelItem(1)->text(2), p("fehlt.ovpn"));
 
         // Boxes of the program checks: OpenVPN over the main window, OpenVPN GUI over this window.
-        click(window, "vpn_check_openvpn");
+        clickButton(window, "vpn_check_openvpn");
         QCOMPARE(fixture.prompts.asked.last().parent, app.root);
-        click(window, "vpn_check_gui");
+        clickButton(window, "vpn_check_gui");
         QCOMPARE(fixture.prompts.asked.last().parent, window.data());
         window->profile_tree()->clearSelection();
-        click(window, "vpn_connect");
+        clickButton(window, "vpn_connect");
         QCOMPARE(fixture.prompts.asked.last().parent, window.data());
 
         // A new connect attempt cancels the pending close; its failure is shown over the main window.
         window->schedule_close_after_disconnect();
-        selectRow(window, 1);
-        click(window, "vpn_connect");
+        selectProfileRow(window, 1);
+        clickButton(window, "vpn_connect");
         QVERIFY(!window->autoClosePending());
         QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("VPN-Fehler"));
         QCOMPARE(fixture.prompts.asked.last().text,
@@ -599,11 +580,11 @@ private slots:
             profilesConfig({{"Hängt", p("haengt.ovpn")}}, "\"openvpn_path\": \"" + script.toUtf8() + "\""));
         DashboardApp& app = fixture.start();
         VpnController& vpn = app.vpn();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
-        selectRow(window, 0);
+        selectProfileRow(window, 0);
         fixture.prompts.answers << QStringList{"anna", "geheim"};
-        click(window, "vpn_connect");
+        clickButton(window, "vpn_connect");
         QVERIFY(vpn.directConnectionHeld());
         const QString authFile = vpn.authFilePath();
         QVERIFY(QFile::exists(authFile));
@@ -611,7 +592,7 @@ private slots:
 
         if (!selected)
             window->profile_tree()->clearSelection();
-        click(window, "vpn_disconnect");
+        clickButton(window, "vpn_disconnect");
         QCOMPARE(window->status().get(), QStringLiteral("⏳ Verbindung wird getrennt ..."));
         QTRY_VERIFY(!vpn.directConnectionHeld());
         QVERIFY(!QFile::exists(authFile));
@@ -657,7 +638,7 @@ private slots:
         QCOMPARE(fixture.processes.started.size(), 1);
 
         // Opening the window runs the detection.
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QCOMPARE(window->status().get(), QStringLiteral("VPN-Status wird geprüft ..."));
         QTRY_COMPARE(window->status().get(), QStringLiteral("✅ Aktiv: Erst"));
         QCOMPARE(rowState(window, 0), QStringLiteral("AKTIV"));
@@ -741,11 +722,11 @@ private slots:
             QVERIFY(app.vpn().foundTunnels().isEmpty());
             return;
         }
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QVERIFY(window);
         QTRY_COMPARE(rowState(window, 0), QStringLiteral("AKTIV"));
-        selectRow(window, 0);
-        click(window, "vpn_disconnect");
+        selectProfileRow(window, 0);
+        clickButton(window, "vpn_disconnect");
         QTRY_VERIFY_WITH_TIMEOUT(openvpn_peer::processesMentioning(script.toUtf8()).isEmpty(), 8000);
         QTRY_COMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
         QTRY_COMPARE(rowState(window, 0), QString());
@@ -768,10 +749,10 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(profilesConfig({{"Erst", p("erst.ovpn")}, {"Zweit", p("zweit.ovpn")}}));
         DashboardApp& app = fixture.start();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
         app.vpn().set_dashboard_vpn_status(*app.vpn().profileAt(1), true);
-        selectRow(window, 0);
+        selectProfileRow(window, 0);
         window->render();
         QCOMPARE(rowState(window, 1), QStringLiteral("AKTIV"));
         QCOMPARE(window->get_selected_index(), std::optional<int>(0));
@@ -903,10 +884,10 @@ private slots:
         writeFile(p("creds.ovpn"), "client\nauth-user-pass\n");
         fixture.writeConfig(profilesConfig({{"Büro", p("creds.ovpn")}}));
         DashboardApp& app = fixture.start();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
-        selectRow(window, 0);
-        click(window, "vpn_connect");
+        selectProfileRow(window, 0);
+        clickButton(window, "vpn_connect");
         QCOMPARE(fixture.prompts.asked.size(), 1);
         QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("credentials"));
         QCOMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
@@ -948,7 +929,7 @@ private slots:
     void profileNamesShownAsPlainText() {
         AppFixture fixture;
         DashboardApp& app = fixture.start();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         QTRY_COMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
         const QString name = QStringLiteral("<b>Fett</b><font color=red size=6>");
         app.vpn().set_dashboard_vpn_status(VpnProfile{name, p("a.ovpn"), {}}, true);
@@ -972,12 +953,12 @@ private slots:
         AppFixture fixture;
         windowsSetUp(fixture);
         DashboardApp& app = fixture.start();
-        QPointer<VPNWindow> window = openWindow(app);
+        QPointer<VPNWindow> window = openVpnWindow(app);
         app.vpn().start_vpn_via_gui({"Lager", p("elsewhere/Lager.ovpn"), {}}, {}, {});
         window->schedule_close_after_disconnect();
         QTest::qWait(5300);
         QVERIFY(window && window->isVisible());
-        QPointer<VPNWindow> other = openWindow(app);
+        QPointer<VPNWindow> other = openVpnWindow(app);
         other->schedule_close_after_disconnect();
         other->cancel_disconnect_auto_close();
         QVERIFY(!other->autoClosePending());

@@ -27,14 +27,6 @@
 #include <QWidget>
 #include <filesystem>
 
-namespace {
-
-QString shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
-} // namespace
-
 BackupManager::BackupManager(DashboardApp& app) : QObject(&app), m_app(app) {}
 
 QString BackupManager::backup_folder() const {
@@ -109,7 +101,7 @@ void BackupManager::import_config() {
     QTemporaryDir staging(QDir(folders.userDataDir).filePath(temporary_names::IMPORT_STAGING_TEMPLATE));
     if (!staging.isValid()) {
         fail(QStringLiteral("Zwischenordner in %1 kann nicht angelegt werden: %2")
-                 .arg(shown(folders.userDataDir), staging.errorString()));
+                 .arg(shownPath(folders.userDataDir), staging.errorString()));
         return;
     }
     // Qt cannot see names that are not UTF-8, so the folder goes by its bytes, whatever it holds.
@@ -216,7 +208,8 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
         const QString path = create_factory_reset_backup(&error);
         if (!path.isEmpty()) {
             prompts.information(owner, QStringLiteral("Backup erstellt"),
-                                QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") + shown(path));
+                                QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") +
+                                    shownPath(path));
         } else if (!prompts.askYesNo(
                        owner, QStringLiteral("Backup fehlgeschlagen"),
                        QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n") + error +

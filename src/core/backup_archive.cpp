@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/backup_archive.h"
 
+#include "core/fs_path.h"
 #include "core/zip/backup_archive_calls.h"
 
 #include <QDir>
@@ -8,10 +9,6 @@
 #include <QFileInfo>
 
 namespace {
-
-QString shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
 
 BackupContent unreadable(const QString& error) {
     BackupContent content;
@@ -28,7 +25,7 @@ ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& con
     const BackupArchiveCalls* calls = backupArchiveCalls(&error);
     if (!calls)
         return {QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
-                    .arg(shown(targetPath), error)};
+                    .arg(shownPath(targetPath), error)};
     return calls->write(targetPath, config, documentsDir, now, progress);
 }
 

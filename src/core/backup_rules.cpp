@@ -30,7 +30,7 @@ QString wrongType(const char* key) {
 }
 
 // What reads as "no path": nothing, an empty text, false, zero, an empty list or object.
-bool isEmptyValue(const Json& value) {
+bool readsAsNoPath(const Json& value) {
     switch (value.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
@@ -60,7 +60,7 @@ Json startTabs() {
 std::optional<Json> importedEntry(const Json& item, bool windowsRules) {
     if (item.is_object()) {
         const auto path = item.find("path");
-        if (path == item.end() || isEmptyValue(*path))
+        if (path == item.end() || readsAsNoPath(*path))
             return std::nullopt;
         Json entry = Json::object();
         const auto type = item.find("type");

@@ -221,8 +221,9 @@ Json cleanPairs(const Json& list, const char* first, const char* second, bool se
     return result;
 }
 
-// "Empty" for the header colour: what reads as no value.
-bool isEmptyValue(const Json& value) {
+// "Empty" for the header colour: null, an empty text, false or zero. A list or an object is a value
+// (which the colour check then refuses), unlike for a path.
+bool isEmptyScalar(const Json& value) {
     switch (value.type()) {
     case Json::value_t::null:
         return true;
@@ -242,7 +243,7 @@ bool isEmptyValue(const Json& value) {
 void normalizeSettings(Json& settings, const Json& tabs) {
     if (!settings.contains("header_color"))
         settings["header_color"] = DEFAULT_HEADER_COLOR.toStdString();
-    if (isEmptyValue(settings["header_color"])) {
+    if (isEmptyScalar(settings["header_color"])) {
         const Json* accent = field(settings, "accent_color");
         Json color = accent ? *accent : Json(DEFAULT_HEADER_COLOR.toStdString());
         settings["header_color"] = std::move(color);

@@ -4,6 +4,7 @@
 
 #include "core/credential_store.h"
 #include "core/file_write.h"
+#include "core/fs_path.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 
@@ -17,10 +18,6 @@
 namespace {
 
 using Object = Json::object_t;
-
-QString shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
 
 const Json* field(const Json& object, const char* key) {
     const auto it = object.find(key);
@@ -89,7 +86,7 @@ Json ConfigStore::load_config() {
             // Kept aside by the first save, so nothing of it is lost.
             m_brokenFile = m_configFile;
             consoleLine(QStringLiteral("Konfiguration unlesbar, Standardwerte verwendet"),
-                        shown(m_configFile));
+                        shownPath(m_configFile));
             document = freshConfigDocument();
         }
     }
@@ -191,7 +188,7 @@ QString ConfigStore::keepBrokenFile() {
     if (!QFile::rename(m_brokenFile, target) && !QFile::copy(m_brokenFile, target))
         return QStringLiteral("Die unlesbare Konfiguration %1 konnte nicht als %2 aufbewahrt werden; "
                               "sie bleibt unverändert.")
-            .arg(shown(m_brokenFile), shown(target));
+            .arg(shownPath(m_brokenFile), shownPath(target));
     m_brokenFile.clear();
     return {};
 }
@@ -207,7 +204,7 @@ QString ConfigStore::save_config(const Json& document) {
     if (const Result<> written = writeFileAtomically(m_configFile, serialize_config(document, m_keyInFile));
         !written)
         return QStringLiteral("Die Konfiguration konnte nicht nach %1 geschrieben werden: %2")
-            .arg(shown(m_configFile), written.error());
+            .arg(shownPath(m_configFile), written.error());
     return {};
 }
 

@@ -11,14 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
-QString shown(const fs::path& path) {
-    return shown(fromFsPath(path));
-}
-
 // A copy that keeps the modification time, for where a rename or a link cannot be made.
 std::error_code copyWithTime(const fs::path& from, const fs::path& to) {
     std::error_code ec;
@@ -65,9 +57,10 @@ QString DocumentInstall::checkTargets(const QList<StagedDocument>& documents) co
             const bool folder = fs::is_directory(fs::status(path, ec));
             if (std::next(it) == document.relativePath.end() && folder)
                 return QStringLiteral("%1 ist ein Ordner und kann nicht durch eine Datei ersetzt werden.")
-                    .arg(shown(path));
+                    .arg(shownPath(path));
             if (std::next(it) != document.relativePath.end() && !folder)
-                return QStringLiteral("%1 ist eine Datei, gebraucht wird dort ein Ordner.").arg(shown(path));
+                return QStringLiteral("%1 ist eine Datei, gebraucht wird dort ein Ordner.")
+                    .arg(shownPath(path));
         }
     }
     return {};
@@ -86,7 +79,7 @@ QString DocumentInstall::place(const StagedDocument& document, qsizetype number)
     for (const fs::path& folder : missing) {
         if (!fs::create_directory(folder, ec) && ec)
             return QStringLiteral("Ordner %1 kann nicht angelegt werden: %2")
-                .arg(shown(folder), systemErrorText(ec));
+                .arg(shownPath(folder), systemErrorText(ec));
         m_createdFolders.push_back(folder);
     }
 
@@ -100,7 +93,7 @@ QString DocumentInstall::place(const StagedDocument& document, qsizetype number)
         if (ec) {
             if (const std::error_code copyError = copyWithTime(target, aside))
                 return QStringLiteral("%1 kann nicht gesichert werden: %2")
-                    .arg(shown(target), systemErrorText(copyError));
+                    .arg(shownPath(target), systemErrorText(copyError));
         }
         placed.previous = aside;
     }
@@ -108,7 +101,7 @@ QString DocumentInstall::place(const StagedDocument& document, qsizetype number)
         if (!placed.previous.empty())
             fs::remove(placed.previous, ec);
         return QStringLiteral("%1 kann nicht geschrieben werden: %2")
-            .arg(shown(target), systemErrorText(moveError));
+            .arg(shownPath(target), systemErrorText(moveError));
     }
     m_placed.push_back(std::move(placed));
     return {};

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/file_import.h"
-#include "core/fs_path.h"
 
 #include "core/drop_parsing.h"
 #include "core/entry_rules.h"
 #include "core/file_write.h"
+#include "core/fs_path.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/temporary_hold.h"
@@ -18,10 +18,6 @@
 #include <system_error>
 
 namespace {
-
-QString shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
 
 // Same device and file id: catches the tab folder reached through a link or another spelling.
 bool sameFile(const QString& a, const QString& b) {
@@ -46,8 +42,9 @@ struct TemporaryCopy {
 TemporaryCopy copyToTemporary(const QString& source, const QString& folder, const CopyProgress& progress) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return {{},
-                QStringLiteral("„%1“ kann nicht gelesen werden: %2").arg(shown(source), in.errorString())};
+        return {
+            {},
+            QStringLiteral("„%1“ kann nicht gelesen werden: %2").arg(shownPath(source), in.errorString())};
 
     // A fixed short pattern: the source name may already be as long as the file system allows.
     QFile out;
@@ -60,7 +57,7 @@ TemporaryCopy copyToTemporary(const QString& source, const QString& folder, cons
         if (attempt >= 20 || !QFileInfo::exists(out.fileName()))
             return {{},
                     QStringLiteral("In „%1“ kann keine Datei angelegt werden: %2")
-                        .arg(shown(folder), out.errorString())};
+                        .arg(shownPath(folder), out.errorString())};
     }
 
     // Until the copy is complete, the sweep of another start leaves it alone.
@@ -79,20 +76,20 @@ TemporaryCopy copyToTemporary(const QString& source, const QString& folder, cons
     while (true) {
         const qint64 got = in.read(buffer.data(), buffer.size());
         if (got < 0)
-            return fail(
-                QStringLiteral("„%1“ kann nicht gelesen werden: %2").arg(shown(source), in.errorString()));
+            return fail(QStringLiteral("„%1“ kann nicht gelesen werden: %2")
+                            .arg(shownPath(source), in.errorString()));
         if (got == 0)
             break;
         if (const Result<> written = writeAll(out, QByteArrayView(buffer.constData(), got)); !written)
-            return fail(
-                QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shown(folder), written.error()));
+            return fail(QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2")
+                            .arg(shownPath(folder), written.error()));
         done += got;
         if (progress && !progress(done, total))
             return fail(COPY_CANCELLED_TEXT, true);
     }
     if (!out.flush())
         return fail(
-            QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shown(folder), out.errorString()));
+            QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shownPath(folder), out.errorString()));
 
     // Mode and times are worth keeping but not worth losing the copy over (FAT, network shares).
     const QFileInfo sourceInfo(source);
@@ -106,7 +103,7 @@ TemporaryCopy copyToTemporary(const QString& source, const QString& folder, cons
     out.close();
     if (out.error() != QFileDevice::NoError)
         return fail(
-            QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shown(folder), out.errorString()));
+            QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2").arg(shownPath(folder), out.errorString()));
     return {out.fileName(), {}, false};
 }
 
@@ -144,7 +141,7 @@ FileImport import_file_into_tab(const QString& sourcePath, const QString& tabDoc
     if (code || !QFileInfo(tabDocumentsDir).isDir()) {
         const QString reason = code ? QString::fromLocal8Bit(code.message()) : QStringLiteral("kein Ordner");
         result.error = QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden: %2")
-                           .arg(shown(tabDocumentsDir), reason);
+                           .arg(shownPath(tabDocumentsDir), reason);
         return result;
     }
 
@@ -180,13 +177,13 @@ FileImport import_file_into_tab(const QString& sourcePath, const QString& tabDoc
         }
         if (!QFileInfo::exists(target)) {
             removeTemporary(temporary.path);
-            result.error =
-                QStringLiteral("„%1“ kann nicht angelegt werden: %2").arg(shown(target), file.errorString());
+            result.error = QStringLiteral("„%1“ kann nicht angelegt werden: %2")
+                               .arg(shownPath(target), file.errorString());
             return result;
         }
     }
     removeTemporary(temporary.path);
     result.error = QStringLiteral("In „%1“ ist kein freier Name für „%2“ zu finden.")
-                       .arg(shown(tabDocumentsDir), sourceInfo.fileName());
+                       .arg(shownPath(tabDocumentsDir), sourceInfo.fileName());
     return result;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <filesystem>
@@ -21,6 +22,14 @@ inline QString fromFsPath(const std::filesystem::path& path) {
 #else
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 #endif
+}
+
+// A path as messages show it: with the system's own separators.
+inline QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+inline QString shownPath(const std::filesystem::path& path) {
+    return shownPath(fromFsPath(path));
 }
 
 // A file name as a backup member stores it: UTF-8 where the system gives names as text (always on

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/user_folders.h"
 #include "core/console_log.h"
-#include "core/fs_path.h"
 
 #include "core/file_write.h"
+#include "core/fs_path.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/result.h"
@@ -22,10 +22,6 @@
 
 namespace {
 
-QString shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
 // QDir::mkpath only says yes or no; std::filesystem also says why ("Not a directory", ...).
 Result<> makeFolder(const QString& path) {
     if (QFileInfo(path).isDir())
@@ -37,7 +33,7 @@ Result<> makeFolder(const QString& path) {
         return {};
     const QString why = ec ? QString::fromLocal8Bit(ec.message().c_str()) : QStringLiteral("kein Ordner");
     return Result<>::failure(
-        QStringLiteral("Ordner kann nicht angelegt werden: %1 (%2)").arg(shown(path), why));
+        QStringLiteral("Ordner kann nicht angelegt werden: %1 (%2)").arg(shownPath(path), why));
 }
 
 bool makeFolder(const QString& path, QString* error) {
@@ -69,7 +65,7 @@ Result<> copyKeepingTimes(const QString& source, const QString& target) {
     QFile in(source);
     if (!in.copy(target))
         return Result<>::failure(QStringLiteral("Datei kann nicht kopiert werden: %1 -> %2 (%3)")
-                                     .arg(shown(source), shown(target), in.errorString()));
+                                     .arg(shownPath(source), shownPath(target), in.errorString()));
     // Setting file times needs an open handle, on Windows one with write access; there the copy
     // of a read-only file is read-only too, so it is writable until the times are set.
     const std::filesystem::path native = fsPath(target);
@@ -87,8 +83,8 @@ Result<> copyKeepingTimes(const QString& source, const QString& target) {
     if (mode != std::filesystem::perms::unknown)
         std::filesystem::permissions(native, mode, std::filesystem::perm_options::replace, ec);
     if (!ok)
-        return Result<>::failure(
-            QStringLiteral("Zeitstempel kann nicht gesetzt werden: %1 (%2)").arg(shown(target), timeError));
+        return Result<>::failure(QStringLiteral("Zeitstempel kann nicht gesetzt werden: %1 (%2)")
+                                     .arg(shownPath(target), timeError));
     return {};
 }
 
@@ -100,7 +96,7 @@ Result<> checkListable(const QString& folder) {
     if (!ec)
         return {};
     return Result<>::failure(QStringLiteral("Ordner kann nicht gelesen werden: %1 (%2)")
-                                 .arg(shown(folder), QString::fromLocal8Bit(ec.message().c_str())));
+                                 .arg(shownPath(folder), QString::fromLocal8Bit(ec.message().c_str())));
 }
 
 // Copies the legacy tree into the documents folder without touching files that are already there.
@@ -161,7 +157,7 @@ QStringList copyLegacyTree(const QString& legacyDir, const QString& documentsDir
 Result<> writeMarker(const QString& path) {
     if (const Result<> written = writeFileAtomically(path, MIGRATION_MARKER_TEXT.toUtf8()); !written)
         return Result<>::failure(QStringLiteral("Markierungsdatei kann nicht geschrieben werden: %1 (%2)")
-                                     .arg(shown(path), written.error()));
+                                     .arg(shownPath(path), written.error()));
     return {};
 }
 
@@ -223,7 +219,7 @@ QString checkDataFolderWritable(const UserFolders& folders) {
     if (probe.open())
         return {};
     return QStringLiteral("Datenordner nicht beschreibbar: %1 (%2)")
-        .arg(shown(folders.userDataDir), probe.errorString());
+        .arg(shownPath(folders.userDataDir), probe.errorString());
 }
 
 QString get_tab_documents_dir(const UserFolders& folders, const QString& tabName, QString* error) {

@@ -17,3 +17,14 @@ inline std::string fixtureText(const QString& relativePath) {
     }
     return file.readAll().toStdString();
 }
+
+// An answer of an outside service below tests/fixtures/live.
+inline QByteArray liveFixture(const char* name) {
+    return QByteArray::fromStdString(fixtureText(QStringLiteral("live/") + QLatin1String(name)));
+}
+
+// Valid JSON nested far deeper than any service answers; copying such a value would overflow the
+// stack.
+inline QByteArray deeplyNestedJson(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}

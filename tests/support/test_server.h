@@ -76,22 +76,26 @@ public:
             m_sent[path] = sent;
         }
         on(path, [head, total, type, sent](const httplib::Request&, httplib::Response& response) {
-            // The position is counted here: with compression the provider's offset is not the body's.
-            response.set_chunked_content_provider(type, [head, total, sent](size_t, httplib::DataSink& sink) {
-                const size_t offset = *sent;
-                if (offset >= total) {
-                    sink.done();
+            // The position is counted here, per request (every request starts with the head): with
+            // compression the provider's offset is not the body's. sent adds up all requests.
+            auto position = std::make_shared<size_t>(0);
+            response.set_chunked_content_provider(
+                type, [head, total, sent, position](size_t, httplib::DataSink& sink) {
+                    const size_t offset = *position;
+                    if (offset >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    constexpr size_t slice = 64 * 1024;
+                    const std::string chunk = offset < head.size()
+                                                  ? head.substr(offset, slice)
+                                                  : std::string(std::min(slice, total - offset), ' ');
+                    if (!sink.write(chunk.data(), chunk.size()))
+                        return false;
+                    *position += chunk.size();
+                    *sent += chunk.size();
                     return true;
-                }
-                constexpr size_t slice = 64 * 1024;
-                const std::string chunk = offset < head.size()
-                                              ? head.substr(offset, slice)
-                                              : std::string(std::min(slice, total - offset), ' ');
-                if (!sink.write(chunk.data(), chunk.size()))
-                    return false;
-                *sent += chunk.size();
-                return true;
-            });
+                });
         });
     }
 

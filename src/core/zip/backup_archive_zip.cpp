@@ -40,10 +40,6 @@ constexpr qint64 kRatioSlack = 16LL * 1024 * 1024;
 constexpr qint64 kMaxConfigSize = 256LL * 1024 * 1024;
 constexpr qint64 kChunk = 262144;
 
-QString shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
 QString zipError(zip_error_t* error) {
     return zipErrorText(error);
 }
@@ -62,10 +58,6 @@ zip_source_t* fileSource(const fs::path& path, zip_error_t* error) {
 
 zip_source_t* fileSource(const QString& path, zip_error_t* error) {
     return fileSource(fsPath(path), error);
-}
-
-QString shown(const fs::path& path) {
-    return shown(fromFsPath(path));
 }
 
 bool isUtf8(const QByteArray& bytes) {
@@ -118,7 +110,7 @@ QString collectFiles(const fs::path& folder, const QByteArray& prefix, QList<Doc
         items.push_back(*it);
     if (ec)
         return QStringLiteral("Ordner %1 kann nicht gelesen werden: %2")
-            .arg(shown(folder), systemErrorText(ec));
+            .arg(shownPath(folder), systemErrorText(ec));
     std::sort(items.begin(), items.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
         const QByteArray nameA = memberBytes(a.path().filename());
         const QByteArray nameB = memberBytes(b.path().filename());
@@ -153,7 +145,7 @@ QString unreadable(const fs::path& path) {
     if (file)
         return {};
     return QStringLiteral("Das Dokument %1 kann nicht gelesen werden: %2")
-        .arg(shown(path), systemErrorText(errno ? errno : EIO));
+        .arg(shownPath(path), systemErrorText(errno ? errno : EIO));
 }
 
 bool isUnixSymlink(zip_t* archive, zip_uint64_t index) {
@@ -205,10 +197,10 @@ QString extractMember(zip_t* archive, const MemberPlan& member, const fs::path& 
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec)
-        return QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shown(path.parent_path()));
+        return QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shownPath(path.parent_path()));
     QFile out;
     if (const QString why = openForWriting(path, out); !why.isEmpty())
-        return QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shown(path), why);
+        return QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shownPath(path), why);
     zip_file_t* in = zip_fopen_index(archive, member.index, 0);
     if (!in)
         return QStringLiteral("Eintrag %1 kann nicht gelesen werden: %2").arg(member.name, zipError(archive));
@@ -230,8 +222,8 @@ QString extractMember(zip_t* archive, const MemberPlan& member, const fs::path& 
             break;
         }
         if (out.write(buffer.constData(), n) != n) {
-            error =
-                QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shown(path), out.errorString());
+            error = QStringLiteral("%1 kann nicht geschrieben werden: %2")
+                        .arg(shownPath(path), out.errorString());
             break;
         }
         done += n;
@@ -379,8 +371,8 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
                                 const QDateTime& now, const ArchiveProgress& report) {
     ArchiveWriteResult result;
     const auto failed = [&](const QString& why) {
-        result.error =
-            QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2").arg(shown(targetPath), why);
+        result.error = QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
+                           .arg(shownPath(targetPath), why);
         return result;
     };
 
@@ -432,7 +424,7 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
         zip_error_init(&ze);
         zip_source_t* source = fileSource(path, &ze);
         if (!source) {
-            const QString why = QStringLiteral("%1: %2").arg(shown(path), zipError(&ze));
+            const QString why = QStringLiteral("%1: %2").arg(shownPath(path), zipError(&ze));
             zip_error_fini(&ze);
             return abandon(why);
         }
@@ -443,7 +435,7 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
                                                isUtf8(member) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW);
         if (index < 0) {
             zip_source_free(source);
-            return abandon(QStringLiteral("%1: %2").arg(shown(path), zipError(archive)));
+            return abandon(QStringLiteral("%1: %2").arg(shownPath(path), zipError(archive)));
         }
         zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
         std::error_code timeError;
@@ -490,7 +482,7 @@ BackupContent readFromSource(zip_source_t* source, const QString& archivePath, q
         content.error = archivePath.isEmpty()
                             ? QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error)
                             : QStringLiteral("Die Datei %1 ist kein lesbares ZIP-Archiv: %2")
-                                  .arg(shown(archivePath), error);
+                                  .arg(shownPath(archivePath), error);
         return content;
     }
     content = readArchive(archive, archiveSize, stagingDir, windowsRules, progress);
@@ -503,7 +495,7 @@ BackupContent readArchiveFile(const QString& archivePath, const QString& staging
     BackupContent content;
     const QFileInfo info(archivePath);
     if (!info.isFile()) {
-        content.error = QStringLiteral("Datei nicht gefunden: %1").arg(shown(archivePath));
+        content.error = QStringLiteral("Datei nicht gefunden: %1").arg(shownPath(archivePath));
         return content;
     }
     zip_error_t ze;
@@ -511,7 +503,7 @@ BackupContent readArchiveFile(const QString& archivePath, const QString& staging
     zip_source_t* source = fileSource(archivePath, &ze);
     if (!source) {
         content.error =
-            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(shown(archivePath), zipError(&ze));
+            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(shownPath(archivePath), zipError(&ze));
         zip_error_fini(&ze);
         return content;
     }
