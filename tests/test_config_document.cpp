@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The configuration document's changes: one save each, announced, and what a failed save leaves.
 #include "app/config_document.h"
+#include "app/header_bar.h"
+#include "app/live_info.h"
 #include "app/operation_gate.h"
 #include "core/config_normalize.h"
+#include "core/constants.h"
 #include "core/credential_store.h"
+#include "support/app_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_look.h"
 
+#include <QFrame>
+#include <QLabel>
 #include <QMetaEnum>
 #include <QTemporaryDir>
 #include <QTest>
@@ -321,6 +328,82 @@ const std::vector<Refusal>& refusals() {
     return table;
 }
 
+const QByteArray kWindowConfig = R"({"tabs": {"Start": [], "Zweit": []}, "settings": {"dashboard_name": "Alt",
+    "dashboard_name_v21_migrated": true, "header_color": "#1E3A8A", "last_active_tab": "Start"}})";
+
+// What the main window shows after a change made through the document alone.
+struct Follow {
+    const char* name;
+    std::function<void(ConfigDocument&, DashboardApp&)> make;
+    std::function<void(DashboardApp&)> check; // fails the test when the window did not follow
+};
+
+const std::vector<Follow>& follows() {
+    static const std::vector<Follow> table = {
+        {"name", [](ConfigDocument& d, DashboardApp&) { d.setDashboardName("Leitstand"); },
+         [](DashboardApp& app) {
+             QVERIFY2(app.header().title_label()->text().contains("Leitstand"),
+                      qPrintable(app.header().title_label()->text()));
+         }},
+        {"header colour", [](ConfigDocument& d, DashboardApp&) { d.setHeaderColor("#0F766E"); },
+         [](DashboardApp& app) {
+             QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor("#0F766E"));
+         }},
+        {"tab added", [](ConfigDocument& d, DashboardApp&) { d.addTab("Neu", "#123456"); },
+         [](DashboardApp& app) {
+             QCOMPARE(app.tab_order, (QStringList{"Start", "Zweit", "Neu", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Neu"));
+         }},
+        {"active tab renamed", [](ConfigDocument& d, DashboardApp&) { d.renameTab("Start", "Haupt"); },
+         [](DashboardApp& app) {
+             QCOMPARE(app.tab_order, (QStringList{"Haupt", "Zweit", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Haupt"));
+         }},
+        {"other tab renamed", [](ConfigDocument& d, DashboardApp&) { d.renameTab("Zweit", "Lager"); },
+         [](DashboardApp& app) {
+             QCOMPARE(app.tab_order, (QStringList{"Start", "Lager", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+         }},
+        {"active tab deleted", [](ConfigDocument& d, DashboardApp&) { d.deleteTab("Start"); },
+         [](DashboardApp& app) {
+             QCOMPARE(app.tab_order, (QStringList{"Zweit", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+         }},
+        {"tab colour", [](ConfigDocument& d, DashboardApp&) { d.setTabColor("Zweit", "#654321"); },
+         [](DashboardApp& app) {
+             QCOMPARE(shownTabLook(app.tab_buttons.value("Zweit")).background, "#654321");
+         }},
+        {"document replaced",
+         [](ConfigDocument& d, DashboardApp&) { QVERIFY(d.replaceDocument(freshConfigDocument())); },
+         [](DashboardApp& app) {
+             QCOMPARE(app.tab_order, (QStringList{"Start", WEBCAM_TAB_KEY}));
+             QVERIFY(!app.header().title_label()->text().contains("Alt"));
+             QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor(DEFAULT_HEADER_COLOR));
+         }},
+        {"manual place",
+         [](ConfigDocument& d, DashboardApp&) {
+             d.setManualLocation({{"city", "Kiel"}, {"lat", 54.3}, {"lon", 10.1}});
+         },
+         [](DashboardApp& app) { QTRY_COMPARE(app.liveInfo().current_city(), QStringLiteral("Kiel")); }},
+        {"NOTAM source set",
+         [](ConfigDocument& d, DashboardApp&) {
+             d.setNotamSource("http://127.0.0.1:9/notam/{lat}/{lon}", "", "Authorization");
+         },
+         [](DashboardApp& app) { QVERIFY(app.header().notam_label()->isVisibleTo(app.root)); }},
+        {"NOTAM source removed",
+         [](ConfigDocument& d, DashboardApp& app) {
+             d.setNotamSource("http://127.0.0.1:9/notam/{lat}/{lon}", "", "Authorization");
+             QVERIFY(app.header().notam_label()->isVisibleTo(app.root));
+             d.setNotamSource("", "", "Authorization");
+         },
+         [](DashboardApp& app) {
+             QVERIFY(!app.header().notam_label()->isVisibleTo(app.root));
+             QCOMPARE(app.liveInfo().notam_var().get(), QString());
+         }},
+    };
+    return table;
+}
+
 } // namespace
 
 class TestConfigDocument : public QObject {
@@ -371,6 +454,25 @@ private slots:
         QCOMPARE(setup.heard, QStringList());
         QVERIFY(document.config_data() == memory);
         QCOMPARE(readFile(setup.path), before);
+    }
+
+    // The header, the live information and the tab bar follow a change whoever makes it.
+    void theWindowFollowsTheDocument_data() {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < static_cast<int>(follows().size()); ++i)
+            QTest::newRow(follows()[static_cast<std::size_t>(i)].name) << i;
+    }
+
+    void theWindowFollowsTheDocument() {
+        QFETCH(int, row);
+        const Follow& follow = follows()[static_cast<std::size_t>(row)];
+        AppFixture fixture;
+        fixture.writeConfig(kWindowConfig);
+        DashboardApp& app = fixture.start();
+        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+        follow.make(app.config(), app);
+        follow.check(app);
+        QVERIFY(fixture.prompts.asked.isEmpty());
     }
 
     // A change whose save fails stays in memory and is announced; the failure is shown over the
