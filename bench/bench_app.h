@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "core/clock.h"
 #include "core/credential_store.h"

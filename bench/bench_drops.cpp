@@ -30,13 +30,13 @@ int main(int argc, char** argv) {
     }
     QMimeData mime;
     mime.setUrls(urls);
-    const int savesBefore = app.saveCount();
+    const int savesBefore = app.config().saveCount();
     QElapsedTimer timer;
     timer.start();
     app.handle_root_drop(mime);
     QApplication::processEvents();
     std::printf("drop_1000_files %.1f ms\n", timer.nsecsElapsed() / 1e6);
-    std::printf("drop_1000_files_config_saves %d count\n", app.saveCount() - savesBefore);
+    std::printf("drop_1000_files_config_saves %d count\n", app.config().saveCount() - savesBefore);
 
     // One large file: our copy (chunks, temporary name, rename) against cp.
     const QString big = sources.filePath(QStringLiteral("Gross.bin"));

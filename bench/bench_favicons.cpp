@@ -161,7 +161,7 @@ ProgramRun runProgram(const Hosts& hosts, const QUrl& deadEnd) {
     BenchApp bench(localDeadEnds(deadEnd));
     DashboardApp& app = *bench.app;
     // The tab exists and shows, still empty; timed is the drawing of its sites.
-    app.config_data["tabs"]["Start"] = Json::array();
+    app.config().replaceEntries(QStringLiteral("Start"), Json::array());
     app.rebuild_all_tabs(QStringLiteral("Start"));
     LinkTabPage* page = app.linkPage(QStringLiteral("Start"));
     if (!page)
@@ -172,7 +172,7 @@ ProgramRun runProgram(const Hosts& hosts, const QUrl& deadEnd) {
         entries.push_back({{"type", "website"},
                            {"name", "Seite " + std::to_string(i)},
                            {"path", hosts.siteUrl(i).toStdString()}});
-    app.config_data["tabs"]["Start"] = entries;
+    app.config().replaceEntries(QStringLiteral("Start"), entries);
 
     QElapsedTimer timer;
     QObject::connect(&app.favicons(), &FaviconLoader::iconReady, &app,

@@ -85,9 +85,8 @@ int main(int argc, char** argv) {
         entries.push_back({{"type", "website"},
                            {"name", "Seite " + std::to_string(i)},
                            {"path", (local.toString() + QStringLiteral("/site/%1").arg(i)).toStdString()}});
-    app.config_data["tabs"]["Start"] = entries;
-    app.config_data["settings"]["logo_path"] = logoPath.toStdString();
-    app.header().load_logo_async();
+    app.config().replaceEntries(QStringLiteral("Start"), entries);
+    app.config().setLogoPath(logoPath); // the header loads it
     app.refresh_link_tab(QStringLiteral("Start"));
 
     // Done when every favicon failed, the NFON logo was fetched and no picture is being decoded.

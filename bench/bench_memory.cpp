@@ -21,8 +21,8 @@ double peakMb() {
 int showOne(const QString& mode, int count) {
     BenchApp bench;
     DashboardApp& app = *bench.app;
-    app.config_data["tabs"]["Start"] = benchEntries(count);
-    app.config_data["settings"]["tab_view_modes"]["Start"] = mode.toStdString();
+    app.config().replaceEntries(QStringLiteral("Start"), benchEntries(count));
+    app.config().setViewMode(QStringLiteral("Start"), mode);
     app.rebuild_all_tabs(QStringLiteral("Start"));
     app.root->repaint();
     QApplication::processEvents();

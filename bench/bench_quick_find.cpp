@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     Json tabs = Json::object();
     for (int t = 0; t < 50; ++t)
         tabs["Reiter " + std::to_string(t)] = tabEntries(t, 200);
-    app.config_data["tabs"] = tabs;
+    Json document = app.config().config_data();
+    document["tabs"] = std::move(tabs);
+    app.config().replaceDocument(std::move(document));
     app.rebuild_all_tabs(QStringLiteral("Reiter 0"));
     // The start-up work on timers (status checks, VPN sync, failed lookups) is over before timing.
     QElapsedTimer settle;

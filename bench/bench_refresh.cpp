@@ -65,8 +65,8 @@ double measureReference(const QSize& size, int count, bool icons) {
 }
 
 double measure(DashboardApp& app, const QString& mode, int count) {
-    app.config_data["tabs"]["Start"] = benchEntries(count);
-    app.config_data["settings"]["tab_view_modes"]["Start"] = mode.toStdString();
+    app.config().replaceEntries(QStringLiteral("Start"), benchEntries(count));
+    app.config().setViewMode(QStringLiteral("Start"), mode);
     app.rebuild_all_tabs(QStringLiteral("Start"));
     QApplication::processEvents();
     std::vector<double> runs;

@@ -91,8 +91,7 @@ int run(QApplication& app) {
     consoleLine(QStringLiteral("Drag & Drop Hauptfenster"), QStringLiteral("aktiv"));
 
     DashboardApp dashboard(&window, std::move(services));
-    if (!dashboard._dnd_initialized)
-        dashboard._dnd_initialized = dashboard.setup_drag_drop();
+    dashboard.setup_drag_drop();
     FirstFrameProbe benchmarkQuit(&window);
     if (qEnvironmentVariableIsSet("DASHBOARD_EXIT_AFTER_FIRST_FRAME"))
         app.installEventFilter(&benchmarkQuit);

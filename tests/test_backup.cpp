@@ -208,7 +208,8 @@ void BackupTest::exportThenImportElsewhere() {
     QCOMPARE(jtext(onDisk["settings"]["header_color"]), QStringLiteral("#0F766E"));
     QCOMPARE(jtext(onDisk["settings"]["notam_api_key"]), QString());
     // This computer's key stays in force.
-    QCOMPARE(jtext(importing.config_data["settings"]["notam_api_key"]), QStringLiteral("hier-key"));
+    QCOMPARE(jtext(importing.config().config_data().at("settings").at("notam_api_key")),
+             QStringLiteral("hier-key"));
     QCOMPARE(other.credentials.read(QStringLiteral("notam_api_key")).value_or(QString()),
              QStringLiteral("hier-key"));
 
@@ -395,9 +396,9 @@ void BackupTest::importBadFiles() {
     AppFixture fixture;
     prepareDashboard(fixture);
     DashboardApp& app = fixture.start();
-    app.save_config();
+    app.config().save_config();
     const QByteArray configBefore = readFile(fixture.configPath());
-    const Json memoryBefore = app.config_data;
+    const Json memoryBefore = app.config().config_data();
     const auto filesBefore = filesBelow(fixture.folders.documentsDir);
     const QString path = fixture.home.filePath("kaputt.dash");
     writeFile(path, bytes);
@@ -415,7 +416,7 @@ void BackupTest::importBadFiles() {
     else
         QCOMPARE(shown.text, message);
     QCOMPARE(readFile(fixture.configPath()), configBefore);
-    QVERIFY(app.config_data == memoryBefore);
+    QVERIFY(app.config().config_data() == memoryBefore);
     QCOMPARE(filesBelow(fixture.folders.documentsDir), filesBefore);
     QCOMPARE(QDir(fixture.folders.userDataDir).entryList({".import-*"}, QDir::AllEntries | QDir::Hidden),
              QStringList());
@@ -425,7 +426,7 @@ void BackupTest::importWhenConfigCannotBeSaved() {
     AppFixture fixture;
     prepareDashboard(fixture);
     DashboardApp& app = fixture.start();
-    const Json memoryBefore = app.config_data;
+    const Json memoryBefore = app.config().config_data();
     const auto treeBefore = treeBelow(fixture.folders.documentsDir);
     const QString path = fixture.home.filePath("gut.dash");
     // One document replaces a file, one comes in a new folder: both are taken back.
@@ -438,7 +439,7 @@ void BackupTest::importWhenConfigCannotBeSaved() {
     fixture.prompts.answers << path;
     app.backup().import_config();
     QCOMPARE(fixture.prompts.titles(), (QStringList{"Dashboard-Konfiguration importieren", "Import-Fehler"}));
-    QVERIFY(app.config_data == memoryBefore);
+    QVERIFY(app.config().config_data() == memoryBefore);
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
     QVERIFY(app.tab_order.contains(QStringLiteral("Büro Ärger")));
 }
@@ -456,9 +457,9 @@ void BackupTest::importWhenADocumentCannotBeWritten() {
     AppFixture fixture;
     prepareDashboard(fixture);
     DashboardApp& app = fixture.start();
-    app.save_config();
+    app.config().save_config();
     const QByteArray configBefore = readFile(fixture.configPath());
-    const Json memoryBefore = app.config_data;
+    const Json memoryBefore = app.config().config_data();
     const QString titleBefore = app.header().title_label()->text();
     const auto treeBefore = treeBelow(fixture.folders.documentsDir);
     const QString path = fixture.home.filePath("sperre.dash");
@@ -483,7 +484,7 @@ void BackupTest::importWhenADocumentCannotBeWritten() {
     QVERIFY2(message.startsWith(QDir::toNativeSeparators(fixture.folders.documentsDir + "/" + blocked)),
              qPrintable(message));
     QCOMPARE(readFile(fixture.configPath()), configBefore);
-    QVERIFY(app.config_data == memoryBefore);
+    QVERIFY(app.config().config_data() == memoryBefore);
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
     QVERIFY(!app.tab_order.contains(QStringLiteral("Neu")));
     QCOMPARE(app.header().title_label()->text(), titleBefore);
@@ -502,7 +503,7 @@ void BackupTest::importCancelled() {
     AppFixture fixture;
     prepareDashboard(fixture);
     DashboardApp& app = fixture.start();
-    app.save_config();
+    app.config().save_config();
     const QByteArray configBefore = readFile(fixture.configPath());
     const auto treeBefore = treeBelow(fixture.folders.documentsDir);
     std::optional<ProgressCanceller> canceller;
@@ -552,7 +553,7 @@ void BackupTest::resetRefusals() {
     if (backupFails)
         writeFile(fixture.home.filePath("Documents/backup"), "a file where the folder should be");
     DashboardApp& app = fixture.start();
-    app.save_config();
+    app.config().save_config();
     const QByteArray configBefore = readFile(fixture.configPath());
     const auto filesBefore = filesBelow(fixture.folders.documentsDir);
     QSignalSpy live(&app.backup(), &BackupManager::liveRefreshRequested);
@@ -649,7 +650,7 @@ void BackupTest::resetWhenConfigCannotBeSaved() {
     fixture.credentials.write(QStringLiteral("notam_api_key"), QStringLiteral("k"));
     DashboardApp& app = fixture.start();
     app.notamKey().ensure(); // the reset reads the stored key into memory first
-    const Json memoryBefore = app.config_data;
+    const Json memoryBefore = app.config().config_data();
     const auto treeBefore = treeBelow(fixture.folders.documentsDir);
     QVERIFY(QFile::remove(fixture.configPath()));
     QVERIFY(QDir().mkpath(fixture.configPath()));
@@ -666,7 +667,7 @@ void BackupTest::resetWhenConfigCannotBeSaved() {
              qPrintable(message));
     // Every document, the configuration in memory and the tabs shown are as they were.
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
-    QVERIFY(app.config_data == memoryBefore);
+    QVERIFY(app.config().config_data() == memoryBefore);
     QVERIFY(app.tab_order.contains(QStringLiteral("Büro Ärger")));
     QCOMPARE(live.count(), 0);
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <stdexcept>
 
 namespace {
 
@@ -175,10 +176,10 @@ private slots:
         const QString gone = outside.path() + "/weg.pdf";
         fixture.writeConfig(twoTabs());
         DashboardApp& app = fixture.start();
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         dropOn(app, filesData({setup, folder, gone}));
         // One gesture, one save (the selection of the tab included).
-        QCOMPARE(app.saveCount() - saves, 1);
+        QCOMPARE(app.config().saveCount() - saves, 1);
         const Json entries = entriesOnDisk(fixture, "Start");
         QCOMPARE(entries.size(), size_t(2));
         QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("program"));
@@ -273,9 +274,8 @@ private slots:
         const QString b = makeFile(outside.path(), "b.txt");
         fixture.writeConfig(twoTabs());
         DashboardApp& app = fixture.start();
-        // A document the handler cannot write its selection into.
-        const Json settings = app.config_data["settings"];
-        app.config_data["settings"] = "kaputt";
+        // A save that breaks off with an exception, as a failing library call would.
+        app.config().setBeforeWrite([] { throw std::runtime_error("Schreiben abgebrochen"); });
         app._drop_queue.put({a});
         app._drop_queue.put({b});
         const QByteArray output = captureStdout([&] { app.poll_drop_queue(); });
@@ -283,7 +283,7 @@ private slots:
         QVERIFY2(output.contains("Drop-Queue Fehler: "), output.constData());
         QCOMPARE(output.count("Drop-Queue verarbeitet:"), 1);
         QVERIFY(!app._drop_queue.empty());
-        app.config_data["settings"] = settings;
+        app.config().setBeforeWrite({});
         QTRY_VERIFY_WITH_TIMEOUT(app._drop_queue.empty(), 2000);
         QTRY_VERIFY_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Start")).contains("b.txt"), 2000);
     }

@@ -172,8 +172,7 @@ private slots:
         DashboardApp& app = fixture.start();
         HeaderBar& header = app.header();
         QCOMPARE(background(header.frame()), QColor("#DDE3EA"));
-        app.config_data["settings"]["header_color"] = color.toStdString();
-        header.apply_header_color();
+        app.config().setHeaderColor(color);
         for (QWidget* widget : header.header_widgets())
             QCOMPARE(background(widget), QColor(color));
         QCOMPARE(textColor(header.title_label()), QColor(titleColor));
@@ -225,8 +224,7 @@ private slots:
         app.liveInfo().apply_kp_color(Json(kp));
         app.liveInfo().set_notam_status(notamState, QStringLiteral("NOTAM 15 km: keine"));
         if (recolour) {
-            app.config_data["settings"]["header_color"] = color.toStdString();
-            app.header().apply_header_color();
+            app.config().setHeaderColor(color);
         }
         const QColor header(color);
         for (const QString& name : HEADER_TEXTS) {
@@ -374,10 +372,9 @@ private slots:
         DashboardApp& app = fixture.start();
         QTRY_VERIFY(!app.header().logo_image().isNull());
 
-        app.config_data["settings"]["logo_path"] = large.toStdString();
-        app.header().load_logo_async();
-        app.config_data["settings"]["logo_path"] = small.toStdString();
-        app.header().load_logo_async();
+        // The header loads each newly set logo by itself.
+        app.config().setLogoPath(large);
+        app.config().setLogoPath(small);
         QTRY_COMPARE(app.header().logo_image().pixelColor(48, 48), QColor(Qt::darkGreen));
         // Both decodes are over and their answers handed back.
         QThreadPool::globalInstance()->waitForDone();

@@ -755,7 +755,7 @@ private slots:
         QCOMPARE(app.header().title_label()->text(),
                  QStringLiteral("Dashboard ") + shown.left(990) + QString::fromUtf8("…"));
         // Nothing was cut in the file.
-        app.save_config();
+        app.config().save_config();
         const Json disk = fixture.configOnDisk();
         QCOMPARE(jtext(disk["tabs"]["Start"][0]["name"]), longText);
         QCOMPARE(jtext(disk["tabs"]["Start"][0]["path"]), QStringLiteral("https://a.example/") + longText);

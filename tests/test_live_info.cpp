@@ -87,8 +87,7 @@ private slots:
         QVERIFY(!live.server.agent("/json/").empty());
 
         // A new header colour is the Kp text's new background; the colour of the value stays.
-        app.config_data["settings"]["header_color"] = "#1E3A8A";
-        app.header().apply_header_color();
+        app.config().setHeaderColor("#1E3A8A");
         QCOMPARE(app.header().kp_label()->palette().color(QPalette::Window), QColor("#1E3A8A"));
         QCOMPARE(textColor(app.header().kp_label()), QColor("#EAB308"));
     }
@@ -228,11 +227,9 @@ private slots:
         QTRY_COMPARE(app.liveInfo().kp_var().get(), QString::fromUtf8("☀ KP-Index nicht verfügbar"));
         QCOMPARE(textColor(app.header().kp_label()), shownOn("#1E3A8A", "#111827"));
         QVERIFY(textColor(app.header().kp_label()).lightness() > QColor("#111827").lightness());
-        app.config_data["settings"]["header_color"] = "#DDE3EA";
-        app.header().apply_header_color();
+        app.config().setHeaderColor("#DDE3EA");
         QCOMPARE(textColor(app.header().kp_label()), QColor("#111827"));
-        app.config_data["settings"]["header_color"] = "#0F172A";
-        app.header().apply_header_color();
+        app.config().setHeaderColor("#0F172A");
         QCOMPARE(textColor(app.header().kp_label()), shownOn("#0F172A", "#111827"));
     }
 
@@ -501,12 +498,12 @@ private slots:
         fixture.writeConfig(BERLIN);
         DashboardApp& app = fixture.start();
         QTRY_COMPARE(app.liveInfo().location_var().get(), QString::fromUtf8("📍 Berlin, Deutschland"));
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         whenShown<LocationDialog>(
             [&](LocationDialog* dialog) { dialog->findChild<QPushButton*>(button)->click(); });
         app.liveInfo().open_location_dialog();
         QCOMPARE(fixture.configOnDisk()["settings"]["manual_location"].is_object(), manualKept);
-        QCOMPARE(app.saveCount(), saves + (manualKept ? 0 : 1));
+        QCOMPARE(app.config().saveCount(), saves + (manualKept ? 0 : 1));
         // Cancel starts no refresh; going back to automatic does.
         QCOMPARE(app.liveInfo().location_var().get(), manualKept
                                                           ? QString::fromUtf8("📍 Berlin, Deutschland")

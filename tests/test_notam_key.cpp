@@ -98,14 +98,14 @@ private slots:
 
         // After the first frame the key arrives by itself, read once, and nothing was written.
         QTRY_VERIFY(app.notamKey().loaded());
-        QCOMPARE(jtext(app.config_data["settings"]["notam_api_key"]), QStringLiteral("gespeichert-42"));
+        QCOMPARE(jtext(app.config().config_data().at("settings").at("notam_api_key")),
+                 QStringLiteral("gespeichert-42"));
         QCOMPARE(keyring.backend.started, QStringList{QStringLiteral("read notam_api_key")});
         QCOMPARE(keyring.backend.stored.value("notam_api_key"), QStringLiteral("gespeichert-42"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["notam_api_key"]), QString());
 
         // From now on a save does bring the store up to date.
-        app.config_data["settings"]["notam_api_key"] = "neu-7";
-        app.save_config();
+        setNotamKey(app, "neu-7");
         QTRY_COMPARE(keyring.backend.stored.value("notam_api_key"), QStringLiteral("neu-7"));
     }
 
@@ -145,7 +145,8 @@ private slots:
         fixture.writeConfig(content);
         DashboardApp& app = fixture.start();
         QVERIFY(app.notamKey().loaded());
-        QCOMPARE(jtext(app.config_data["settings"]["notam_api_key"]), QStringLiteral("aus-der-datei"));
+        QCOMPARE(jtext(app.config().config_data().at("settings").at("notam_api_key")),
+                 QStringLiteral("aus-der-datei"));
         QCOMPARE(keyring.backend.started, QStringList{QStringLiteral("write notam_api_key=aus-der-datei")});
         // Until the store has answered, the file is the key's only copy.
         QCOMPARE(fileText(fixture.configPath()), content);
@@ -178,7 +179,8 @@ private slots:
         QCOMPARE(asked.parent, app.root);
         // The old file stays as it was; the key is usable and in the store.
         QCOMPARE(fileText(fixture.configPath()), content);
-        QCOMPARE(jtext(app.config_data["settings"]["notam_api_key"]), QStringLiteral("aus-der-datei"));
+        QCOMPARE(jtext(app.config().config_data().at("settings").at("notam_api_key")),
+                 QStringLiteral("aus-der-datei"));
         QCOMPARE(fixture.credentials.read(QStringLiteral("notam_api_key")),
                  std::optional<QString>(QStringLiteral("aus-der-datei")));
 #else
@@ -218,7 +220,8 @@ private slots:
         NoKeyring keyring(failure);
         fixture.credentialStore = keyring.store.get();
         DashboardApp& app = fixture.start();
-        QCOMPARE(jtext(app.config_data["settings"]["notam_api_key"]), QStringLiteral("aus-der-datei"));
+        QCOMPARE(jtext(app.config().config_data().at("settings").at("notam_api_key")),
+                 QStringLiteral("aus-der-datei"));
         QTRY_VERIFY(!keyring.store->busy());
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["notam_api_key"]), QStringLiteral("aus-der-datei"));
         fixture.stop();

@@ -108,14 +108,14 @@ private slots:
             QTest::qWait(350); // several polls of the drop queue
             duringCopy = names(*app.tabEntries("Start"));
         });
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         app.handle_native_file_drop({big});
 
         QVERIFY(copying);
         QCOMPARE(duringCopy, QStringList());
         // The copy's own gesture ended with one save of its own entry only.
         QCOMPARE(names(*app.tabEntries("Start")), QStringList{"Gross.bin"});
-        QCOMPARE(app.saveCount() - saves, 1);
+        QCOMPARE(app.config().saveCount() - saves, 1);
         QCOMPARE(namesOnDisk(fixture), QStringList{"Gross.bin"});
 
         // Then both drops, each once.
@@ -148,12 +148,11 @@ private slots:
 
         // A new NOTAM key is saved while a native drop waits in the queue: the poll is due long
         // before the keychain answers.
-        app.config_data["settings"]["notam_api_key"] = "neuer-schluessel";
         app._drop_queue.put({queued});
-        const int saves = app.saveCount();
-        app.save_config();
+        const int saves = app.config().saveCount();
+        setNotamKey(app, "neuer-schluessel");
 
-        QCOMPARE(app.saveCount() - saves, 1);
+        QCOMPARE(app.config().saveCount() - saves, 1);
         QCOMPARE(names(*app.tabEntries("Start")), QStringList());
         QVERIFY(store.busy());
         QVERIFY(!keychain.stored.contains("notam_api_key"));

@@ -111,7 +111,7 @@ private slots:
     void typingRanksAndOpensThroughThePlatform() {
         DashboardApp& app = startApp();
         const QByteArray before = fileBytes(fixture->configPath());
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         QuickFind& find = openFind(app);
         QVERIFY(find.isVisible());
         QVERIFY(find.field()->hasFocus());
@@ -134,7 +134,7 @@ private slots:
         QTRY_COMPARE(fixture->platform.openedPaths, QStringList({filePath}));
 
         // Searching and opening wrote nothing.
-        QCOMPARE(app.saveCount(), saves);
+        QCOMPARE(app.config().saveCount(), saves);
         QCOMPARE(fileBytes(fixture->configPath()), before);
         QVERIFY(!QFileInfo::exists(QDir(fixture->folders.documentsDir).filePath("Start")));
     }

@@ -322,7 +322,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(configText("{\"header_color\": \"#0F766E\"}"));
         DashboardApp& app = fixture.start();
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         fixture.prompts.answers << answer;
         const QWidget* shownDialog = nullptr;
         QVERIFY(withSettings(app, [&](Dialog* dialog) {
@@ -330,7 +330,7 @@ private slots:
             button(dialog, qPrintable(control))->click();
         }));
         QCOMPARE(setting(fixture, "header_color"), stored);
-        QCOMPARE(app.saveCount(), saves + (saved ? 1 : 0));
+        QCOMPARE(app.config().saveCount(), saves + (saved ? 1 : 0));
         QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor(stored));
         if (control == "header_color_button") {
             QCOMPARE(fixture.prompts.asked.size(), 1);
@@ -360,7 +360,7 @@ private slots:
         QTRY_VERIFY(!app.header().logo_image().isNull());
         const QRgb builtIn = app.header().logo_image().pixel(48, 48);
         QVERIFY(QColor(builtIn) != QColor(Qt::darkGreen));
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         fixture.prompts.answers << (chosen ? picture : QString());
         QString logoText;
         const QWidget* shownDialog = nullptr;
@@ -381,8 +381,8 @@ private slots:
             QCOMPARE(logoText, picture);
             QTRY_COMPARE(QColor(app.header().logo_image().pixel(48, 48)), QColor(Qt::darkGreen));
         } else {
-            QCOMPARE(jtext(app.config_data["settings"]["logo_path"]), QString());
-            QCOMPARE(app.saveCount(), saves);
+            QCOMPARE(jtext(app.config().config_data().at("settings").at("logo_path")), QString());
+            QCOMPARE(app.config().saveCount(), saves);
             QCOMPARE(logoText, QStringLiteral("Kein eigenes Logo ausgewählt"));
             QCOMPARE(app.header().logo_image().pixel(48, 48), builtIn);
         }
@@ -460,7 +460,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(config);
         DashboardApp& app = fixture.start();
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         QString current;
         QStringList items, lines;
         bool fixed = false, last = false;
@@ -478,7 +478,7 @@ private slots:
         QCOMPARE(lines, (QStringList{"Start", "Projekte", "Privat"}));
         QCOMPARE(fixed, fixedChecked);
         QCOMPARE(last, !fixedChecked);
-        QCOMPARE(app.saveCount(), saves);
+        QCOMPARE(app.config().saveCount(), saves);
     }
 
     void startTabChoiceOpensAtTheNextStart() {
@@ -525,7 +525,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(THREE_TABS);
         DashboardApp& app = fixture.start();
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         // Answers that would change something, were anything asked.
         fixture.prompts.answers << QVariant("Neu") << QVariant(true) << QVariant("#123456");
         QVERIFY(withSettings(app, [&](Dialog* dialog) {
@@ -534,7 +534,7 @@ private slots:
                 button(dialog, name)->click();
         }));
         QVERIFY(fixture.prompts.asked.isEmpty());
-        QCOMPARE(app.saveCount(), saves);
+        QCOMPARE(app.config().saveCount(), saves);
         QCOMPARE(tabsOnDisk(fixture), (QStringList{"Start", "Projekte", "Privat"}));
     }
 
@@ -551,7 +551,7 @@ private slots:
         fixture.writeConfig(
             configText("{\"tab_colors\": {\"Start\": \"#2563EB\", \"Projekte\": \"#0F766E\"}}"));
         DashboardApp& app = fixture.start();
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         fixture.prompts.answers << answer;
         const QWidget* shownDialog = nullptr;
         QVERIFY(withSettings(app, [&](Dialog* dialog) {
@@ -564,7 +564,7 @@ private slots:
         QCOMPARE(fixture.prompts.asked.first().initial, QStringLiteral("#0f766e"));
         QVERIFY(fixture.prompts.asked.first().parent == shownDialog);
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]), stored);
-        QCOMPARE(app.saveCount(), saves + (answer.isValid() ? 1 : 0));
+        QCOMPARE(app.config().saveCount(), saves + (answer.isValid() ? 1 : 0));
         QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).background, stored.toLower());
     }
 
@@ -679,7 +679,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(THREE_TABS);
         DashboardApp& app = fixture.start();
-        const int saves = app.saveCount();
+        const int saves = app.config().saveCount();
         fixture.prompts.answers << name << colour;
         const QWidget* shownDialog = nullptr;
         QStringList lines;
@@ -702,7 +702,7 @@ private slots:
             QCOMPARE(asked.last().text, warning);
         }
         if (created.isEmpty()) {
-            QCOMPARE(app.saveCount(), saves);
+            QCOMPARE(app.config().saveCount(), saves);
             QCOMPARE(tabsOnDisk(fixture), (QStringList{"Start", "Projekte", "Privat"}));
             QCOMPARE(lines, (QStringList{"Start", "Projekte", "Privat"}));
             return;

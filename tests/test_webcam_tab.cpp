@@ -88,7 +88,7 @@ void TestWebcamTab::incompleteDialog() {
     typeIntoDialog("   ", "cam.example");
     app.webcamPage()->add_button->click();
     QVERIFY(fx.prompts.sawMessage("Unvollständig", "Bitte Name und URL eingeben."));
-    QCOMPARE(QString::fromStdString(app.config_data["webcams"].dump()), QString("[]"));
+    QCOMPARE(QString::fromStdString(app.config().config_data().at("webcams").dump()), QString("[]"));
 }
 
 void TestWebcamTab::dropTwoOnWindow() {
@@ -129,7 +129,7 @@ void TestWebcamTab::dropRefused() {
     DashboardApp& app = fx.start();
     emit app.webcamPage()->addressesDropped(items);
     QTRY_VERIFY(fx.prompts.sawMessage("Nicht erkannt", "Bitte eine gültige Webcam-URL ziehen."));
-    QCOMPARE(QString::fromStdString(app.config_data["webcams"].dump()), QString("[]"));
+    QCOMPARE(QString::fromStdString(app.config().config_data().at("webcams").dump()), QString("[]"));
 }
 
 // What a drop saves is what the next start shows.
@@ -142,7 +142,7 @@ void TestWebcamTab::droppedWebcamsSurviveRestart() {
     QTRY_COMPARE(webcamsOnDisk(fx), expected);
     QVERIFY(fx.prompts.asked.isEmpty());
     DashboardApp& again = fx.start();
-    QCOMPARE(QString::fromStdString(again.config_data["webcams"].dump()), expected);
+    QCOMPARE(QString::fromStdString(again.config().config_data().at("webcams").dump()), expected);
     QCOMPARE(cardTitles(again.webcamPage()), QStringList{QString::fromUtf8("📷 cam.example")});
 }
 

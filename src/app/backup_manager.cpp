@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/backup_manager.h"
 
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
 #include "app/notam_key.h"
@@ -64,7 +65,7 @@ void BackupManager::export_config(QWidget* parent) {
     if (chosen.isEmpty())
         return;
     const QString target = withBackupExtension(chosen);
-    const Json config = m_app.config_data;
+    const Json config = m_app.config().config_data();
     const QString documents = m_app.folders().documentsDir;
     const QDateTime now = m_app.services().clock.now();
     const ArchiveWriteResult result = withProgress<ArchiveWriteResult>(
@@ -159,20 +160,13 @@ void BackupManager::import_config() {
         fail(installError);
         return;
     }
-    Json previous = std::move(m_app.config_data);
-    m_app.config_data = std::move(document);
+    // In force once saved; the header and the tab bar show it when the change arrives.
     QString saveError;
-    if (!m_app.save_config(&saveError)) {
-        m_app.config_data = std::move(previous);
+    if (!m_app.config().replaceDocument(std::move(document), &saveError)) {
         install.undo();
         fail(saveError);
         return;
     }
-
-    m_app.rebuild_all_tabs();
-    m_app.header().update_dashboard_name_display();
-    m_app.header().apply_header_color();
-    m_app.header().load_logo_async();
     m_app.prompts().information(m_app.root, QStringLiteral("Import"),
                                 QStringLiteral("Dashboard-Backup wurde importiert."));
 }
@@ -182,7 +176,7 @@ QString BackupManager::create_factory_reset_backup(QString* error) {
     const QDateTime now = m_app.services().clock.now();
     const QString target = QDir(folder).filePath(resetBackupFileName(now));
     const ArchiveWriteResult result =
-        writeBackupArchive(target, m_app.config_data, m_app.folders().documentsDir, now);
+        writeBackupArchive(target, m_app.config().config_data(), m_app.folders().documentsDir, now);
     if (!result.ok()) {
         if (error)
             *error = result.error;
@@ -226,25 +220,19 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
     m_app.notamKey().ensure();
     // The fresh configuration is written before any document is deleted: when it cannot be
     // written, nothing has been lost.
-    Json previous = std::move(m_app.config_data);
-    m_app.config_data = freshConfigDocument();
     QString saveError;
-    if (!m_app.save_config(&saveError)) {
-        m_app.config_data = std::move(previous);
+    if (!m_app.config().replaceDocument(freshConfigDocument(), &saveError)) {
         prompts.error(m_app.root, QStringLiteral("Werkseinstellungen"),
                       QStringLiteral("Zurücksetzen fehlgeschlagen:\n\n") + saveError);
         return false;
     }
     clearDocumentsFolder(m_app.folders().documentsDir);
 
-    m_app.active_tab = QStringLiteral("Start");
-    m_app.header().update_dashboard_name_display();
+    // The header and the tab bar have shown the fresh document already.
     QPalette palette = m_app.root->palette();
     palette.setColor(QPalette::Window, QColor(DEFAULT_HEADER_COLOR));
     m_app.root->setPalette(palette);
-    m_app.header().apply_header_color();
-    m_app.rebuild_all_tabs(QStringLiteral("Start"));
-    m_app.header().load_logo_async();
+    m_app.select_tab(QStringLiteral("Start"));
     emit liveRefreshRequested();
     emit vpnSyncRequested(200);
 

@@ -5,6 +5,7 @@
 #include "app/after_first_frame.h"
 #include "app/backup_manager.h"
 #include "app/clickable_label.h"
+#include "app/config_document.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
@@ -26,7 +27,6 @@
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "dialogs/dashboard_settings_dialog.h"
-#include "ui/dialog_placement.h"
 #include "ui/font_warm_up.h"
 #include "ui/prompts.h"
 #include "ui/qt_translations.h"
@@ -50,7 +50,6 @@ constexpr int FIRST_REQUESTS_DELAY_MS = 300;
 
 DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     : root(rootWindow), m_services(std::move(services)),
-      m_configStore(m_services.folders.configFile, m_services.credentials, m_services.platform.isWindows()),
       m_notamEnv(NotamEnvironment::fromPlatform(m_services.platform)), m_operations(new OperationGate(this)) {
     if (platform().isWindows())
         platform().setAppUserModelId(QStringLiteral("Orvantis.Dashboard.V2.1"));
@@ -68,10 +67,9 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     if (!problem.isEmpty())
         consoleLine(problem);
 
-    config_data = m_configStore.load_config();
-    m_notamKey = new NotamKey(m_configStore, m_services.credentials, config_data, this);
-    // The key moves out of the file once a store took it, and into it where none does.
-    connect(m_notamKey, &NotamKey::keptInFileChanged, this, [this] { save_config(); });
+    m_config = new ConfigDocument(folders().configFile, m_services.credentials, platform().isWindows(),
+                                  prompts(), root, *m_operations, this);
+    m_notamKey = new NotamKey(*m_config, m_services.credentials, this);
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
     m_liveInfo = new LiveInfo(*this);
@@ -79,7 +77,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_vpn = new VpnController(*this);
     m_updates = new UpdateCheck(*this);
     m_backup = new BackupManager(*this);
-    m_header = new HeaderBar(root, config_data, m_services.clock, *m_liveInfo, *m_updates, this);
+    m_header = new HeaderBar(root, *m_config, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
         new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
     m_header->update_dashboard_name_display();
@@ -110,7 +108,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     layout->setSpacing(0);
     // The header measures the first text.
     FontWarmUp::wait();
-    m_header->create_header(!get_notam_api_url(config_data, m_notamEnv).isEmpty());
+    m_header->create_header(!get_notam_api_url(m_config->config_data(), m_notamEnv).isEmpty());
     create_main_area();
     m_footer->create_footer();
 
@@ -136,6 +134,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     QTimer::singleShot(700, m_statusLights, &StatusLights::refresh_service_statuses);
     QTimer::singleShot(LIVE_REFRESH_MS, m_liveInfo, &LiveInfo::auto_refresh_live_data);
     connectSubjects();
+    followConfigChanges();
 }
 
 void DashboardApp::connectSubjects() {
@@ -164,25 +163,6 @@ void DashboardApp::open_settings() {
     m_notamKey->ensure();
     DashboardSettingsDialog dialog(*this);
     dialog.run();
-}
-
-bool DashboardApp::save_config(QString* error) {
-    ++m_saveCount;
-    const QString failure = m_configStore.save_config(config_data);
-    if (failure.isEmpty())
-        return true;
-    if (error)
-        *error = failure;
-    else
-        show_save_failure(failure);
-    return false;
-}
-
-void DashboardApp::show_save_failure(const QString& failure) {
-    // The box runs an event loop of its own; nothing may change the document meanwhile.
-    const OperationGate::Scope busy(*m_operations);
-    // Over the dialog the change was made in, if one is open.
-    prompts().error(dialogOrMainWindow(root), QStringLiteral("Speichern fehlgeschlagen"), failure);
 }
 
 void DashboardApp::create_main_area() {

@@ -16,6 +16,7 @@
 #include <optional>
 
 class BackupManager;
+class ConfigDocument;
 class NotamKey;
 class ClickableLabel;
 class LinkEntryView;
@@ -39,19 +40,16 @@ class QLabel;
 class QStackedWidget;
 class QWidget;
 
-// The one main object: owns the configuration document, the widgets of the main window and the
-// runtime state. Its operations are spread over files by subject.
+// The one main object: owns the configuration document (ConfigDocument), the widgets of the main
+// window and the runtime state. Its operations are spread over files by subject.
 class DashboardApp : public QObject {
     Q_OBJECT
 public:
     DashboardApp(QWidget* root, AppServices services);
     ~DashboardApp() override;
 
-    // Writes config_data; a failure is shown as "Speichern fehlgeschlagen", or handed to the caller
-    // in *error instead when it asks for it. True when the file was written.
-    bool save_config(QString* error = nullptr);
-    // How often the configuration was written in this run (benchmarks check one save per gesture).
-    int saveCount() const { return m_saveCount; }
+    // The configuration document; every change of it goes through this object.
+    ConfigDocument& config() const { return *m_config; }
 
     // Centres a child window over the main window and brings it to the front.
     void position_child_over_main(QWidget* child, std::optional<int> width = std::nullopt,
@@ -147,6 +145,7 @@ public:
     WebcamTabPage* webcamPage();
 
     // Drops onto the window and the file dialog (drops.cpp)
+    // Makes the main window take drops; once, whoever asks first.
     bool setup_drag_drop();
     void poll_drop_queue();
     void show_dnd_warning();
@@ -157,8 +156,9 @@ public:
     void add_files_via_dialog(const QString& tab_name);
     // Copies one file into the tab's folder, with a progress dialog for large files.
     FileImport import_file_into_tab(const QString& tab_name, const QString& source_path);
-    // Save, re-draw and select the tab, and re-draw once more shortly after.
-    void finish_entries_added(const QString& tab_name);
+    // Adds the entries of one gesture with one save, re-draws and selects the tab, and re-draws
+    // once more shortly after.
+    void finish_entries_added(const QString& tab_name, const Json& added);
 
     // How long a copy runs before its progress dialog shows.
     int copy_progress_delay_ms = 500;
@@ -179,13 +179,12 @@ public:
     void place_note_entry(const QString& tab_name, const QString& note_path);
 
     // The entry list of a link tab; nullptr when the tab does not exist.
-    Json* tabEntries(const QString& tab_name);
+    const Json* tabEntries(const QString& tab_name) const;
     // The entry drawn as row `row` of a link tab (items written as text read as entries).
     std::optional<Json> shownEntry(const QString& tab_name, int row);
     LinkTabPage* linkPage(const QString& tab_name) const;
 
     QWidget* root;
-    Json config_data;
 
     QFrame* tabbar_frame = nullptr;
     QWidget* tab_row = nullptr;
@@ -206,8 +205,8 @@ public:
     // The stored NOTAM key, read after the first frame or when first needed.
     NotamKey& notamKey() const { return *m_notamKey; }
     FaviconLoader& favicons() const { return *m_favicons; }
-    // Work that changes config_data from a timer or a deferred drop goes through it, so that it
-    // never lands in the middle of a copy or a save.
+    // Work that changes the configuration from a timer or a deferred drop goes through it, so that
+    // it never lands in the middle of a copy or a save.
     OperationGate& operations() const { return *m_operations; }
 
     TabRowScroller* tabRowScroller() const { return m_tabRowScroller; }
@@ -223,19 +222,18 @@ public:
     QuickFind& quickFind() const { return *m_quickFind; }
 
 private:
-    // The "Speichern fehlgeschlagen" box of a failed save.
-    void show_save_failure(const QString& failure);
     void create_main_area();
     // The clicks and signals between the helper objects.
     void connectSubjects();
+    // The tab bar follows changes of the tab list, the tab colours and the whole document.
+    void followConfigChanges();
     void restyle_tab_button(const QString& key, bool hovered);
     // The clicks, keys and drags of a link page's entries, wired once when the page is built.
     void connect_link_view(LinkTabPage* page);
 
     AppServices m_services;
-    ConfigStore m_configStore;
     NotamEnvironment m_notamEnv;
-    int m_saveCount = 0;
+    ConfigDocument* m_config = nullptr;
     NotamKey* m_notamKey = nullptr;
     FaviconLoader* m_favicons = nullptr;
     OperationGate* m_operations = nullptr;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
 #include "app/operation_gate.h"
@@ -135,6 +136,7 @@ bool DashboardApp::setup_drag_drop() {
         return true;
     root->setAcceptDrops(true);
     root->installEventFilter(new WindowDropTarget(this));
+    _dnd_initialized = true;
     if (platform().isWindows()) {
         consoleLine(QStringLiteral("Windows Datei-Drag & Drop über die Drop-Queue aktiv"));
         consoleLine(QStringLiteral("Browser-URL-Drag & Drop aktiv"));
@@ -172,10 +174,10 @@ void DashboardApp::show_dnd_warning() {
                           "Danach das Dashboard neu starten."));
 }
 
-void DashboardApp::finish_entries_added(const QString& tab_name) {
+void DashboardApp::finish_entries_added(const QString& tab_name, const Json& added) {
     // The selection is part of this one save, so a gesture writes the file once.
-    config_data["settings"]["last_active_tab"] = tab_name.toStdString();
-    save_config();
+    if (!config().addEntries(tab_name, added, true))
+        return;
     refresh_link_tab(tab_name);
     select_tab(tab_name, false);
     // A re-draw also moves a stray note entry back to the front, which changes the document.
@@ -222,7 +224,7 @@ FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QSt
 
 void DashboardApp::handle_native_file_drop(const QStringList& paths) {
     QString target = active_tab.value_or(QString());
-    const QStringList tabs = linkTabNames(config_data);
+    const QStringList tabs = linkTabNames(config().config_data());
     if (target.isEmpty() || target == WEBCAM_TAB_KEY || !tabs.contains(target))
         target = tabs.isEmpty() ? QString() : tabs.first();
     if (target.isEmpty()) {
@@ -232,7 +234,7 @@ void DashboardApp::handle_native_file_drop(const QStringList& paths) {
     consoleLine(QStringLiteral("Native Drag & Drop Ziel-Reiter: ") + quoted(target));
     // One operation from the first copy to the save: other drops land after it.
     const OperationGate::Scope busy(operations());
-    int added = 0;
+    Json added = Json::array();
     for (const QString& raw : paths) {
         QString path = raw.trimmed();
         if (path.isEmpty())
@@ -257,14 +259,13 @@ void DashboardApp::handle_native_file_drop(const QStringList& paths) {
             consoleLine(QStringLiteral("  -> Import fehlgeschlagen: ") + imported.error);
             continue;
         }
-        tabEntries(target)->push_back(*imported.entry);
-        ++added;
+        added.push_back(*imported.entry);
         consoleLine(QString::fromUtf8("  -> hinzugefügt: ") + entryLogText(*imported.entry));
     }
-    if (added > 0) {
-        finish_entries_added(target);
+    if (!added.empty()) {
+        finish_entries_added(target, added);
         consoleLine(
-            QString::fromUtf8("Native Drag & Drop: %1 Datei(en) erfolgreich hinzugefügt.").arg(added));
+            QString::fromUtf8("Native Drag & Drop: %1 Datei(en) erfolgreich hinzugefügt.").arg(added.size()));
     } else {
         consoleLine(QString::fromUtf8("Native Drag & Drop: keine Datei hinzugefügt."));
         prompts().warning(root, QStringLiteral("Drag & Drop"),
@@ -318,7 +319,7 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
         return;
     }
     const OperationGate::Scope busy(operations());
-    int added = 0;
+    Json added = Json::array();
     for (const QString& raw : items) {
         QString item = raw.trimmed();
         if (item.isEmpty())
@@ -336,14 +337,12 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
         }
         consoleLine(QStringLiteral("Drag & Drop Element: ") + quoted(item) + QStringLiteral(" -> ") +
                     (entry ? entryLogText(*entry) : QStringLiteral("None")));
-        if (entry) {
-            tabEntries(tab_name)->push_back(*entry);
-            ++added;
-        }
+        if (entry)
+            added.push_back(std::move(*entry));
     }
-    if (added > 0) {
-        finish_entries_added(tab_name);
-        consoleLine(QString::fromUtf8("Drag & Drop: %1 Element(e) hinzugefügt.").arg(added));
+    if (!added.empty()) {
+        finish_entries_added(tab_name, added);
+        consoleLine(QString::fromUtf8("Drag & Drop: %1 Element(e) hinzugefügt.").arg(added.size()));
     } else {
         consoleLine(QStringLiteral("Drag & Drop: Element wurde nicht erkannt."));
         prompts().warning(root, QStringLiteral("Drag & Drop"),
@@ -373,9 +372,7 @@ void DashboardApp::handle_browser_url_drop(const QMimeData& data) {
         return;
     }
     const Json entry = websiteEntry(*address);
-    tabEntries(tab_name)->push_back(entry);
-    config_data["settings"]["last_active_tab"] = tab_name.toStdString();
-    save_config();
+    config().addEntries(tab_name, Json::array({entry}), true);
     refresh_link_tab(tab_name);
     select_tab(tab_name, false);
     consoleLine(QString::fromUtf8("Browser Drag & Drop hinzugefügt: ") + entryLogText(entry));
@@ -389,7 +386,7 @@ void DashboardApp::add_files_via_dialog(const QString& tab_name) {
         QStringLiteral("PDF-Dateien (*.pdf);;Programme (*.exe *.bat *.cmd *.com *.msi *.app *.sh *.command);;"
                        "Alle Dateien (*.*)"));
     const OperationGate::Scope busy(operations());
-    int added = 0;
+    Json added = Json::array();
     for (const QString& file : files) {
         const FileImport imported = import_file_into_tab(tab_name, file);
         if (!imported.entry) {
@@ -397,9 +394,8 @@ void DashboardApp::add_files_via_dialog(const QString& tab_name) {
                 consoleLine(QStringLiteral("Datei importieren: ") + imported.error);
             continue;
         }
-        tabEntries(tab_name)->push_back(*imported.entry);
-        ++added;
+        added.push_back(*imported.entry);
     }
-    if (added > 0)
-        finish_entries_added(tab_name);
+    if (!added.empty())
+        finish_entries_added(tab_name, added);
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "core/console_log.h"
 #include "core/entry_rules.h"
@@ -26,22 +27,14 @@ void DashboardApp::add_link(const QString& tab_name) {
         prompts().warning(root, INCOMPLETE_LINK_TITLE, INCOMPLETE_LINK_TEXT);
         return;
     }
-    Json* entries = tabEntries(tab_name);
-    if (!entries)
-        return;
-    entries->push_back(*entry);
-    save_config();
-    refresh_link_tab(tab_name);
+    if (config().addEntries(tab_name, Json::array({*entry})))
+        refresh_link_tab(tab_name);
 }
 
 void DashboardApp::delete_link(const QString& tab_name, int index) {
-    Json* entries = tabEntries(tab_name);
-    if (!entries || index < 0 || index >= static_cast<int>(entries->size()))
-        return;
     // Only the entry goes; a file on disk, managed or not, stays.
-    entries->erase(entries->begin() + index);
-    save_config();
-    refresh_link_tab(tab_name);
+    if (config().removeEntry(tab_name, index))
+        refresh_link_tab(tab_name);
 }
 
 void DashboardApp::open_entry(const Json& entry) {
@@ -70,26 +63,18 @@ void DashboardApp::open_entry(const Json& entry) {
 }
 
 void DashboardApp::move_link(const QString& tab_name, int index, int direction) {
-    Json* entries = tabEntries(tab_name);
-    if (!entries || !moveLink(*entries, index, direction))
-        return;
-    save_config();
-    refresh_link_tab(tab_name);
+    if (config().moveEntry(tab_name, index, direction))
+        refresh_link_tab(tab_name);
 }
 
 void DashboardApp::move_link_to_edge(const QString& tab_name, int index, bool to_front) {
-    Json* entries = tabEntries(tab_name);
-    if (!entries || entries->size() < 2 || index < 0 || index >= static_cast<int>(entries->size()) ||
-        is_fixed_note_entry((*entries)[static_cast<size_t>(index)]))
-        return;
-    moveLinkToEdge(*entries, index, to_front);
     // Saved and re-drawn even when the place did not change.
-    save_config();
-    refresh_link_tab(tab_name);
+    if (config().moveEntryToEdge(tab_name, index, to_front))
+        refresh_link_tab(tab_name);
 }
 
 void DashboardApp::rename_dashboard_entry(const QString& tab_name, int index) {
-    Json* entries = tabEntries(tab_name);
+    const Json* entries = tabEntries(tab_name);
     if (!entries || index < 0 || index >= static_cast<int>(entries->size()))
         return;
     const Json entry = (*entries)[static_cast<size_t>(index)];
@@ -114,11 +99,8 @@ void DashboardApp::rename_dashboard_entry(const QString& tab_name, int index) {
     if (!outcome.apply)
         return;
     // The list may have changed while the prompt was open; look the entry up again.
-    entries = tabEntries(tab_name);
-    if (!entries || index >= static_cast<int>(entries->size()))
+    if (!config().replaceEntry(tab_name, index, outcome.entry))
         return;
-    (*entries)[static_cast<size_t>(index)] = outcome.entry;
-    save_config();
     refresh_link_tab(tab_name);
     if (outcome.selectTab)
         select_tab(tab_name);
@@ -170,10 +152,7 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
 }
 
 void DashboardApp::place_note_entry(const QString& tab_name, const QString& note_path) {
-    Json* entries = tabEntries(tab_name);
-    if (!entries)
-        return;
-    *entries = applyNoteSaved(*entries, note_path, platform());
-    save_config();
-    refresh_link_tab(tab_name);
+    if (const Json* entries = tabEntries(tab_name);
+        entries && config().replaceEntries(tab_name, applyNoteSaved(*entries, note_path, platform())))
+        refresh_link_tab(tab_name);
 }

@@ -3,6 +3,7 @@
 #include "core/shown_text.h"
 
 #include "app/clickable_label.h"
+#include "app/config_document.h"
 #include "app/eliding_label.h"
 #include "app/live_info.h"
 #include "app/update_check.h"
@@ -41,9 +42,20 @@ Label* headerLabel(QWidget* parent, const char* name, const QFont& font, const c
 
 } // namespace
 
-HeaderBar::HeaderBar(QWidget* root, const Json& config, Clock& clock, LiveInfo& live, UpdateCheck& updates,
-                     QObject* parent)
-    : QObject(parent), m_root(root), m_config(config), m_clock(clock), m_live(live), m_updates(updates) {}
+HeaderBar::HeaderBar(QWidget* root, const ConfigDocument& config, Clock& clock, LiveInfo& live,
+                     UpdateCheck& updates, QObject* parent)
+    : QObject(parent), m_root(root), m_config(config.config_data()), m_clock(clock), m_live(live),
+      m_updates(updates) {
+    connect(&config, &ConfigDocument::changed, this, [this](ConfigSection section) {
+        const bool all = section == ConfigSection::Document;
+        if (all || section == ConfigSection::DashboardName)
+            update_dashboard_name_display();
+        if (all || section == ConfigSection::HeaderColor)
+            apply_header_color();
+        if (all || section == ConfigSection::Logo)
+            load_logo_async();
+    });
+}
 
 void HeaderBar::create_header(bool notamShown) {
     const QColor color(get_header_color(m_config));

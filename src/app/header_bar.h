@@ -13,6 +13,7 @@
 #include <vector>
 
 class Clock;
+class ConfigDocument;
 class ClickableLabel;
 class LiveInfo;
 class Platform;
@@ -24,11 +25,12 @@ class QWidget;
 class UpdateCheck;
 
 // The coloured band at the top of the window: logo, title, the live information row, the clock,
-// the gear and refresh buttons and the version labels.
+// the gear and refresh buttons and the version labels. Follows changes of the dashboard's name,
+// header colour and logo in the configuration.
 class HeaderBar : public QObject {
     Q_OBJECT
 public:
-    HeaderBar(QWidget* root, const Json& config, Clock& clock, LiveInfo& live, UpdateCheck& updates,
+    HeaderBar(QWidget* root, const ConfigDocument& config, Clock& clock, LiveInfo& live, UpdateCheck& updates,
               QObject* parent = nullptr);
 
     // Builds the band into the root window's layout. notamShown: whether a NOTAM source is set now.
@@ -79,7 +81,7 @@ private:
     void showTextColor(QLabel* label, const QString& given);
 
     QWidget* m_root;
-    const Json& m_config;
+    const Json& m_config; // the document itself: it stays the same object when it is replaced
     Clock& m_clock;
     LiveInfo& m_live;
     UpdateCheck& m_updates;

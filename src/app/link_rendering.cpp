@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/favicon_loader.h"
 #include "app/link_entry_model.h"
@@ -81,14 +82,8 @@ LinkTabPage* DashboardApp::linkPage(const QString& tab_name) const {
     return qobject_cast<LinkTabPage*>(tab_frames.value(tab_name));
 }
 
-Json* DashboardApp::tabEntries(const QString& tab_name) {
-    Json& tabs = config_data["tabs"];
-    const auto it = tabs.find(tab_name.toStdString());
-    if (it == tabs.end())
-        return nullptr;
-    if (!it->is_array())
-        *it = Json::array();
-    return &*it;
+const Json* DashboardApp::tabEntries(const QString& tab_name) const {
+    return config().entries(tab_name);
 }
 
 void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries) {
@@ -103,8 +98,7 @@ void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries)
     colour_page(tab_name);
     create_tab_button(tab_name, tab_name);
     setup_global_link_mousewheel();
-    if (!_dnd_initialized)
-        _dnd_initialized = setup_drag_drop();
+    setup_drag_drop();
 }
 
 LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
@@ -124,7 +118,7 @@ LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
     connect(page->note_button, &QPushButton::clicked, this, [this, tab_name] { open_note_editor(tab_name); });
     connect(page->add_files_button, &QPushButton::clicked, this,
             [this, tab_name] { add_files_via_dialog(tab_name); });
-    page->setViewMode(viewModeOf(config_data, tab_name));
+    page->setViewMode(viewModeOf(config().config_data(), tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
     connect_link_view(page);
     // An arriving favicon shows in its rows at once; the throttled re-draw of the tab follows.
@@ -165,16 +159,12 @@ void DashboardApp::change_tab_view_mode(const QString& tab_name) {
     LinkTabPage* page = linkPage(tab_name);
     if (!page)
         return;
-    const QString mode = normalizeViewMode(page->view_mode_var());
-    config_data["settings"]["tab_view_modes"][tab_name.toStdString()] = mode.toStdString();
-    save_config();
+    config().setViewMode(tab_name, normalizeViewMode(page->view_mode_var()));
     refresh_link_tab(tab_name);
 }
 
 void DashboardApp::enforce_note_position_zero(const QString& tab_name) {
-    Json* entries = tabEntries(tab_name);
-    if (entries && enforceNotePositionZero(*entries))
-        save_config();
+    config().putNoteFirst(tab_name);
 }
 
 QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name,

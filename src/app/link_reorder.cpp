@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/icon_redraws.h"
 #include "app/link_entry_view.h"
@@ -153,13 +154,9 @@ void DashboardApp::end_link_mouse_drag(const QPoint& globalPos) {
     update_link_mouse_drag(globalPos);
     const LinkDragState drag = *_link_drag_state;
     clear_link_drag();
-    Json* entries = tabEntries(drag.tab_name);
-    if (!entries)
-        return;
-    const std::optional<int> placed = applyLinkDrop(*entries, drag.source_index, drag.target_index);
+    const std::optional<int> placed = config().dropEntry(drag.tab_name, drag.source_index, drag.target_index);
     if (!placed)
         return;
-    save_config();
     consoleLine(QStringLiteral("Maus-Umsortierung"),
                 QStringLiteral("%1 -> %2").arg(drag.source_index).arg(*placed));
     refresh_link_tab(drag.tab_name);

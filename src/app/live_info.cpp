@@ -2,6 +2,7 @@
 #include "app/live_info.h"
 
 #include "app/clickable_label.h"
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
 #include "app/notam_key.h"
@@ -39,7 +40,24 @@ bool answered(const HttpResult& result) {
 
 } // namespace
 
-LiveInfo::LiveInfo(DashboardApp& app) : QObject(&app), m_app(app) {}
+LiveInfo::LiveInfo(DashboardApp& app) : QObject(&app), m_app(app) {
+    connect(&m_app.config(), &ConfigDocument::changed, this, [this](ConfigSection section) {
+        if (section == ConfigSection::Location)
+            refresh_live_data();
+        else if (section == ConfigSection::NotamSource)
+            notamSourceChanged();
+    });
+}
+
+void LiveInfo::notamSourceChanged() {
+    update_notam_visibility();
+    if (!get_notam_api_url(m_app.config().config_data(), m_app.notamEnvironment()).isEmpty()) {
+        set_notam_status(QStringLiteral("checking"), NOTAM_CHECKING_TEXT);
+        load_live_data();
+    } else {
+        m_notamVar.set(QString());
+    }
+}
 
 void LiveInfo::setCurrentLocation(const QString& city, std::optional<double> lat, std::optional<double> lon) {
     m_currentCity = city;
@@ -88,7 +106,7 @@ void LiveInfo::fetch(const HttpRequest& request, Parse parse, Use use) {
 }
 
 void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) {
-    const Json& manual = manualLocationSetting(m_app.config_data);
+    const Json& manual = manualLocationSetting(m_app.config().config_data());
     if (isManualLocation(manual)) {
         done(manual);
         return;
@@ -188,7 +206,7 @@ void LiveInfo::load_notam_status(Step next) {
         m_app.notamKey().whenLoaded(this, [this, next] { load_notam_status(next); });
         return;
     }
-    const Json& config = m_app.config_data;
+    const Json& config = m_app.config().config_data();
     const NotamEnvironment& env = m_app.notamEnvironment();
     const QString urlTemplate = get_notam_api_url(config, env);
     if (const std::optional<NotamStatus> early =
@@ -229,7 +247,7 @@ void LiveInfo::load_notam_status(Step next) {
 
 void LiveInfo::set_notam_status(const QString& state, const QString& text) {
     // Read at the moment of display: a source removed while a query ran hides its result.
-    if (get_notam_api_url(m_app.config_data, m_app.notamEnvironment()).isEmpty()) {
+    if (get_notam_api_url(m_app.config().config_data(), m_app.notamEnvironment()).isEmpty()) {
         m_notamVar.set(QString());
         m_app.header().setNotamLabelShown(false);
         return;
@@ -245,7 +263,8 @@ void LiveInfo::applyNotamColor() {
 }
 
 void LiveInfo::update_notam_visibility() {
-    const bool configured = !get_notam_api_url(m_app.config_data, m_app.notamEnvironment()).isEmpty();
+    const bool configured =
+        !get_notam_api_url(m_app.config().config_data(), m_app.notamEnvironment()).isEmpty();
     if (!configured)
         m_notamVar.set(QString());
     m_app.header().setNotamLabelShown(configured);
@@ -259,7 +278,7 @@ void LiveInfo::openInBrowser(const QUrl& url) {
 }
 
 void LiveInfo::open_weather_website() {
-    const Json& manual = manualLocationSetting(m_app.config_data);
+    const Json& manual = manualLocationSetting(m_app.config().config_data());
     const Json* city = jsonMember(manual, "city");
     const QString manualCity = city ? safe_string(*city) : QString();
     const QString place = weatherSearchPlace(m_currentCity, manualCity);
@@ -281,8 +300,7 @@ void LiveInfo::open_location_dialog() {
     const LocationDialog::Result result = dialog.run();
     if (result.kind == LocationDialog::Result::Cancelled)
         return;
-    m_app.config_data["settings"]["manual_location"] =
-        result.kind == LocationDialog::Result::Automatic ? Json() : result.record;
-    m_app.save_config();
-    refresh_live_data();
+    // The new place is shown by the refresh that follows the change.
+    m_app.config().setManualLocation(result.kind == LocationDialog::Result::Automatic ? Json()
+                                                                                      : result.record);
 }

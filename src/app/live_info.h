@@ -13,8 +13,8 @@ class HeaderBar;
 struct HttpRequest;
 
 // The live information of the header: the current place, its weather, the Kp index and the NOTAM
-// count, loaded in one run at start, every ten minutes and on demand. Owns the texts the header
-// labels show.
+// count, loaded in one run at start, every ten minutes, on demand and when the place or the NOTAM
+// source changes. Owns the texts the header labels show.
 class LiveInfo : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +68,8 @@ private:
     // returned, unless a newer run has started meanwhile.
     template <typename Parse, typename Use> void fetch(const HttpRequest& request, Parse parse, Use use);
     void openInBrowser(const QUrl& url);
+    // Shows or hides the NOTAM text for the source now configured and asks the new one.
+    void notamSourceChanged();
     void colourKpLabel(const QString& color);
 
     DashboardApp& m_app;

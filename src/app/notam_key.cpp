@@ -1,26 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "app/notam_key.h"
 
-#include "core/config_store.h"
+#include "app/config_document.h"
 #include "core/credential_store.h"
 
-NotamKey::NotamKey(ConfigStore& store, CredentialStore& credentials, Json& config, QObject* parent)
-    : QObject(parent), m_store(store), m_credentials(credentials), m_config(config) {
-    m_store.setKeyPlaceChanged([this] { emit keptInFileChanged(); });
+NotamKey::NotamKey(ConfigDocument& config, CredentialStore& credentials, QObject* parent)
+    : QObject(parent), m_config(config), m_credentials(credentials) {
+    connect(&m_config, &ConfigDocument::notamKeyPlaceChanged, this, &NotamKey::keptInFileChanged);
 }
 
 bool NotamKey::keptInFile() const {
-    return m_store.notamKeyInFile();
+    return m_config.notamKeyInFile();
 }
 
 bool NotamKey::loaded() const {
-    return m_store.notamKeyLoaded();
+    return m_config.notamKeyLoaded();
 }
 
 void NotamKey::ensure() {
     if (loaded())
         return;
-    m_store.load_notam_key(m_config);
+    m_config.loadNotamKey();
     arrived();
 }
 
@@ -29,7 +29,7 @@ void NotamKey::loadLater() {
         return;
     m_requested = true;
     m_credentials.readLater(NOTAM_KEY_CREDENTIAL, this, [this](const std::optional<QString>& stored) {
-        m_store.notam_key_read(m_config, stored.value_or(QString()));
+        m_config.takeNotamKeyRead(stored.value_or(QString()));
         arrived();
     });
 }

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/json.h"
-
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <utility>
 #include <vector>
 
-class ConfigStore;
+class ConfigDocument;
 class CredentialStore;
 
 // The NOTAM key kept in the credential store. It is read after the first frame (a round trip to
@@ -20,7 +18,7 @@ class NotamKey : public QObject {
     Q_OBJECT
 public:
     // config: the document the key is put into (the program's configuration).
-    NotamKey(ConfigStore& store, CredentialStore& credentials, Json& config, QObject* parent = nullptr);
+    NotamKey(ConfigDocument& config, CredentialStore& credentials, QObject* parent = nullptr);
 
     // True once the configuration carries the stored key.
     bool loaded() const;
@@ -40,9 +38,8 @@ signals:
 private:
     void arrived();
 
-    ConfigStore& m_store;
+    ConfigDocument& m_config;
     CredentialStore& m_credentials;
-    Json& m_config;
     bool m_requested = false;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
 };

@@ -5,7 +5,7 @@
 #include <deque>
 #include <functional>
 
-// Keeps work that changes config_data out of an operation that is still under way. A long copy
+// Keeps work that changes the configuration out of an operation that is still under way. A long copy
 // lets the event loop run to show its progress, and a message box runs one of its own; timers and
 // drops that fire meanwhile would otherwise change the document in the middle of the operation
 // (or save it half-done). Such work goes through whenIdle and runs after the operation, once, in

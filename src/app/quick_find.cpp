@@ -2,6 +2,7 @@
 #include "app/quick_find.h"
 #include "core/shown_text.h"
 
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "core/constants.h"
 #include "core/entry_rules.h"
@@ -21,6 +22,17 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The tab lists of a configuration; none when it has no such section.
+const Json& tabsOf(const Json& config) {
+    static const Json none = Json::object();
+    const auto tabs = config.find("tabs");
+    return tabs != config.end() && tabs->is_object() ? *tabs : none;
+}
+
+} // namespace
 
 QuickFind::QuickFind(DashboardApp& app, QWidget* area)
     : QFrame(area->parentWidget()), m_app(app), m_area(area) {
@@ -130,24 +142,24 @@ void QuickFind::rebuildIndex() {
     m_typed = {};
     ++m_indexGeneration;
     const bool windows = m_app.platform().isWindows();
-    const Json& tabs = m_app.config_data["tabs"];
+    const Json& tabs = tabsOf(m_app.config().config_data());
     for (const QString& tab : std::as_const(m_app.tab_order)) {
         if (tab == WEBCAM_TAB_KEY) {
-            addWebcamsToIndex(m_index, tab, m_app.config_data.value("webcams", Json::array()));
+            addWebcamsToIndex(m_index, tab, m_app.config().config_data().value("webcams", Json::array()));
             continue;
         }
         const auto it = tabs.find(tab.toStdString());
         if (it != tabs.end())
             addTabToIndex(m_index, tab, *it, windows);
     }
-    m_indexedAtSave = m_app.saveCount();
+    m_indexedAtSave = m_app.config().saveCount();
     readNotes();
 }
 
 void QuickFind::readNotes() {
     // The note the editor opens, read where it lies; no folder is made for a search.
     QList<std::pair<QString, QString>> notes; // tab, note file
-    const Json& tabs = m_app.config_data["tabs"];
+    const Json& tabs = tabsOf(m_app.config().config_data());
     for (const QString& tab : std::as_const(m_app.tab_order)) {
         if (tab != WEBCAM_TAB_KEY && tabs.contains(tab.toStdString()))
             notes.push_back(
@@ -187,7 +199,7 @@ void QuickFind::readNotes() {
 
 void QuickFind::runSearch() {
     // Whatever was saved since the index was made (a deleted tab, a renamed entry) is looked up anew.
-    if (m_indexedAtSave != m_app.saveCount())
+    if (m_indexedAtSave != m_app.config().saveCount())
         rebuildIndex();
     m_hits = searchEntries(m_index, m_field->text(), MAX_HITS, &m_typed);
     m_list->setUpdatesEnabled(false);
@@ -235,7 +247,7 @@ bool QuickFind::stillThere(const SearchItem& item) const {
                shown[static_cast<std::size_t>(item.index)] == item.entry;
     }
     case SearchItem::Kind::Webcam: {
-        const Json& webcams = m_app.config_data.value("webcams", Json::array());
+        const Json& webcams = m_app.config().config_data().value("webcams", Json::array());
         return webcams.is_array() && item.index >= 0 && item.index < static_cast<int>(webcams.size());
     }
     case SearchItem::Kind::Note:

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/clickable_label.h"
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
 #include "app/tab_button.h"
@@ -7,6 +8,7 @@
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/helpers.h"
+#include "core/settings_rules.h"
 #include "core/shown_text.h"
 #include "core/tab_rules.h"
 #include "dialogs/new_tab_dialog.h"
@@ -41,18 +43,38 @@ bool pointerRestsOn(QWidget* widget) {
 
 } // namespace
 
+void DashboardApp::followConfigChanges() {
+    connect(m_config, &ConfigDocument::tabAdded, this,
+            [this](const QString& name) { rebuild_all_tabs(name); });
+    connect(m_config, &ConfigDocument::tabRenamed, this, [this](const QString& from, const QString& to) {
+        const bool wasActive = active_tab && *active_tab == from;
+        rebuild_all_tabs(wasActive ? to : active_tab.value_or(QString()));
+    });
+    connect(m_config, &ConfigDocument::tabDeleted, this,
+            [this](const QString& name, const QString& fallback) {
+                const bool wasActive = active_tab && *active_tab == name;
+                rebuild_all_tabs(wasActive ? fallback : active_tab.value_or(QString()));
+            });
+    connect(m_config, &ConfigDocument::changed, this, [this](ConfigSection section) {
+        if (section == ConfigSection::TabColors)
+            update_tab_button_styles();
+        else if (section == ConfigSection::Document)
+            rebuild_all_tabs();
+    });
+}
+
 void DashboardApp::build_dashboard_tabs() {
     tab_order.clear();
     tab_frames.clear();
     tab_buttons.clear();
-    const Json tabs = config_data["tabs"];
+    const Json tabs = config().config_data().value("tabs", Json::object());
     for (const auto& [name, entries] : tabs.items())
         create_link_tab(QString::fromStdString(name), entries);
     create_webcam_tab();
     create_plus_button();
 
     if ((!active_tab || !tab_frames.contains(*active_tab)) && !tab_order.isEmpty()) {
-        const QString startup = chooseStartupTab(config_data["settings"], tab_order);
+        const QString startup = chooseStartupTab(settingsSection(config().config_data()), tab_order);
         select_tab(startup, false);
     }
     m_tabRowScroller->ensureVisible(active_tab ? tab_buttons.value(*active_tab) : nullptr);
@@ -62,7 +84,7 @@ void DashboardApp::build_dashboard_tabs() {
 }
 
 QString DashboardApp::get_tab_color(const QString& tab_key) {
-    return tabColor(config_data, tab_key);
+    return config().tabColor(tab_key);
 }
 
 void DashboardApp::create_tab_button(const QString& tab_key, const QString& display_text) {
@@ -145,11 +167,10 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
         ensure_link_page(tab_key);
     active_tab = tab_key;
     if (save_as_last) {
-        config_data["settings"]["last_active_tab"] = tab_key.toStdString();
         // Reported both ways; the switch goes on.
-        if (QString failure; !save_config(&failure)) {
+        if (QString failure; !config().setLastActiveTab(tab_key, &failure)) {
             consoleLine(QStringLiteral("Letzten aktiven Reiter speichern"), failure);
-            show_save_failure(failure);
+            config().showSaveFailure(failure);
         }
     }
     QWidget* page = tab_frames.value(tab_key);
@@ -162,7 +183,7 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
 }
 
 void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString& tab_key) {
-    if (tab_key == WEBCAM_TAB_KEY || !linkTabNames(config_data).contains(tab_key))
+    if (tab_key == WEBCAM_TAB_KEY || !linkTabNames(config().config_data()).contains(tab_key))
         return;
     QMenu menu(root);
     menu.setObjectName(QStringLiteral("tab_context_menu"));
@@ -177,7 +198,7 @@ void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString&
 }
 
 void DashboardApp::rename_tab_from_context(const QString& old_name) {
-    if (!linkTabNames(config_data).contains(old_name))
+    if (!linkTabNames(config().config_data()).contains(old_name))
         return;
     const auto answer = prompts().askText(root, QStringLiteral("Karteireiter umbenennen"),
                                           QStringLiteral("Neuer Name:"), old_name);
@@ -191,33 +212,27 @@ void DashboardApp::rename_tab_from_context(const QString& old_name) {
     }
     if (new_name == old_name)
         return;
-    if (tabNameTaken(config_data, new_name)) {
+    if (tabNameTaken(config().config_data(), new_name)) {
         prompts().warning(root, QStringLiteral("Karteireiter"),
                           QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
         return;
     }
-    const bool wasActive = active_tab && *active_tab == old_name;
-    renameTab(config_data, old_name, new_name);
-    if (wasActive)
-        active_tab = new_name;
-    save_config();
-    rebuild_all_tabs(wasActive ? new_name : active_tab.value_or(QString()));
+    // The tab bar is built again when the change arrives (followConfigChanges).
+    config().renameTab(old_name, new_name);
 }
 
 void DashboardApp::change_tab_color_from_context(const QString& tab_name) {
-    if (!linkTabNames(config_data).contains(tab_name))
+    if (!linkTabNames(config().config_data()).contains(tab_name))
         return;
     const auto color =
         prompts().chooseColor(root, QColor(get_tab_color(tab_name)), QStringLiteral("Farbe für ") + tab_name);
     if (!color || !color->isValid())
         return;
-    config_data["settings"]["tab_colors"][tab_name.toStdString()] = color->name(QColor::HexRgb).toStdString();
-    save_config();
-    update_tab_button_styles();
+    config().setTabColor(tab_name, color->name(QColor::HexRgb));
 }
 
 void DashboardApp::delete_tab_from_context(const QString& tab_name) {
-    const QStringList names = linkTabNames(config_data);
+    const QStringList names = linkTabNames(config().config_data());
     if (!names.contains(tab_name))
         return;
     if (names.size() == 1) {
@@ -232,12 +247,7 @@ void DashboardApp::delete_tab_from_context(const QString& tab_name) {
             .arg(tab_name);
     if (!prompts().askYesNo(root, QString::fromUtf8("Karteireiter löschen"), question))
         return;
-    const bool wasActive = active_tab && *active_tab == tab_name;
-    const QString fallback = deleteTab(config_data, tab_name);
-    if (wasActive)
-        active_tab = fallback;
-    save_config();
-    rebuild_all_tabs(wasActive ? fallback : active_tab.value_or(QString()));
+    config().deleteTab(tab_name);
 }
 
 void DashboardApp::rebuild_all_tabs(const QString& select) {
@@ -269,17 +279,15 @@ void DashboardApp::rebuild_all_tabs(const QString& select) {
 }
 
 void DashboardApp::add_tab() {
-    const QString suggested = suggestedNewTabColor(config_data);
+    const QString suggested = suggestedNewTabColor(config().config_data());
     NewTabDialog dialog(root, suggested, prompts());
     const auto result = dialog.run();
     if (!result)
         return;
-    if (tabNameTaken(config_data, result->name)) {
+    if (tabNameTaken(config().config_data(), result->name)) {
         prompts().warning(root, QStringLiteral("Neuer Karteireiter"),
                           QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
         return;
     }
-    appendTab(config_data, result->name, result->color);
-    save_config();
-    rebuild_all_tabs(result->name);
+    config().addTab(result->name, result->color);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/vpn_controller.h"
 
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "core/clock.h"
 #include "core/console_log.h"
@@ -101,35 +102,23 @@ QString VpnController::key(const VpnProfile& profile) const {
     return vpnProfileKey(profile.path.trimmed(), windows());
 }
 
-Json& VpnController::profileList() {
-    if (!m_app.config_data.is_object())
-        m_app.config_data = Json::object();
-    Json& list = m_app.config_data["vpn_profiles"];
-    if (!list.is_array())
-        list = Json::array();
-    return list;
-}
-
 QString VpnController::setting(const char* name) const {
-    const Json* value = settingValue(m_app.config_data, name);
+    const Json* value = settingValue(m_app.config().config_data(), name);
     return value ? safe_string(*value) : QString();
 }
 
 void VpnController::storeSetting(const char* name, const QString& value) {
-    if (!m_app.config_data.is_object())
-        m_app.config_data = Json::object();
-    Json& settings = m_app.config_data["settings"];
-    if (!settings.is_object())
-        settings = Json::object();
-    settings[name] = value.toStdString();
-    m_app.save_config();
+    if (qstrcmp(name, "openvpn_gui_path") == 0)
+        m_app.config().setOpenVpnGuiPath(value);
+    else
+        m_app.config().setOpenVpnPath(value);
 }
 
 // Profile list
 
 QList<VpnProfile> VpnController::profiles() const {
     QList<VpnProfile> result;
-    const Json& config = m_app.config_data;
+    const Json& config = m_app.config().config_data();
     if (!config.is_object() || !config.contains("vpn_profiles") || !config["vpn_profiles"].is_array())
         return result;
     for (const Json& record : config["vpn_profiles"])
@@ -150,31 +139,23 @@ void VpnController::import_vpn_profiles() {
         QStringLiteral("OpenVPN-Dateien (*.ovpn);;Alle Dateien (*.*)"));
     if (chosen.isEmpty())
         return;
-    Json& list = profileList();
+    Json records = Json::array();
     for (const QString& path : chosen)
-        list.push_back(
+        records.push_back(
             {{"name", get_file_name(path, windows()).toStdString()}, {"path", path.toStdString()}});
-    m_app.save_config();
+    m_app.config().addVpnProfiles(records);
 }
 
 void VpnController::delete_vpn_profile(int index) {
-    Json& list = profileList();
-    if (index < 0 || index >= static_cast<int>(list.size()))
-        return;
-    list.erase(list.begin() + index);
-    m_app.save_config();
+    m_app.config().removeVpnProfile(index);
 }
 
 bool VpnController::rename_vpn_profile(int index, const QString& new_name) {
-    Json& list = profileList();
+    const std::optional<VpnProfile> renamed = profileAt(index);
     const QString name = safe_string(new_name);
-    if (index < 0 || index >= static_cast<int>(list.size()) || name.isEmpty())
+    if (!renamed || name.isEmpty())
         return false;
-    Json& record = list[static_cast<std::size_t>(index)];
-    if (!record.is_object())
-        record = Json::object();
-    const QString path = profileFromJson(record).path;
-    record["name"] = name.toStdString();
+    const QString path = renamed->path;
     // The state holds the profile itself: the new name shows at the next redraw.
     if (m_activeProfile && m_activeProfile->path == path)
         m_activeProfile->name = name;
@@ -187,7 +168,7 @@ bool VpnController::rename_vpn_profile(int index, const QString& new_name) {
     // A running direct connection records its profile again at every success line.
     if (m_run && m_run->profile.path == path)
         m_run->profile.name = name;
-    m_app.save_config();
+    m_app.config().renameVpnProfile(index, name);
     return true;
 }
 
@@ -206,10 +187,7 @@ QList<VpnProfile> VpnController::discover_openvpn_gui_profiles() const {
 }
 
 int VpnController::sync_openvpn_gui_profiles() {
-    const int added = mergeDiscoveredProfiles(profileList(), discover_openvpn_gui_profiles(), windows());
-    if (added > 0)
-        m_app.save_config();
-    return added;
+    return m_app.config().mergeVpnProfiles(discover_openvpn_gui_profiles());
 }
 
 bool VpnController::is_profile_in_gui_config(const VpnProfile& profile) const {

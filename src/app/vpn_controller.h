@@ -128,7 +128,6 @@ private:
 
     bool windows() const;
     QString key(const VpnProfile& profile) const;
-    Json& profileList();
     QString setting(const char* name) const;
     void storeSetting(const char* name, const QString& value);
     // The program a search found, stored under setting_name when the search says so.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/operation_gate.h"
 
@@ -15,12 +16,11 @@
 
 namespace {
 
-// The configuration's webcam list; the loader guarantees a list, this keeps it one.
-Json& webcamList(Json& config) {
-    Json& list = config["webcams"];
-    if (!list.is_array())
-        list = Json::array();
-    return list;
+// The configuration's webcam list; the loader guarantees a list, anything else reads as none.
+const Json& webcamList(const Json& config) {
+    static const Json none = Json::array();
+    const auto list = config.find("webcams");
+    return list != config.end() && list->is_array() ? *list : none;
 }
 
 } // namespace
@@ -60,14 +60,14 @@ WebcamTabPage* DashboardApp::webcamPage() {
             operations().whenIdle([this, items] { handle_webcam_drop(items); });
         },
         Qt::QueuedConnection);
-    page->setWebcams(webcamList(config_data));
+    page->setWebcams(webcamList(config().config_data()));
     return page;
 }
 
 void DashboardApp::render_webcams() {
     // A page not built yet shows the list as it is when it is built.
     if (auto* page = qobject_cast<WebcamTabPage*>(tab_frames.value(WEBCAM_TAB_KEY)))
-        page->setWebcams(webcamList(config_data));
+        page->setWebcams(webcamList(config().config_data()));
 }
 
 void DashboardApp::add_webcam() {
@@ -81,18 +81,13 @@ void DashboardApp::add_webcam() {
                           QStringLiteral("Bitte Name und URL eingeben."));
         return;
     }
-    webcamList(config_data).push_back(*record);
-    save_config();
+    config().addWebcams(Json::array({*record}));
     render_webcams();
 }
 
 void DashboardApp::delete_webcam(int index) {
-    std::optional<Json> rest = webcamsWithout(webcamList(config_data), index);
-    if (!rest)
-        return;
-    webcamList(config_data) = std::move(*rest);
-    save_config();
-    render_webcams();
+    if (config().removeWebcam(index))
+        render_webcams();
 }
 
 void DashboardApp::handle_webcam_drop(const QStringList& items) {
@@ -102,10 +97,7 @@ void DashboardApp::handle_webcam_drop(const QStringList& items) {
                           QStringLiteral("Bitte eine gültige Webcam-URL ziehen."));
         return;
     }
-    Json& list = webcamList(config_data);
-    for (const Json& record : added)
-        list.push_back(record);
-    save_config(); // once per drop, however many addresses it brought
+    config().addWebcams(added); // one save per drop, however many addresses it brought
     render_webcams();
 }
 
@@ -118,7 +110,7 @@ void DashboardApp::search_nearby_webcams() {
 }
 
 void DashboardApp::open_webcam(int index) {
-    const Json& list = webcamList(config_data);
+    const Json& list = webcamList(config().config_data());
     if (index < 0 || index >= static_cast<int>(list.size()))
         return;
     const QString url = normalize_url(webcamCardAddress(list[static_cast<std::size_t>(index)]));

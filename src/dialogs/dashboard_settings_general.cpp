@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Page "Allgemein": dashboard name, location, header colour and logo.
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
 #include "app/live_info.h"
@@ -33,7 +34,7 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("general_page"));
     SettingsColumn column(page, 18);
-    const Json& settings = settingsSection(m_app.config_data);
+    const Json& settings = settingsSection(m_app.config().config_data());
 
     column.title(QStringLiteral("Dashboard-Name"), 11);
     column.hint(QString::fromUtf8("Text hinter „Dashboard“"), 4, 5);
@@ -73,7 +74,7 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     column.add(logo, 8, 5);
     connect(logo, &QPushButton::clicked, this, &DashboardSettingsDialog::choose_logo);
     const auto currentLogoText = [this] {
-        return logoText(get_logo_path(m_app.config_data), m_app.header().customLogoUnreadable());
+        return logoText(get_logo_path(m_app.config().config_data()), m_app.header().customLogoUnreadable());
     };
     m_logoLabel = column.hint(currentLogoText(), 10, 20, 550);
     m_logoLabel->setObjectName(QStringLiteral("logo_text"));
@@ -85,16 +86,15 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
 }
 
 QString DashboardSettingsDialog::get_location_settings_text() const {
-    return locationSettingsText(settingsSection(m_app.config_data), m_app.liveInfo().current_city());
+    return locationSettingsText(settingsSection(m_app.config().config_data()),
+                                m_app.liveInfo().current_city());
 }
 
 void DashboardSettingsDialog::save_dashboard_name() {
     const QString name = dashboardNameToStore(m_nameEdit->text());
     if (m_nameEdit->text().trimmed().isEmpty())
         m_nameEdit->setText(name);
-    m_app.config_data["settings"]["dashboard_name"] = name.toStdString();
-    m_app.save_config();
-    m_app.header().update_dashboard_name_display();
+    m_app.config().setDashboardName(name);
 }
 
 void DashboardSettingsDialog::change_location() {
@@ -107,19 +107,15 @@ void DashboardSettingsDialog::change_location() {
 }
 
 void DashboardSettingsDialog::choose_header_color() {
-    const auto color = m_app.prompts().chooseColor(this, QColor(get_header_color(m_app.config_data)),
-                                                   QStringLiteral("Header-Farbe"));
+    const auto color = m_app.prompts().chooseColor(
+        this, QColor(get_header_color(m_app.config().config_data())), QStringLiteral("Header-Farbe"));
     if (!color || !color->isValid())
         return;
-    m_app.config_data["settings"]["header_color"] = color->name(QColor::HexRgb).toStdString();
-    m_app.save_config();
-    m_app.header().apply_header_color();
+    m_app.config().setHeaderColor(color->name(QColor::HexRgb));
 }
 
 void DashboardSettingsDialog::reset_header_color() {
-    m_app.config_data["settings"]["header_color"] = DEFAULT_HEADER_COLOR.toStdString();
-    m_app.save_config();
-    m_app.header().apply_header_color();
+    m_app.config().setHeaderColor(DEFAULT_HEADER_COLOR);
 }
 
 void DashboardSettingsDialog::choose_logo() {
@@ -128,8 +124,7 @@ void DashboardSettingsDialog::choose_logo() {
         QStringLiteral("Bilddateien (*.png *.jpg *.jpeg *.gif *.bmp);;Alle Dateien (*.*)"));
     if (path.isEmpty())
         return;
-    m_app.config_data["settings"]["logo_path"] = path.toStdString();
     m_logoLabel->setText(path);
-    m_app.save_config();
-    m_app.header().load_logo_async();
+    // The header loads the new picture when the change arrives.
+    m_app.config().setLogoPath(path);
 }

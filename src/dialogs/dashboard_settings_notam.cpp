@@ -2,6 +2,7 @@
 // Page "NOTAM": the NOTAM data source. The key is held in the configuration in memory; saving puts
 // it into the credential store and writes the file without it, unless no store takes it.
 #include "app/clickable_label.h"
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/live_info.h"
 #include "app/notam_key.h"
@@ -32,7 +33,7 @@ QWidget* DashboardSettingsDialog::createNotamPage() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("notam_page"));
     SettingsColumn column(page, 18);
-    const Json& settings = settingsSection(m_app.config_data);
+    const Json& settings = settingsSection(m_app.config().config_data());
 
     column.title(QStringLiteral("NOTAM API"), 12, 0, 8);
     column.hint(QStringLiteral("Ohne API-URL bleibt die NOTAM-Anzeige im Header ausgeblendet."), 0, 14, 550);
@@ -101,21 +102,10 @@ void DashboardSettingsDialog::showWhereNotamKeyIsKept() {
 }
 
 void DashboardSettingsDialog::save_notam_api_settings() {
-    Json& settings = m_app.config_data["settings"];
-    settings["notam_api_url"] = safe_string(m_notamUrlEdit->text()).toStdString();
-    settings["notam_api_key"] = safe_string(m_notamKeyEdit->text()).toStdString();
-    settings["notam_api_key_header"] = notamHeaderToStore(m_notamHeaderEdit->text()).toStdString();
-    m_app.save_config();
+    // The header's NOTAM text follows the new source when the change arrives (LiveInfo).
+    m_app.config().setNotamSource(safe_string(m_notamUrlEdit->text()), safe_string(m_notamKeyEdit->text()),
+                                  notamHeaderToStore(m_notamHeaderEdit->text()));
     showWhereNotamKeyIsKept();
-
-    LiveInfo& live = m_app.liveInfo();
-    live.update_notam_visibility();
-    if (!get_notam_api_url(m_app.config_data, m_app.notamEnvironment()).isEmpty()) {
-        live.set_notam_status(QStringLiteral("checking"), NOTAM_CHECKING_TEXT);
-        live.load_live_data();
-    } else {
-        live.notam_var().set(QString());
-    }
 }
 
 void DashboardSettingsDialog::clear_notam_api_settings() {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Page "Karteireiter": the tab opened at start and the list of tabs with its operations.
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "core/constants.h"
 #include "core/helpers.h"
@@ -19,7 +20,7 @@ QWidget* DashboardSettingsDialog::createTabsPage() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("tabs_page"));
     SettingsColumn column(page, 12);
-    const Json& settings = settingsSection(m_app.config_data);
+    const Json& settings = settingsSection(m_app.config().config_data());
 
     column.title(QStringLiteral("Startverhalten"), 12, 0, 8);
     m_lastRadio = new QRadioButton(QString::fromUtf8("Letzten aktiven Reiter wieder öffnen"), page);
@@ -85,7 +86,7 @@ QWidget* DashboardSettingsDialog::createTabsPage() {
     connect(add, &QPushButton::clicked, this, &DashboardSettingsDialog::add_new_tab);
 
     const QStringList available =
-        availableStartTabs(m_app.config_data, m_app.tab_frames.contains(WEBCAM_TAB_KEY));
+        availableStartTabs(m_app.config().config_data(), m_app.tab_frames.contains(WEBCAM_TAB_KEY));
     m_startTabCombo->addItems(available);
     m_startTabCombo->setCurrentIndex(available.indexOf(startTabShown(settings, available)));
     refresh_tab_list();
@@ -98,17 +99,12 @@ void DashboardSettingsDialog::setStartMode(const QString& mode) {
 }
 
 void DashboardSettingsDialog::save_startup_tab_settings() {
-    Json& settings = m_app.config_data["settings"];
-    settings["startup_tab_mode"] = startModeToStore(m_startMode).toStdString();
-    const QString tab = safe_string(m_startTabCombo->currentText());
-    if (!tab.isEmpty())
-        settings["startup_tab"] = tab.toStdString();
-    m_app.save_config();
+    m_app.config().setStartupTab(startModeToStore(m_startMode), safe_string(m_startTabCombo->currentText()));
 }
 
 void DashboardSettingsDialog::refresh_tab_list() {
     const QStringList available =
-        availableStartTabs(m_app.config_data, m_app.tab_frames.contains(WEBCAM_TAB_KEY));
+        availableStartTabs(m_app.config().config_data(), m_app.tab_frames.contains(WEBCAM_TAB_KEY));
     const QString current = m_startTabCombo->currentText();
     m_startTabCombo->clear();
     m_startTabCombo->addItems(available);
@@ -119,12 +115,12 @@ void DashboardSettingsDialog::refresh_tab_list() {
         // The shown tab is gone. A rename has carried the stored start tab over to the new name,
         // a deletion has moved it to the first tab: follow it, else take the first.
         m_startTabCombo->setCurrentIndex(
-            available.indexOf(startTabShown(settingsSection(m_app.config_data), available)));
+            available.indexOf(startTabShown(settingsSection(m_app.config().config_data()), available)));
         save_startup_tab_settings();
     }
 
     m_tabList->clear();
-    m_tabList->addItems(linkTabNames(m_app.config_data));
+    m_tabList->addItems(linkTabNames(m_app.config().config_data()));
 }
 
 std::optional<QString> DashboardSettingsDialog::get_selected_tab() const {
@@ -136,18 +132,13 @@ std::optional<QString> DashboardSettingsDialog::get_selected_tab() const {
 
 void DashboardSettingsDialog::change_tab_color() {
     const std::optional<QString> name = get_selected_tab();
-    if (!name || !linkTabNames(m_app.config_data).contains(*name))
+    if (!name || !linkTabNames(m_app.config().config_data()).contains(*name))
         return;
     const auto color = m_app.prompts().chooseColor(this, QColor(m_app.get_tab_color(*name)),
                                                    QString::fromUtf8("Farbe für „%1“").arg(*name));
     if (!color || !color->isValid())
         return;
-    Json& colors = m_app.config_data["settings"]["tab_colors"];
-    if (!colors.is_object())
-        colors = Json::object();
-    colors[name->toStdString()] = color->name(QColor::HexRgb).toStdString();
-    m_app.save_config();
-    m_app.update_tab_button_styles();
+    m_app.config().setTabColor(*name, color->name(QColor::HexRgb));
 }
 
 void DashboardSettingsDialog::rename_selected() {
@@ -181,15 +172,14 @@ void DashboardSettingsDialog::add_new_tab() {
         prompts.warning(this, title, QStringLiteral("Bitte einen Namen eingeben."));
         return;
     }
-    if (tabNameTaken(m_app.config_data, name)) {
+    if (tabNameTaken(m_app.config().config_data(), name)) {
         prompts.warning(this, title, QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
         return;
     }
-    const QString proposed = suggestedNewTabColor(m_app.config_data);
+    const QString proposed = suggestedNewTabColor(m_app.config().config_data());
     const auto chosen = prompts.chooseColor(this, QColor(proposed), QString::fromUtf8("Farbe für ") + name);
     const QString color = chosen && chosen->isValid() ? chosen->name(QColor::HexRgb) : proposed;
-    appendTab(m_app.config_data, name, color);
-    m_app.save_config();
-    m_app.rebuild_all_tabs(name);
+    // The tab bar is built again with the new tab shown when the change arrives.
+    m_app.config().addTab(name, color);
     refresh_tab_list();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "core/credential_store.h"
 #include "core/http_client.h"
@@ -60,4 +61,11 @@ QUrl closedLocalAddress();
 inline QString jtext(const Json& value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>())
                              : QString::fromStdString(value.dump());
+}
+
+// A new NOTAM key saved as the NOTAM page saves it, the address and header kept as they are.
+inline void setNotamKey(DashboardApp& app, const QString& key) {
+    const Json& settings = app.config().config_data().at("settings");
+    app.config().setNotamSource(jtext(settings.at("notam_api_url")), key,
+                                jtext(settings.at("notam_api_key_header")));
 }
