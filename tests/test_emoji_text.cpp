@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Emoji in colour: which characters count as emoji, and that names on tabs and entries show them in
 // the colour emoji font rather than as the text font's black outlines.
-#include "app/clickable_label.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "support/app_fixture.h"
+#include "ui/clickable_label.h"
 #include "ui/emoji_text.h"
 
 #include <QApplication>

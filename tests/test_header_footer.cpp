@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The header band and the footer of the main window: what they show and what their clicks do.
-#include "app/clickable_label.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
 #include "app/live_info.h"
@@ -10,6 +9,7 @@
 #include "core/text_contrast.h"
 #include "support/app_fixture.h"
 #include "support/readable_color.h"
+#include "ui/clickable_label.h"
 #include "ui/emoji_text.h"
 
 #include <QFile>

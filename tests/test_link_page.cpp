@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Link pages on the real main window: drawing in the three view modes, row buttons, the entry
 // operations they call, the note editor, and what reaches the configuration file.
-#include "app/clickable_label.h"
 #include "app/favicon_loader.h"
 #include "app/header_bar.h"
 #include "app/link_entry_view.h"
@@ -11,6 +10,7 @@
 #include "support/entry_ref.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
+#include "ui/clickable_label.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The live information of the header against a local server: place, weather, Kp index and NOTAM
 // count, the refresh, the links and the location dialog.
-#include "app/clickable_label.h"
 #include "app/header_bar.h"
 #include "app/live_info.h"
 #include "core/service_addresses.h"
@@ -12,6 +11,7 @@
 #include "support/fixture_text.h"
 #include "support/readable_color.h"
 #include "support/test_server.h"
+#include "ui/clickable_label.h"
 
 #include <QFile>
 #include <QLabel>

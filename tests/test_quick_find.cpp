@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Quick find and the window keys on the real main window: typing, moving, opening, showing in the
 // tab, closing; each key reaching the action of its button.
-#include "app/clickable_label.h"
 #include "app/header_bar.h"
 #include "app/link_entry_model.h"
 #include "app/link_entry_view.h"
@@ -9,6 +8,7 @@
 #include "app/quick_find.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
+#include "ui/clickable_label.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The settings dialog on the real main window: opened with the gear button, every page driven with
 // its controls and scripted prompts, the configuration file and the header checked afterwards.
-#include "app/clickable_label.h"
 #include "app/header_bar.h"
 #include "app/live_info.h"
 #include "app/update_check.h"
@@ -11,6 +10,7 @@
 #include "support/dialog_driver.h"
 #include "support/tab_look.h"
 #include "support/test_server.h"
+#include "ui/clickable_label.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The tab bar on the real main window: start-up choice, selection, rename, recolour, delete, add.
-#include "app/clickable_label.h"
 #include "app/link_page.h"
 #include "app/tab_row_scroller.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
 #include "support/tab_look.h"
+#include "ui/clickable_label.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

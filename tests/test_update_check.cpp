@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The update check against a local endpoint: the header notice, the download into home/Downloads
 // and its messages.
-#include "app/clickable_label.h"
 #include "app/header_bar.h"
 #include "app/update_check.h"
 #include "core/service_addresses.h"
@@ -11,6 +10,7 @@
 #include "support/fixture_text.h"
 #include "support/test_server.h"
 #include "support/zip_bytes.h"
+#include "ui/clickable_label.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,7 +4,6 @@
 
 #include "app/after_first_frame.h"
 #include "app/backup_manager.h"
-#include "app/clickable_label.h"
 #include "app/config_document.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
@@ -20,13 +19,14 @@
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
 #include "app/window_icon.h"
-#include "core/child_placement.h"
 #include "core/constants.h"
 #include "core/credential_store.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "dialogs/dashboard_settings_dialog.h"
+#include "ui/clickable_label.h"
+#include "ui/dialog_placement.h"
 #include "ui/font_warm_up.h"
 #include "ui/prompts.h"
 #include "ui/qt_translations.h"
@@ -36,7 +36,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -200,34 +199,5 @@ void DashboardApp::create_main_area() {
 
 void DashboardApp::position_child_over_main(QWidget* child, std::optional<int> width,
                                             std::optional<int> height) {
-    if (!child) {
-        consoleLine(QStringLiteral("Unterfenster positionieren"), QStringLiteral("kein Fenster"));
-        return;
-    }
-    root->ensurePolished();
-    if (root->layout())
-        root->layout()->activate();
-    child->ensurePolished();
-    if (child->layout())
-        child->layout()->activate();
-
-    const QPoint origin = root->mapToGlobal(QPoint(0, 0));
-    // A window neither shown nor resized yet reports Qt's placeholder size, not one of its own.
-    const bool hasOwnSize = child->isVisible() || child->testAttribute(Qt::WA_Resized);
-    const QSize current = hasOwnSize ? child->size() : QSize(0, 0);
-    const int childWidth = width.value_or(std::max(current.width(), child->sizeHint().width()));
-    const int childHeight = height.value_or(std::max(current.height(), child->sizeHint().height()));
-    const QSize screen = root->screen() ? root->screen()->geometry().size() : QSize(1920, 1080);
-    const QPoint position =
-        centredChildPosition(QRect(origin, root->size()), {childWidth, childHeight}, screen);
-
-    child->resize(childWidth, childHeight);
-    child->move(position);
-    if (child->isWindow() && !child->parentWidget())
-        child->setParent(root, child->windowFlags() | Qt::Dialog);
-    if (child->isHidden())
-        child->show();
-    child->raise();
-    child->activateWindow();
-    child->setFocus(Qt::OtherFocusReason);
+    showChildOverWindow(root, child, width, height);
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/app_services.h"
 #include "app/tab_button.h"
 #include "core/config_store.h"
 #include "core/drop_queue.h"
 #include "core/file_import.h"
 #include "core/json.h"
+#include "ui/app_services.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/clickable_label.h"
+#include "ui/clickable_label.h"
 
 // A one-line label that, where its whole text does not fit, shows the beginning ending in "…" and
 // the whole text as its tooltip. It may be narrowed down to the "…" alone.

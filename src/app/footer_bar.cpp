@@ -2,7 +2,6 @@
 #include "app/footer_bar.h"
 
 #include "app/status_lights.h"
-#include "app/text_var.h"
 #include "app/vpn_controller.h"
 #include "core/branding.h"
 #include "core/constants.h"
@@ -10,6 +9,7 @@
 #include "core/service_addresses.h"
 #include "ui/prompts.h"
 #include "ui/text_fit.h"
+#include "ui/text_var.h"
 #include "ui/theme.h"
 
 #include <QEvent>

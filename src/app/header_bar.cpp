@@ -2,7 +2,6 @@
 #include "app/header_bar.h"
 #include "core/shown_text.h"
 
-#include "app/clickable_label.h"
 #include "app/config_document.h"
 #include "app/eliding_label.h"
 #include "app/live_info.h"
@@ -15,6 +14,7 @@
 #include "core/helpers.h"
 #include "core/off_ui_thread.h"
 #include "core/text_contrast.h"
+#include "ui/clickable_label.h"
 #include "ui/give_way_row_layout.h"
 #include "ui/theme.h"
 

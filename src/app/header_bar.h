@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/eliding_label.h"
-#include "app/text_var.h"
 #include "core/json.h"
+#include "ui/text_var.h"
 
 #include <QImage>
 #include <QList>

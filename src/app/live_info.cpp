@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/live_info.h"
 
-#include "app/clickable_label.h"
 #include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
@@ -20,6 +19,7 @@
 #include "core/service_addresses.h"
 #include "core/weather_rules.h"
 #include "dialogs/location_dialog.h"
+#include "ui/clickable_label.h"
 #include "ui/prompts.h"
 
 #include <QTimer>

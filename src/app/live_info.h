@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/text_var.h"
 #include "core/json.h"
+#include "ui/text_var.h"
 
 #include <QObject>
 #include <QString>

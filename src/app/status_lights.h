@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/text_var.h"
+#include "ui/text_var.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "app/clickable_label.h"
 #include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/link_page.h"
@@ -12,6 +11,7 @@
 #include "core/shown_text.h"
 #include "core/tab_rules.h"
 #include "dialogs/new_tab_dialog.h"
+#include "ui/clickable_label.h"
 #include "ui/prompts.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/clickable_label.h"
+#include "ui/clickable_label.h"
 
 #include <QColor>
 

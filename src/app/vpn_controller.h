@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/text_var.h"
 #include "core/direct_tunnels.h"
 #include "core/vpn_profiles.h"
+#include "ui/text_var.h"
 
 #include <QColor>
 #include <QList>

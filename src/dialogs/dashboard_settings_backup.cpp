@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Page "Backup": backup files, the program version with the update download, the factory reset.
 #include "app/backup_manager.h"
-#include "app/clickable_label.h"
 #include "app/dashboard_app.h"
 #include "app/update_check.h"
 #include "core/constants.h"
@@ -9,6 +8,7 @@
 #include "core/platform/platform.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "dialogs/settings_page_layout.h"
+#include "ui/clickable_label.h"
 
 QWidget* DashboardSettingsDialog::createBackupPage() {
     auto* page = new QWidget(this);

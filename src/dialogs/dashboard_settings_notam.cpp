@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Page "NOTAM": the NOTAM data source. The key is held in the configuration in memory; saving puts
 // it into the credential store and writes the file without it, unless no store takes it.
-#include "app/clickable_label.h"
 #include "app/config_document.h"
 #include "app/dashboard_app.h"
 #include "app/live_info.h"
@@ -14,6 +13,7 @@
 #include "core/settings_rules.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "dialogs/settings_page_layout.h"
+#include "ui/clickable_label.h"
 #include "ui/prompts.h"
 
 #include <QHBoxLayout>

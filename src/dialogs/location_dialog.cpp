@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/location_dialog.h"
 
-#include "app/app_services.h"
 #include "core/http_client.h"
 #include "core/off_ui_thread.h"
 #include "core/service_addresses.h"
+#include "ui/app_services.h"
 #include "ui/dialog_placement.h"
 #include "ui/prompts.h"
 #include "ui/simple_dialog.h"

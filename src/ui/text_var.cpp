@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/text_var.h"
+#include "ui/text_var.h"
 #include "core/shown_text.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/clickable_label.h"
+#include "ui/clickable_label.h"
 
 #include "ui/emoji_text.h"
 
