@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/link_entry_view.h"
+
+#include "app/link_entry_accessible.h"
+#include "app/link_entry_model.h"
 #include "core/shown_text.h"
 
-#include "app/link_entry_model.h"
-
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QHelpEvent>
@@ -21,6 +23,7 @@ constexpr int kMarkMs = 1500;
 } // namespace
 
 LinkEntryView::LinkEntryView(QWidget* parent) : QAbstractItemView(parent) {
+    installLinkEntryAccessibility();
     setObjectName(QStringLiteral("canvas"));
     m_delegate = new LinkEntryDelegate(this);
     m_delegate->setStateSource([this](int row) { return stateOf(row); });
@@ -66,6 +69,10 @@ void LinkEntryView::reset() {
     m_dragCursor = false;
     ++m_resets;
     m_focusRow = std::min(m_focusRow, count() - 1);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
     relayout();
     // Whatever now lies under a pointer that stayed put is hovered, as a fresh widget would be.
     m_hoveredRow = m_hoveredButton = -1;
@@ -215,6 +222,23 @@ QList<LinkEntryDelegate::Button> LinkEntryView::buttons(int row) const {
     if (place.isEmpty())
         return {};
     return LinkEntryDelegate::layoutButtons(buttonPlans(row), place.size());
+}
+
+QList<QPair<QString, QString>> LinkEntryView::rowButtons(int row) const {
+    QList<QPair<QString, QString>> result;
+    for (const auto& plan : buttonPlans(row))
+        result.append({plan.id, plan.text});
+    return result;
+}
+
+void LinkEntryView::pressButton(int row, const QString& id) {
+    for (const auto& plan : buttonPlans(row)) {
+        if (plan.id == id) {
+            setFocusRow(row);
+            emit entryButtonClicked(row, id); // last: the handler re-draws the tab
+            return;
+        }
+    }
 }
 
 QStringList LinkEntryView::buttonTexts(int row) const {
@@ -476,6 +500,12 @@ void LinkEntryView::setFocusRow(int row) {
     m_focusRow = row;
     updateRow(old);
     updateRow(row);
+    // A screen reader follows the keyboard's entry.
+    if (row >= 0 && hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QModelIndex LinkEntryView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {

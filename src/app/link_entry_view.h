@@ -5,7 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QList>
+#include <QPair>
 #include <QRect>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,6 +49,13 @@ public:
     int resets() const { return m_resets; }
     // Forgets a press that may become a drag (the entries were replaced).
     void cancelPress();
+
+    // For assistive technology: a row's buttons as id and text, a press of one (as by the mouse),
+    // and what the entry is besides its name (asked only when a screen reader wants it).
+    QList<QPair<QString, QString>> rowButtons(int row) const;
+    void pressButton(int row, const QString& id);
+    void setDescriptionSource(std::function<QString(int row)> source) { m_description = std::move(source); }
+    QString description(int row) const { return m_description ? m_description(row) : QString(); }
 
     // The keyboard's entry; its mark shows only while the keyboard is used.
     int focusRow() const;
@@ -128,4 +137,5 @@ private:
     bool m_dragCursor = false;
     int m_focusRow = -1;
     int m_resets = 0;
+    std::function<QString(int)> m_description;
 };

@@ -273,6 +273,10 @@ void DashboardApp::connect_link_view(LinkTabPage* page) {
         if (const std::optional<Json> entry = shownEntry(tab_name, row))
             open_entry(*entry);
     };
+    view->setDescriptionSource([this, tab_name](int row) {
+        const std::optional<Json> entry = shownEntry(tab_name, row);
+        return entry ? entryDescription(*entry, is_fixed_note_entry(*entry)) : QString();
+    });
     connect(view, &LinkEntryView::entryDoubleClicked, this, [this, openRow](int row) {
         clear_link_drag();
         openRow(row);

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
@@ -302,6 +303,25 @@ QString get_entry_icon_kind(const Json& entry) {
     if (PROGRAM_EXTENSIONS.contains(extension))
         return QStringLiteral("program");
     return QStringLiteral("file");
+}
+
+QString entryDescription(const Json& entry, bool isNote) {
+    if (isNote)
+        return QStringLiteral("Notiz");
+    static const QHash<QString, QString> words{
+        {QStringLiteral("web"), QStringLiteral("Website")},
+        {QStringLiteral("program"), QStringLiteral("Programm")},
+        {QStringLiteral("pdf"), QStringLiteral("PDF-Dokument")},
+        {QStringLiteral("text"), QStringLiteral("Textdatei")},
+        {QStringLiteral("word"), QStringLiteral("Textdokument")},
+        {QStringLiteral("excel"), QStringLiteral("Tabelle")},
+        {QStringLiteral("powerpoint"), QStringLiteral("Präsentation")},
+        {QStringLiteral("image"), QStringLiteral("Bild")},
+        {QStringLiteral("archive"), QStringLiteral("Archiv")},
+    };
+    const QString kind = words.value(get_entry_icon_kind(entry), QStringLiteral("Datei"));
+    const QString path = textField(entry, "path");
+    return path.isEmpty() ? kind : kind + QStringLiteral(": ") + path;
 }
 
 QImage create_file_icon_image(const QString& kind, int size) {

@@ -23,6 +23,9 @@ class Platform;
 // The trimmed, lower-cased "type" decides websites and programs; otherwise the lower-cased
 // extension of the path's last component (from its last dot) decides; "file" when nothing fits.
 QString get_entry_icon_kind(const Json& entry);
+// What a screen reader says of an entry besides its name: its kind in words and its path or address
+// ("Website: https://…", "PDF-Dokument: /home/…"); a tab's note is "Notiz".
+QString entryDescription(const Json& entry, bool isNote);
 
 // A size × size ARGB32 picture of the kind, transparent around the drawn shape: a page with a
 // coloured, labelled band for documents, a play button for programs, a globe for websites and a
