@@ -18,6 +18,7 @@
 #include "app/tab_row_scroller.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
+#include "app/vpn_window_opener.h"
 #include "app/window_icon.h"
 #include "core/constants.h"
 #include "core/credential_store.h"
@@ -73,7 +74,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     m_liveInfo = new LiveInfo(*this);
     m_statusLights = new StatusLights(*this);
-    m_vpn = new VpnController(*this);
+    m_vpn = new VpnController(platform(), prompts(), m_services.processes, m_services.clock, *m_config,
+                              m_services.systemProgramFolders, m_services.askpassProgram, root, this);
     m_updates = new UpdateCheck(*this);
     m_backup = new BackupManager(*this);
     m_header = new HeaderBar(root, *m_config, m_services.clock, *m_liveInfo, *m_updates, this);
@@ -150,7 +152,8 @@ void DashboardApp::connectSubjects() {
     connect(m_header->latest_version_label(), &ClickableLabel::clicked, m_updates,
             &UpdateCheck::download_latest_version);
     connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
-    connect(m_footer, &FooterBar::vpnWindowRequested, m_vpn, &VpnController::open_vpn_window);
+    auto* vpnWindows = new VpnWindowOpener(root, *m_vpn, prompts(), platform(), this);
+    connect(m_footer, &FooterBar::vpnWindowRequested, vpnWindows, &VpnWindowOpener::open);
     connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
         QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);
     });

@@ -2,7 +2,6 @@
 #include "app/vpn_controller.h"
 
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
 #include "core/clock.h"
 #include "core/console_log.h"
 #include "core/direct_tunnels.h"
@@ -14,12 +13,12 @@
 #include "core/sudo_askpass.h"
 #include "core/vpn_auth_file.h"
 #include "core/vpn_detection.h"
-#include "dialogs/vpn_window.h"
 #include "ui/prompts.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -82,7 +81,12 @@ struct VpnController::FoundTunnel {
     QList<DoneCallback> onStopped;
 };
 
-VpnController::VpnController(DashboardApp& app) : QObject(&app), m_app(app) {
+VpnController::VpnController(Platform& platform, Prompts& prompts, ProcessLauncher& processes,
+                             const Clock& clock, ConfigDocument& config, QStringList systemProgramFolders,
+                             QString askpassProgram, QWidget* dialogParent, QObject* parent)
+    : QObject(parent), m_platform(platform), m_prompts(prompts), m_processes(processes), m_clock(clock),
+      m_config(config), m_systemProgramFolders(std::move(systemProgramFolders)),
+      m_askpassProgram(std::move(askpassProgram)), m_dialogParent(dialogParent) {
     m_foundWatch = new QTimer(this);
     connect(m_foundWatch, &QTimer::timeout, this, &VpnController::checkFoundTunnels);
 }
@@ -95,7 +99,7 @@ VpnController::~VpnController() {
 }
 
 bool VpnController::windows() const {
-    return m_app.platform().isWindows();
+    return m_platform.isWindows();
 }
 
 QString VpnController::key(const VpnProfile& profile) const {
@@ -103,22 +107,22 @@ QString VpnController::key(const VpnProfile& profile) const {
 }
 
 QString VpnController::setting(const char* name) const {
-    const Json* value = settingValue(m_app.config().config_data(), name);
+    const Json* value = settingValue(m_config.config_data(), name);
     return value ? safe_string(*value) : QString();
 }
 
 void VpnController::storeSetting(const char* name, const QString& value) {
     if (qstrcmp(name, "openvpn_gui_path") == 0)
-        m_app.config().setOpenVpnGuiPath(value);
+        m_config.setOpenVpnGuiPath(value);
     else
-        m_app.config().setOpenVpnPath(value);
+        m_config.setOpenVpnPath(value);
 }
 
 // Profile list
 
 QList<VpnProfile> VpnController::profiles() const {
     QList<VpnProfile> result;
-    const Json& config = m_app.config().config_data();
+    const Json& config = m_config.config_data();
     if (!config.is_object() || !config.contains("vpn_profiles") || !config["vpn_profiles"].is_array())
         return result;
     for (const Json& record : config["vpn_profiles"])
@@ -134,20 +138,20 @@ std::optional<VpnProfile> VpnController::profileAt(int index) const {
 }
 
 void VpnController::import_vpn_profiles() {
-    const QStringList chosen = m_app.prompts().openFileNames(
-        m_app.root, QStringLiteral("OpenVPN-Konfiguration auswählen"), QString(),
-        QStringLiteral("OpenVPN-Dateien (*.ovpn);;Alle Dateien (*.*)"));
+    const QStringList chosen =
+        m_prompts.openFileNames(m_dialogParent, QStringLiteral("OpenVPN-Konfiguration auswählen"), QString(),
+                                QStringLiteral("OpenVPN-Dateien (*.ovpn);;Alle Dateien (*.*)"));
     if (chosen.isEmpty())
         return;
     Json records = Json::array();
     for (const QString& path : chosen)
         records.push_back(
             {{"name", get_file_name(path, windows()).toStdString()}, {"path", path.toStdString()}});
-    m_app.config().addVpnProfiles(records);
+    m_config.addVpnProfiles(records);
 }
 
 void VpnController::delete_vpn_profile(int index) {
-    m_app.config().removeVpnProfile(index);
+    m_config.removeVpnProfile(index);
 }
 
 bool VpnController::rename_vpn_profile(int index, const QString& new_name) {
@@ -168,30 +172,15 @@ bool VpnController::rename_vpn_profile(int index, const QString& new_name) {
     // A running direct connection records its profile again at every success line.
     if (m_run && m_run->profile.path == path)
         m_run->profile.name = name;
-    m_app.config().renameVpnProfile(index, name);
+    m_config.renameVpnProfile(index, name);
     return true;
 }
 
 // OpenVPN GUI profile folders
 
-QString VpnController::get_gui_profile_id(const VpnProfile& profile) const {
-    return ::get_gui_profile_id(profile.path.trimmed(), windows());
-}
-
-QStringList VpnController::get_openvpn_gui_config_dirs() const {
-    return ::get_openvpn_gui_config_dirs(m_app.platform());
-}
-
-QList<VpnProfile> VpnController::discover_openvpn_gui_profiles() const {
-    return ::discover_openvpn_gui_profiles(get_openvpn_gui_config_dirs(), windows());
-}
-
 int VpnController::sync_openvpn_gui_profiles() {
-    return m_app.config().mergeVpnProfiles(discover_openvpn_gui_profiles());
-}
-
-bool VpnController::is_profile_in_gui_config(const VpnProfile& profile) const {
-    return ::is_profile_in_gui_config(profile.path.trimmed(), get_openvpn_gui_config_dirs(), windows());
+    return m_config.mergeVpnProfiles(
+        discover_openvpn_gui_profiles(get_openvpn_gui_config_dirs(m_platform), windows()));
 }
 
 // The programs
@@ -209,30 +198,42 @@ std::optional<QString> VpnController::adoptFoundProgram(const ProgramSearch& fou
 }
 
 std::optional<QString> VpnController::find_openvpn() {
-    return adoptFoundProgram(
-        searchOpenVpn(setting("openvpn_path"), m_app.platform(), m_app.services().systemProgramFolders),
-        "openvpn_path", QStringLiteral("OpenVPN automatisch gefunden"));
+    return adoptFoundProgram(searchOpenVpn(setting("openvpn_path"), m_platform, m_systemProgramFolders),
+                             "openvpn_path", QStringLiteral("OpenVPN automatisch gefunden"));
+}
+
+std::optional<VpnController::ChosenProgram>
+VpnController::chooseProgram(const char* setting_name, const QString& title, const QString& filter,
+                             const std::function<bool(const QString&)>& accepted, const QString& refusedTitle,
+                             const QString& refusedText) {
+    const QString saved = setting(setting_name);
+    const QString folder =
+        !saved.isEmpty() && QFileInfo::exists(saved) ? folderFor(saved, windows()) : QString();
+    const QString chosen = m_prompts.openFileName(m_dialogParent, title, folder, filter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    if (!accepted(chosen)) {
+        m_prompts.warning(m_dialogParent, refusedTitle, refusedText);
+        return std::nullopt;
+    }
+    QString absolute = absolutePathFor(chosen, windows());
+    if (windows())
+        absolute = QDir::toNativeSeparators(absolute);
+    storeSetting(setting_name, absolute);
+    return ChosenProgram{chosen, absolute};
 }
 
 std::optional<QString> VpnController::select_openvpn_path() {
-    const QString saved = setting("openvpn_path");
-    const QString folder =
-        !saved.isEmpty() && QFileInfo::exists(saved) ? folderFor(saved, windows()) : QString();
-    const QString chosen = m_app.prompts().openFileName(
-        m_app.root, QStringLiteral("OpenVPN-Programmdatei auswählen"), folder,
-        QStringLiteral("OpenVPN (openvpn.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
-    if (chosen.isEmpty())
+    const std::optional<ChosenProgram> program = chooseProgram(
+        "openvpn_path", QStringLiteral("OpenVPN-Programmdatei auswählen"),
+        QStringLiteral("OpenVPN (openvpn.exe);;Programme (*.exe);;Alle Dateien (*.*)"),
+        [this](const QString& chosen) { return !windows() || isOpenVpnExe(chosen, true); },
+        QStringLiteral("Falsche Datei"),
+        QStringLiteral("Bitte die Datei openvpn.exe auswählen.\n\nNicht openvpn-gui.exe."));
+    if (!program)
         return std::nullopt;
-    if (windows() && !isOpenVpnExe(chosen, true)) {
-        m_app.prompts().warning(
-            m_app.root, QStringLiteral("Falsche Datei"),
-            QStringLiteral("Bitte die Datei openvpn.exe auswählen.\n\nNicht openvpn-gui.exe."));
-        return std::nullopt;
-    }
-    const QString absolute = absolutePathFor(chosen, windows());
-    storeSetting("openvpn_path", windows() ? QDir::toNativeSeparators(absolute) : absolute);
-    consoleLine(QStringLiteral("OpenVPN-Pfad gespeichert"), chosen);
-    return chosen;
+    consoleLine(QStringLiteral("OpenVPN-Pfad gespeichert"), program->chosen);
+    return program->chosen;
 }
 
 std::optional<QString> VpnController::reset_openvpn_path() {
@@ -241,33 +242,19 @@ std::optional<QString> VpnController::reset_openvpn_path() {
 }
 
 std::optional<QString> VpnController::find_openvpn_gui() {
-    return adoptFoundProgram(searchOpenVpnGui(setting("openvpn_gui_path"), m_app.platform()),
-                             "openvpn_gui_path", QStringLiteral("OpenVPN GUI automatisch gefunden"));
+    return adoptFoundProgram(searchOpenVpnGui(setting("openvpn_gui_path"), m_platform), "openvpn_gui_path",
+                             QStringLiteral("OpenVPN GUI automatisch gefunden"));
 }
 
 std::optional<QString> VpnController::select_openvpn_gui_path() {
-    const QString saved = setting("openvpn_gui_path");
-    const QString folder =
-        !saved.isEmpty() && QFileInfo::exists(saved) ? folderFor(saved, windows()) : QString();
-    const QString chosen = m_app.prompts().openFileName(
-        m_app.root, QStringLiteral("OpenVPN GUI auswählen"), folder,
-        QStringLiteral("OpenVPN GUI (openvpn-gui.exe);;Programme (*.exe);;Alle Dateien (*.*)"));
-    if (chosen.isEmpty())
+    const std::optional<ChosenProgram> program = chooseProgram(
+        "openvpn_gui_path", QStringLiteral("OpenVPN GUI auswählen"),
+        QStringLiteral("OpenVPN GUI (openvpn-gui.exe);;Programme (*.exe);;Alle Dateien (*.*)"),
+        [this](const QString& chosen) { return isOpenVpnGuiExe(chosen, windows()); },
+        QStringLiteral("OpenVPN GUI"), QStringLiteral("Bitte openvpn-gui.exe auswählen."));
+    if (!program)
         return std::nullopt;
-    if (!isOpenVpnGuiExe(chosen, windows())) {
-        m_app.prompts().warning(m_app.root, QStringLiteral("OpenVPN GUI"),
-                                QStringLiteral("Bitte openvpn-gui.exe auswählen."));
-        return std::nullopt;
-    }
-    QString absolute = absolutePathFor(chosen, windows());
-    if (windows())
-        absolute = QDir::toNativeSeparators(absolute);
-    storeSetting("openvpn_gui_path", absolute);
-    return absolute;
-}
-
-QList<MissingProfileFile> VpnController::check_vpn_profile_files(const QString& profilePath) const {
-    return ::check_vpn_profile_files(profilePath, m_app.platform());
+    return program->stored;
 }
 
 // Runtime state and the footer
@@ -341,10 +328,6 @@ void VpnController::update_dashboard_vpn_status() {
 
 // Direct connections
 
-bool VpnController::vpn_profile_needs_credentials(const QString& profilePath) const {
-    return ::vpn_profile_needs_credentials(profilePath);
-}
-
 std::optional<QString> VpnController::create_vpn_auth_file(const QString& user_name,
                                                            const QString& password) {
     cleanup_vpn_auth_file();
@@ -395,7 +378,7 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
         fail(QStringLiteral("Die OpenVPN-Konfigurationsdatei wurde nicht gefunden."));
         return;
     }
-    const QList<MissingProfileFile> missing = check_vpn_profile_files(path);
+    const QList<MissingProfileFile> missing = check_vpn_profile_files(path, m_platform);
     if (!missing.isEmpty()) {
         QStringList lines;
         for (const MissingProfileFile& entry : missing)
@@ -439,7 +422,7 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
     const QString folder = folderFor(absolutePathFor(path, windows()), windows());
     consoleLine(QStringLiteral("OpenVPN Arbeitsordner"), folder);
 
-    QProcess* process = m_app.services().processes.newProcess(command->first(), command->mid(1), this);
+    QProcess* process = m_processes.newProcess(command->first(), command->mid(1), this);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setWorkingDirectory(folder);
     if (!windows())
@@ -479,8 +462,8 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
 
 QProcessEnvironment VpnController::sudoEnvironment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!m_app.services().askpassProgram.isEmpty())
-        sudo_askpass::prepareEnvironment(environment, m_app.services().askpassProgram);
+    if (!m_askpassProgram.isEmpty())
+        sudo_askpass::prepareEnvironment(environment, m_askpassProgram);
     return environment;
 }
 
@@ -601,18 +584,6 @@ void VpnController::stop_vpn(DoneCallback on_done, const std::optional<VpnProfil
 
 // OpenVPN GUI
 
-QString VpnController::get_openvpn_gui_log_dir() const {
-    return ::get_openvpn_gui_log_dir(m_app.platform());
-}
-
-QString VpnController::get_openvpn_gui_log_path(const VpnProfile& profile) const {
-    return ::get_openvpn_gui_log_path(profile.path.trimmed(), m_app.platform());
-}
-
-QString VpnController::read_openvpn_gui_log_tail(const VpnProfile& profile, qint64 max_bytes) const {
-    return ::read_openvpn_gui_log_tail(get_openvpn_gui_log_path(profile), max_bytes);
-}
-
 void VpnController::start_vpn_via_gui(const VpnProfile& profile, ProfileCallback on_success,
                                       FailureCallback on_failure) {
     auto fail = [&](const QString& text) {
@@ -629,27 +600,26 @@ void VpnController::start_vpn_via_gui(const VpnProfile& profile, ProfileCallback
         fail(QStringLiteral("Die .ovpn-Datei wurde nicht gefunden."));
         return;
     }
-    const QString id = get_gui_profile_id(profile);
+    const QString id = get_gui_profile_id(path, windows());
     consoleLine(QStringLiteral("OpenVPN GUI verwendet"), *gui);
     consoleLine(QStringLiteral("OpenVPN GUI Profil"), path);
     consoleLine(QStringLiteral("OpenVPN GUI Profil-ID"), id);
-    const double started = wallSeconds(m_app.services().clock);
+    const double started = wallSeconds(m_clock);
 
     QString error;
     bool launched = false;
-    if (is_profile_in_gui_config(profile)) {
-        launched = m_app.services().processes.startDetached(
+    if (is_profile_in_gui_config(path, get_openvpn_gui_config_dirs(m_platform), windows())) {
+        launched = m_processes.startDetached(
             *gui, {QStringLiteral("--command"), QStringLiteral("connect"), id}, QString(), &error);
     } else {
         const QString absolute = absolutePathFor(path, windows());
         QString folder = folderFor(absolute, windows());
         if (windows())
             folder = QDir::toNativeSeparators(folder);
-        launched = m_app.services().processes.startDetached(*gui,
-                                                            {QStringLiteral("--config_dir"), folder,
-                                                             QStringLiteral("--connect"),
-                                                             fileNameFor(absolute, windows())},
-                                                            folder, &error);
+        launched = m_processes.startDetached(*gui,
+                                             {QStringLiteral("--config_dir"), folder,
+                                              QStringLiteral("--connect"), fileNameFor(absolute, windows())},
+                                             folder, &error);
     }
     if (!launched) {
         fail(QStringLiteral("OpenVPN GUI konnte nicht gestartet werden:\n\n") + error);
@@ -676,11 +646,11 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
         FailureCallback on_failure;
         bool done = false;
     };
-    const Clock& clock = m_app.services().clock;
-    auto watch =
-        std::make_shared<Watch>(Watch{profile, profileKey, get_openvpn_gui_log_path(profile), startTime,
-                                      clock.monotonicMs() + qint64(timeout_seconds) * 1000, timeout_seconds,
-                                      QString(), std::move(on_success), std::move(on_failure)});
+    const Clock& clock = m_clock;
+    auto watch = std::make_shared<Watch>(
+        Watch{profile, profileKey, get_openvpn_gui_log_path(profile.path.trimmed(), m_platform), startTime,
+              clock.monotonicMs() + qint64(timeout_seconds) * 1000, timeout_seconds, QString(),
+              std::move(on_success), std::move(on_failure)});
     auto* timer = new QTimer(this);
     timer->setInterval(1000);
     auto poll = [this, watch, timer, &clock] {
@@ -699,7 +669,7 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
                     guiConnectTimeoutText(watch->timeoutSeconds, lastNonBlankLines(watch->lastText, 8)));
             return;
         }
-        const QString tail = ::read_openvpn_gui_log_tail(watch->logPath, 65536);
+        const QString tail = read_openvpn_gui_log_tail(watch->logPath, 65536);
         if (tail.isEmpty())
             return;
         watch->lastText = tail;
@@ -737,10 +707,10 @@ void VpnController::stop_vpn_via_gui(const std::optional<VpnProfile>& profileArg
             on_done();
         return;
     }
-    const QString id = get_gui_profile_id(*profile);
+    const QString id = get_gui_profile_id(profile->path.trimmed(), windows());
     QString error;
-    if (m_app.services().processes.startDetached(
-            *gui, {QStringLiteral("--command"), QStringLiteral("disconnect"), id}, QString(), &error))
+    if (m_processes.startDetached(*gui, {QStringLiteral("--command"), QStringLiteral("disconnect"), id},
+                                  QString(), &error))
         consoleLine(QStringLiteral("OpenVPN GUI Disconnect"), id);
     else
         consoleLine(QStringLiteral("OpenVPN GUI trennen"), error);
@@ -756,10 +726,6 @@ void VpnController::stop_vpn_via_gui(const std::optional<VpnProfile>& profileArg
         QTimer::singleShot(800, this, on_done);
 }
 
-bool VpnController::openvpn_log_indicates_active(const VpnProfile& profile) const {
-    return ::openvpn_log_indicates_active(profile.path.trimmed(), m_app.platform());
-}
-
 namespace {
 struct SystemVpnState {
     QList<int> guiUp;
@@ -769,13 +735,12 @@ struct SystemVpnState {
 
 void VpnController::refresh_vpn_status_from_system(DoneCallback on_done) {
     const QList<VpnProfile> snapshot = profiles();
-    const Platform& platform = m_app.platform();
+    const Platform& platform = m_platform;
     // Outside Windows a direct tunnel may run from an earlier start of the program.
     const bool lookForDirect = !windows();
     const QString openvpn =
-        lookForDirect
-            ? searchOpenVpn(setting("openvpn_path"), platform, m_app.services().systemProgramFolders).path
-            : QString();
+        lookForDirect ? searchOpenVpn(setting("openvpn_path"), platform, m_systemProgramFolders).path
+                      : QString();
     auto* watcher = new QFutureWatcher<SystemVpnState>(this);
     connect(watcher, &QFutureWatcher<SystemVpnState>::finished, this, [this, watcher, snapshot, on_done] {
         const SystemVpnState state = watcher->result();
@@ -899,7 +864,7 @@ void VpnController::signalFoundTunnel(const FoundTunnel& found, bool kill) {
                                 QString::number(found.tunnel.openvpn.pid)};
     consoleLine(QStringLiteral("OpenVPN beenden"),
                 QStringLiteral("sudo ") + arguments.join(QLatin1Char(' ')));
-    QProcess* process = m_app.services().processes.newProcess(QStringLiteral("sudo"), arguments, this);
+    QProcess* process = m_processes.newProcess(QStringLiteral("sudo"), arguments, this);
     process->setProcessEnvironment(sudoEnvironment());
     process_group::startInOwnGroup(*process);
     connect(process, &QProcess::finished, process, [process](int exitCode, QProcess::ExitStatus status) {
@@ -951,15 +916,4 @@ void VpnController::sync_vpn_profiles_and_status() {
         consoleLine(QStringLiteral("OpenVPN GUI Profilsynchronisierung"), QString::fromUtf8(error.what()));
     }
     refresh_vpn_status_from_system();
-}
-
-void VpnController::open_vpn_window() {
-    // A closed window is hidden until it is deleted: then a new one is made.
-    if (m_window && m_window->isVisible()) {
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-        m_window->raise();
-        m_window->activateWindow();
-        return;
-    }
-    m_window = new VPNWindow(m_app);
 }

@@ -9,18 +9,20 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class DashboardApp;
+class Clock;
+class ConfigDocument;
+class Platform;
+class ProcessLauncher;
+class Prompts;
 class QProcess;
 class QProcessEnvironment;
 class QTimer;
 class QWidget;
-class VPNWindow;
 struct ProgramSearch;
 
 // The VPN subsystem: the profile list in the configuration, the two OpenVPN programs, direct
@@ -34,7 +36,11 @@ public:
     using FailureCallback = std::function<void(const QString&)>;
     using DoneCallback = std::function<void()>;
 
-    explicit VpnController(DashboardApp& app);
+    // systemProgramFolders: searched for OpenVPN after PATH outside Windows. askpassProgram: sudo's
+    // password helper, empty for none. dialogParent: the parent of its file dialogs and boxes.
+    VpnController(Platform& platform, Prompts& prompts, ProcessLauncher& processes, const Clock& clock,
+                  ConfigDocument& config, QStringList systemProgramFolders, QString askpassProgram,
+                  QWidget* dialogParent, QObject* parent = nullptr);
     // A credentials file still on disk is removed; a direct connection still running is left
     // running (the status detection of the next start finds it again).
     ~VpnController() override;
@@ -49,12 +55,8 @@ public:
     void delete_vpn_profile(int index);
     bool rename_vpn_profile(int index, const QString& new_name);
 
-    // OpenVPN GUI's profile folders and the profiles found there.
-    QString get_gui_profile_id(const VpnProfile& profile) const;
-    QStringList get_openvpn_gui_config_dirs() const;
-    QList<VpnProfile> discover_openvpn_gui_profiles() const;
+    // Adds the profiles found in OpenVPN GUI's profile folders; the number added.
     int sync_openvpn_gui_profiles();
-    bool is_profile_in_gui_config(const VpnProfile& profile) const;
 
     // The two programs: searched, chosen by hand, or searched afresh. nullopt: none.
     std::optional<QString> find_openvpn();
@@ -62,8 +64,6 @@ public:
     std::optional<QString> reset_openvpn_path();
     std::optional<QString> find_openvpn_gui();
     std::optional<QString> select_openvpn_gui_path();
-
-    QList<MissingProfileFile> check_vpn_profile_files(const QString& profilePath) const;
 
     // Runtime state.
     bool is_vpn_profile_active(const VpnProfile& profile) const;
@@ -86,7 +86,6 @@ public:
     void update_dashboard_vpn_status();
 
     // Direct OpenVPN connections.
-    bool vpn_profile_needs_credentials(const QString& profilePath) const;
     // The new credentials file's path; nullopt with a console line when it could not be written.
     std::optional<QString> create_vpn_auth_file(const QString& user_name, const QString& password);
     void cleanup_vpn_auth_file();
@@ -103,20 +102,13 @@ public:
     QList<VpnProfile> foundTunnels() const;
 
     // OpenVPN GUI connections and the status detection.
-    QString get_openvpn_gui_log_dir() const;
-    QString get_openvpn_gui_log_path(const VpnProfile& profile) const;
-    QString read_openvpn_gui_log_tail(const VpnProfile& profile, qint64 max_bytes = 65536) const;
     void start_vpn_via_gui(const VpnProfile& profile, ProfileCallback on_success, FailureCallback on_failure);
     // startTime: wall-clock seconds since the epoch when the connect was asked for.
     void watch_openvpn_gui_connection(const VpnProfile& profile, double startTime, ProfileCallback on_success,
                                       FailureCallback on_failure, int timeout_seconds = 90);
     void stop_vpn_via_gui(const std::optional<VpnProfile>& profile, DoneCallback on_done = {});
-    bool openvpn_log_indicates_active(const VpnProfile& profile) const;
     void refresh_vpn_status_from_system(DoneCallback on_done = {});
     void sync_vpn_profiles_and_status();
-
-    // The footer's VPN label: opens the VPN window, or brings the open one to the front.
-    void open_vpn_window();
 
 signals:
     void vpnStatusColourChanged(const QColor& colour);
@@ -133,6 +125,16 @@ private:
     // The program a search found, stored under setting_name when the search says so.
     std::optional<QString> adoptFoundProgram(const ProgramSearch& found, const char* setting_name,
                                              const QString& foundLine);
+    struct ChosenProgram {
+        QString chosen; // as the file dialog gave it
+        QString stored; // absolute, with the platform's separators
+    };
+    // A program chosen by hand and stored under setting_name; nullopt when cancelled, or when
+    // accepted refuses it (then with the box refusedTitle/refusedText).
+    std::optional<ChosenProgram> chooseProgram(const char* setting_name, const QString& title,
+                                               const QString& filter,
+                                               const std::function<bool(const QString&)>& accepted,
+                                               const QString& refusedTitle, const QString& refusedText);
     void putActive(const QString& profileKey, const VpnProfile& profile);
     void removeActive(const QString& profileKey);
     void setActiveProfileToLast();
@@ -148,7 +150,14 @@ private:
     void foundTunnelEnded(const std::shared_ptr<FoundTunnel>& tunnel);
     QProcessEnvironment sudoEnvironment() const;
 
-    DashboardApp& m_app;
+    Platform& m_platform;
+    Prompts& m_prompts;
+    ProcessLauncher& m_processes;
+    const Clock& m_clock;
+    ConfigDocument& m_config;
+    const QStringList m_systemProgramFolders;
+    const QString m_askpassProgram;
+    QWidget* m_dialogParent;
     TextVar m_vpnStatusVar{QStringLiteral("VPN: getrennt")};
     QColor m_statusColour{QStringLiteral("#64748B")};
 
@@ -161,5 +170,4 @@ private:
     QList<std::shared_ptr<FoundTunnel>> m_found;
     QTimer* m_foundWatch = nullptr;
     QString m_authFile;
-    QPointer<VPNWindow> m_window;
 };

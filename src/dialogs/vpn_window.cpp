@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/vpn_window.h"
 
-#include "app/dashboard_app.h"
 #include "app/vpn_controller.h"
 #include "core/console_log.h"
 #include "core/platform/platform.h"
+#include "ui/dialog_placement.h"
 #include "ui/prompts.h"
 
 #include <QCloseEvent>
@@ -53,8 +53,9 @@ constexpr Qt::WindowFlags ChildWindowFlags = Qt::Dialog | Qt::WindowTitleHint | 
 
 } // namespace
 
-VPNWindow::VPNWindow(DashboardApp& dashboard)
-    : QWidget(dashboard.root, ChildWindowFlags), app(dashboard), m_vpn(dashboard.vpn()) {
+VPNWindow::VPNWindow(VpnController& vpn, Prompts& prompts, const Platform& platform, QWidget* mainWindow)
+    : QWidget(mainWindow, ChildWindowFlags), m_vpn(vpn), m_prompts(prompts), m_platform(platform),
+      m_mainWindow(mainWindow) {
     setObjectName(QStringLiteral("vpn_window"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("VPN-Verbindungen"));
@@ -160,7 +161,7 @@ VPNWindow::VPNWindow(DashboardApp& dashboard)
         self->update_status();
         self->render();
     });
-    app.position_child_over_main(this, 920, 590);
+    showChildOverWindow(m_mainWindow, this, 920, 590);
 }
 
 void VPNWindow::render() {
@@ -231,70 +232,69 @@ void VPNWindow::import_profiles() {
 
 void VPNWindow::check_openvpn() {
     if (const auto path = m_vpn.find_openvpn())
-        app.prompts().information(
-            app.root, QStringLiteral("OpenVPN gefunden"),
-            QStringLiteral("OpenVPN:\n\n") + *path +
-                QStringLiteral("\n\nDieser Pfad wird für die VPN-Verbindung verwendet."));
+        m_prompts.information(m_mainWindow, QStringLiteral("OpenVPN gefunden"),
+                              QStringLiteral("OpenVPN:\n\n") + *path +
+                                  QStringLiteral("\n\nDieser Pfad wird für die VPN-Verbindung verwendet."));
     else
-        app.prompts().error(
-            app.root, QStringLiteral("OpenVPN nicht gefunden"),
+        m_prompts.error(
+            m_mainWindow, QStringLiteral("OpenVPN nicht gefunden"),
             QStringLiteral("OpenVPN wurde automatisch nicht gefunden.\n\nMit „OpenVPN Pfad...“ kannst "
                            "du openvpn.exe manuell auswählen."));
 }
 
 void VPNWindow::choose_openvpn() {
     if (const auto path = m_vpn.select_openvpn_path())
-        app.prompts().information(app.root, QStringLiteral("OpenVPN-Pfad gespeichert"), *path);
+        m_prompts.information(m_mainWindow, QStringLiteral("OpenVPN-Pfad gespeichert"), *path);
 }
 
 void VPNWindow::auto_find_openvpn() {
     if (const auto path = m_vpn.reset_openvpn_path())
-        app.prompts().information(app.root, QStringLiteral("OpenVPN automatisch gefunden"), *path);
+        m_prompts.information(m_mainWindow, QStringLiteral("OpenVPN automatisch gefunden"), *path);
     else
-        app.prompts().error(
-            app.root, QStringLiteral("OpenVPN nicht gefunden"),
+        m_prompts.error(
+            m_mainWindow, QStringLiteral("OpenVPN nicht gefunden"),
             QStringLiteral("Die automatische Suche hat keine openvpn.exe gefunden.\n\nBitte „OpenVPN "
                            "Pfad...“ verwenden."));
 }
 
 void VPNWindow::check_openvpn_gui() {
     if (const auto path = m_vpn.find_openvpn_gui())
-        app.prompts().information(this, QStringLiteral("OpenVPN GUI gefunden"), *path);
+        m_prompts.information(this, QStringLiteral("OpenVPN GUI gefunden"), *path);
     else
-        app.prompts().error(this, QStringLiteral("OpenVPN GUI nicht gefunden"),
-                            QStringLiteral("openvpn-gui.exe wurde nicht automatisch gefunden.\n\nBitte „GUI "
-                                           "Pfad...“ verwenden."));
+        m_prompts.error(this, QStringLiteral("OpenVPN GUI nicht gefunden"),
+                        QStringLiteral("openvpn-gui.exe wurde nicht automatisch gefunden.\n\nBitte „GUI "
+                                       "Pfad...“ verwenden."));
 }
 
 void VPNWindow::choose_openvpn_gui() {
     if (const auto path = m_vpn.select_openvpn_gui_path())
-        app.prompts().information(this, QStringLiteral("OpenVPN GUI Pfad gespeichert"), *path);
+        m_prompts.information(this, QStringLiteral("OpenVPN GUI Pfad gespeichert"), *path);
 }
 
 void VPNWindow::rescan_gui_profiles() {
     const int added = m_vpn.sync_openvpn_gui_profiles();
     render();
     if (added > 0)
-        app.prompts().information(this, QStringLiteral("OpenVPN GUI"),
-                                  QStringLiteral("%1 neues Profil / neue Profile übernommen.").arg(added));
+        m_prompts.information(this, QStringLiteral("OpenVPN GUI"),
+                              QStringLiteral("%1 neues Profil / neue Profile übernommen.").arg(added));
     else
-        app.prompts().information(this, QStringLiteral("OpenVPN GUI"),
-                                  QStringLiteral("Keine neuen OpenVPN-GUI-Profile gefunden."));
+        m_prompts.information(this, QStringLiteral("OpenVPN GUI"),
+                              QStringLiteral("Keine neuen OpenVPN-GUI-Profile gefunden."));
 }
 
 std::optional<int> VPNWindow::selectedIndexOrHint() {
     const std::optional<int> index = get_selected_index();
     if (!index)
-        app.prompts().information(this, QStringLiteral("VPN"),
-                                  QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
+        m_prompts.information(this, QStringLiteral("VPN"),
+                              QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
     return index;
 }
 
 void VPNWindow::connect_selected() {
     const std::optional<VpnProfile> profile = get_selected_profile();
     if (!profile) {
-        app.prompts().information(this, QStringLiteral("VPN"),
-                                  QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
+        m_prompts.information(this, QStringLiteral("VPN"),
+                              QStringLiteral("Bitte zuerst eine VPN-Verbindung auswählen."));
         return;
     }
     connect_profile(*profile);
@@ -303,19 +303,20 @@ void VPNWindow::connect_selected() {
 void VPNWindow::connect_profile(const VpnProfile& profile) {
     cancel_disconnect_auto_close();
     if (m_vpn.is_vpn_profile_active(profile)) {
-        app.prompts().information(this, QStringLiteral("VPN"),
-                                  QStringLiteral("Diese VPN-Verbindung ist bereits aktiv."));
+        m_prompts.information(this, QStringLiteral("VPN"),
+                              QStringLiteral("Diese VPN-Verbindung ist bereits aktiv."));
         return;
     }
     if (m_vpn.is_vpn_profile_connecting(profile)) {
-        app.prompts().information(this, QStringLiteral("VPN"),
-                                  QStringLiteral("Diese VPN-Verbindung wird bereits aufgebaut."));
+        m_prompts.information(this, QStringLiteral("VPN"),
+                              QStringLiteral("Diese VPN-Verbindung wird bereits aufgebaut."));
         return;
     }
     m_status.set(QStringLiteral("⏳ Verbinde mit ") + vpnDisplayName(profile.name) + QStringLiteral(" ..."));
 
     QPointer<VPNWindow> self(this);
-    DashboardApp* dashboard = &app;
+    Prompts* prompts = &m_prompts;
+    QWidget* mainWindow = m_mainWindow;
     VpnController* vpn = &m_vpn;
     auto connected = [self, vpn](const VpnProfile& up) {
         if (!self)
@@ -329,21 +330,21 @@ void VPNWindow::connect_profile(const VpnProfile& profile) {
                 self->close_window();
         });
     };
-    auto failed = [self, dashboard](const QString& message) {
-        dashboard->prompts().error(dashboard->root, QStringLiteral("VPN-Fehler"), message);
+    auto failed = [self, prompts, mainWindow](const QString& message) {
+        prompts->error(mainWindow, QStringLiteral("VPN-Fehler"), message);
         if (!self)
             return;
         self->update_status();
         self->render();
     };
 
-    if (app.platform().isWindows()) {
+    if (m_platform.isWindows()) {
         m_vpn.start_vpn_via_gui(profile, connected, failed);
         render();
         return;
     }
     std::optional<QPair<QString, QString>> credentials;
-    if (m_vpn.vpn_profile_needs_credentials(profile.path.trimmed())) {
+    if (vpn_profile_needs_credentials(profile.path.trimmed())) {
         credentials = ask_vpn_credentials(profile);
         if (!credentials) {
             update_status();
@@ -358,8 +359,8 @@ void VPNWindow::connect_profile(const VpnProfile& profile) {
 
 std::optional<QPair<QString, QString>> VPNWindow::ask_vpn_credentials(const VpnProfile& profile) {
     const std::optional<Prompts::Credentials> answer =
-        app.prompts().askCredentials(this, QStringLiteral("VPN-Anmeldung"),
-                                     QStringLiteral("Anmeldedaten für ") + vpnDisplayName(profile.name));
+        m_prompts.askCredentials(this, QStringLiteral("VPN-Anmeldung"),
+                                 QStringLiteral("Anmeldedaten für ") + vpnDisplayName(profile.name));
     if (!answer)
         return std::nullopt;
     return QPair<QString, QString>(answer->userName.trimmed(), answer->password);
@@ -376,13 +377,13 @@ void VPNWindow::disconnect() {
             profile = running.first();
     }
     if (!profile) {
-        app.prompts().information(this, QStringLiteral("VPN"),
-                                  QStringLiteral("Bitte die zu trennende VPN-Verbindung auswählen."));
+        m_prompts.information(this, QStringLiteral("VPN"),
+                              QStringLiteral("Bitte die zu trennende VPN-Verbindung auswählen."));
         return;
     }
     if (!m_vpn.is_vpn_profile_active(*profile) && !m_vpn.isStartingDirectly(*profile)) {
-        app.prompts().information(this, QStringLiteral("VPN"),
-                                  QStringLiteral("Die ausgewählte VPN-Verbindung ist nicht aktiv."));
+        m_prompts.information(this, QStringLiteral("VPN"),
+                              QStringLiteral("Die ausgewählte VPN-Verbindung ist nicht aktiv."));
         return;
     }
     m_status.set(QStringLiteral("⏳ Verbindung wird getrennt ..."));
@@ -398,7 +399,7 @@ void VPNWindow::disconnect() {
         if (self)
             self->schedule_close_after_disconnect();
     };
-    if (app.platform().isWindows())
+    if (m_platform.isWindows())
         m_vpn.stop_vpn_via_gui(profile, disconnected);
     else
         m_vpn.stop_vpn(disconnected, profile);
@@ -411,12 +412,12 @@ void VPNWindow::rename_selected() {
     const std::optional<VpnProfile> profile = m_vpn.profileAt(*index);
     if (!profile)
         return;
-    const std::optional<QString> name = app.prompts().askText(this, QStringLiteral("VPN umbenennen"),
-                                                              QStringLiteral("Neuer Name:"), profile->name);
+    const std::optional<QString> name = m_prompts.askText(this, QStringLiteral("VPN umbenennen"),
+                                                          QStringLiteral("Neuer Name:"), profile->name);
     if (!name)
         return;
     if (name->trimmed().isEmpty()) {
-        app.prompts().warning(this, QStringLiteral("VPN"), QStringLiteral("Der Name darf nicht leer sein."));
+        m_prompts.warning(this, QStringLiteral("VPN"), QStringLiteral("Der Name darf nicht leer sein."));
         return;
     }
     if (!m_vpn.rename_vpn_profile(*index, *name))
@@ -438,7 +439,7 @@ void VPNWindow::delete_selected() {
     if (!profile)
         return;
     if (!m_vpn.is_vpn_profile_active(*profile)) {
-        if (!app.prompts().askYesNo(
+        if (!m_prompts.askYesNo(
                 this, QStringLiteral("VPN-Profil löschen"),
                 QStringLiteral("VPN-Profil „") + quotedName(*profile) +
                     QStringLiteral("“ wirklich löschen?\n\nDie .ovpn-Datei selbst wird nicht gelöscht.")))
@@ -448,7 +449,7 @@ void VPNWindow::delete_selected() {
         render();
         return;
     }
-    if (!app.prompts().askYesNo(
+    if (!m_prompts.askYesNo(
             this, QStringLiteral("Aktive VPN-Verbindung löschen"),
             QStringLiteral("„") + quotedName(*profile) +
                 QStringLiteral("“ ist aktuell aktiv.\n\nVerbindung trennen und Profil löschen?")))
@@ -464,7 +465,7 @@ void VPNWindow::delete_selected() {
         self->update_status();
         self->render();
     };
-    if (app.platform().isWindows())
+    if (m_platform.isWindows())
         m_vpn.stop_vpn_via_gui(profile, deleteAfterDisconnect);
     else
         m_vpn.stop_vpn(deleteAfterDisconnect, profile);

@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <optional>
 
+class Platform;
+class Prompts;
 class QBoxLayout;
-
-class DashboardApp;
 class QLabel;
 class QTimer;
 class QTreeWidget;
@@ -21,7 +21,9 @@ class VpnController;
 class VPNWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit VPNWindow(DashboardApp& app);
+    // Shown at once over mainWindow, its parent. The boxes about OpenVPN itself and about a failed
+    // connection open over mainWindow, the others over this window.
+    VPNWindow(VpnController& vpn, Prompts& prompts, const Platform& platform, QWidget* mainWindow);
 
     TextVar& status() { return m_status; }
     QTreeWidget* profile_tree() const { return m_tree; }
@@ -68,8 +70,10 @@ private:
     void connect_profile(const VpnProfile& profile);
     void close_after_disconnect_if_idle();
 
-    DashboardApp& app;
     VpnController& m_vpn;
+    Prompts& m_prompts;
+    const Platform& m_platform;
+    QWidget* m_mainWindow;
     TextVar m_status;
     QTreeWidget* m_tree = nullptr;
     QTimer* m_disconnectCloseAfter = nullptr; // _disconnect_close_after_id
