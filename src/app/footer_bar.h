@@ -5,10 +5,10 @@
 #include <QString>
 
 class Platform;
-class QColor;
-class QImage;
 class Prompts;
+class QColor;
 class QFrame;
+class QImage;
 class QLabel;
 class QWidget;
 class ServiceAddresses;
