@@ -3,6 +3,7 @@
 // the logos and when the check runs.
 #include "app/footer_bar.h"
 #include "app/status_lights.h"
+#include "core/http_client.h"
 #include "core/service_addresses.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -172,6 +174,49 @@ private slots:
         app.statusLights().set_service_status(QStringLiteral("other"), QStringLiteral("x"),
                                               QStringLiteral("ok"));
         QCOMPARE(app.statusLights().nfon_status_var().get(), QStringLiteral("Operational"));
+    }
+
+    // Without a window the helper tells what to show: the texts in its own, the colours and logos
+    // by signal, nothing for an unknown box.
+    void aloneTellsWhatToShow() {
+        TestServer nfon;
+        nfon.serve("/", fixture("nfon_status_operational.html"), "text/html");
+        nfon.serve("/favicon.ico", pngOfSize(16, 16), "image/png");
+        nfon.start();
+        TestServer aruba;
+        aruba.on("/", [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+        aruba.start();
+        ServiceAddresses addresses;
+        addresses.setBase(Service::NfonStatus, QUrl(nfon.url("")));
+        addresses.setBase(Service::NfonWebsite, QUrl(nfon.url("")));
+        addresses.setBase(Service::ArubaStatus, QUrl(aruba.url("")));
+        HttpClient http;
+        StatusLights lights(http, addresses);
+        QSignalSpy colours(&lights, &StatusLights::statusColorChanged);
+        QSignalSpy logos(&lights, &StatusLights::logoChanged);
+        const QByteArray printed = captureStdout([&] {
+            lights.load_service_statuses();
+            QTRY_COMPARE(colours.count(), 2);
+        });
+        QVERIFY2(printed.contains("Aruba EU2 Status: "), printed.constData());
+        QCOMPARE(colours.count(), 2);
+        QCOMPARE(colours.at(0).at(0).toString(), QStringLiteral("nfon"));
+        QCOMPARE(colours.at(0).at(1).value<QColor>(), QColor("#16A34A"));
+        QCOMPARE(colours.at(1).at(0).toString(), QStringLiteral("aruba"));
+        QCOMPARE(colours.at(1).at(1).value<QColor>(), QColor("#64748B"));
+        QCOMPARE(lights.nfon_status_var().get(), QStringLiteral("Operational"));
+        QCOMPARE(lights.aruba_status_var().get(), QStringLiteral("EU2: Verbindungsfehler"));
+
+        lights.set_service_status(QStringLiteral("other"), QStringLiteral("x"), QStringLiteral("ok"));
+        QCOMPARE(colours.count(), 2);
+
+        lights.load_service_status_logos();
+        QTRY_COMPARE(logos.count(), 2);
+        QCOMPARE(logos.at(0).at(0).toString(), QStringLiteral("nfon"));
+        QCOMPARE(logos.at(0).at(1).value<QImage>().size(), QSize(16, 16));
+        QCOMPARE(logos.at(1).at(0).toString(), QStringLiteral("aruba"));
+        QCOMPARE(logos.at(1).at(1).value<QImage>(), lights.aruba_logo_image());
+        QVERIFY(!lights.aruba_logo_image().isNull());
     }
 
     void logosFitTheirBoxes_data() {

@@ -3,11 +3,14 @@
 // and its messages.
 #include "app/header_bar.h"
 #include "app/update_check.h"
+#include "core/http_client.h"
 #include "core/service_addresses.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
+#include "support/fake_platform.h"
 #include "support/file_size_limit.h"
 #include "support/fixture_text.h"
+#include "support/scripted_prompts.h"
 #include "support/test_server.h"
 #include "support/zip_bytes.h"
 #include "ui/clickable_label.h"
@@ -19,6 +22,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -75,6 +79,24 @@ void servePackage(TestServer& server, const std::string& path, const QByteArray&
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
+
+// The update check on its own, for what needs no window: its endpoint on server, a home folder
+// and scripted prompts.
+struct UpdateCheckAlone {
+    explicit UpdateCheckAlone(const TestServer& server) {
+        platform.home = home.path();
+        addresses.setBase(Service::Update, QUrl(server.url("")));
+    }
+    QString downloads() const { return QDir(home.path()).filePath(QStringLiteral("Downloads")); }
+
+    QTemporaryDir home;
+    FakePlatform platform;
+    ScriptedPrompts prompts;
+    HttpClient http;
+    ServiceAddresses addresses;
+    QWidget window;
+    UpdateCheck updates{http, addresses, platform, prompts, &window};
+};
 
 } // namespace
 
@@ -168,21 +190,19 @@ private slots:
         server.status(ENDPOINT, listingStatus, listing.toStdString());
         server.status(ENDPOINT + "Dashboard-v2.2.zip", packageStatus, "halb");
         server.start();
-        AppFixture fixture;
-        fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
-        DashboardApp& app = fixture.start();
+        UpdateCheckAlone alone(server);
+        alone.updates.check_latest_version();
         QTRY_COMPARE(server.hits(ENDPOINT), 1);
-        app.updates().download_latest_version();
-        QTRY_COMPARE(fixture.prompts.asked.size(), 1);
-        QCOMPARE(fixture.prompts.asked.last().kind, QStringLiteral("error"));
-        QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("Version aktualisieren"));
+        alone.updates.download_latest_version();
+        QTRY_COMPARE(alone.prompts.asked.size(), 1);
+        QCOMPARE(alone.prompts.asked.last().kind, QStringLiteral("error"));
+        QCOMPARE(alone.prompts.asked.last().title, QStringLiteral("Version aktualisieren"));
         if (messageIsNoVersion)
-            QCOMPARE(fixture.prompts.asked.last().text,
+            QCOMPARE(alone.prompts.asked.last().text,
                      QStringLiteral("Keine Version zum Herunterladen gefunden."));
         else
-            QVERIFY(!fixture.prompts.asked.last().text.isEmpty());
-        QVERIFY(!QFile::exists(
-            QDir(fixture.home.path()).filePath(QStringLiteral("Downloads/Dashboard-v2.2.zip"))));
+            QVERIFY(!alone.prompts.asked.last().text.isEmpty());
+        QVERIFY(!QFile::exists(QDir(alone.downloads()).filePath(QStringLiteral("Dashboard-v2.2.zip"))));
     }
 
     // A long download shows its progress and can be cancelled; nothing is left under the name.
@@ -333,17 +353,16 @@ private slots:
         const QByteArray package = packageZip(3000000);
         servePackage(server, ENDPOINT + "Dashboard-v2.2.zip", package, true);
         server.start();
-        AppFixture fixture;
-        fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
-        DashboardApp& app = fixture.start();
-        QTRY_VERIFY(app.updates().latestAvailable().has_value());
+        UpdateCheckAlone alone(server);
+        alone.updates.check_latest_version();
+        QTRY_VERIFY(alone.updates.latestAvailable().has_value());
         withFileSizeLimit(rlim_t(package.size() - 10000), [&] {
-            app.updates().download_latest_version();
-            QTRY_COMPARE_WITH_TIMEOUT(fixture.prompts.asked.size(), 1, 10000);
+            alone.updates.download_latest_version();
+            QTRY_COMPARE_WITH_TIMEOUT(alone.prompts.asked.size(), 1, 10000);
         });
-        const QString downloads = QDir(fixture.home.path()).filePath(QStringLiteral("Downloads"));
-        QCOMPARE(fixture.prompts.asked.last().kind, QStringLiteral("error"));
-        QCOMPARE(fixture.prompts.asked.last().text,
+        const QString downloads = alone.downloads();
+        QCOMPARE(alone.prompts.asked.last().kind, QStringLiteral("error"));
+        QCOMPARE(alone.prompts.asked.last().text,
                  QStringLiteral("Schreiben nach „%1“ fehlgeschlagen: Die Datei ist zu groß")
                      .arg(QDir::toNativeSeparators(
                          QDir(downloads).filePath(QStringLiteral("Dashboard-v2.2.zip")))));

@@ -72,11 +72,11 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_notamKey = new NotamKey(*m_config, m_services.credentials, this);
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
-    m_liveInfo = new LiveInfo(*this);
-    m_statusLights = new StatusLights(*this);
+    m_liveInfo = new LiveInfo(m_services, *m_config, m_notamEnv, *m_notamKey, root, this);
+    m_statusLights = new StatusLights(m_services.http, m_services.addresses, this);
     m_vpn = new VpnController(platform(), prompts(), m_services.processes, m_services.clock, *m_config,
                               m_services.systemProgramFolders, m_services.askpassProgram, root, this);
-    m_updates = new UpdateCheck(*this);
+    m_updates = new UpdateCheck(m_services.http, m_services.addresses, platform(), prompts(), root, this);
     m_backup = new BackupManager(*this);
     m_header = new HeaderBar(root, *m_config, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
@@ -144,6 +144,9 @@ void DashboardApp::connectSubjects() {
     connect(m_header->weather_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_weather_website);
     connect(m_header->kp_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_kp_website);
     connect(m_header->notam_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_notam_website);
+    connect(m_liveInfo, &LiveInfo::kpColorChanged, m_header, &HeaderBar::setKpColor);
+    connect(m_liveInfo, &LiveInfo::notamColorChanged, m_header, &HeaderBar::setNotamColor);
+    connect(m_liveInfo, &LiveInfo::notamShownChanged, m_header, &HeaderBar::setNotamLabelShown);
     // A new header colour is the Kp text's new background and may change what reads on it.
     connect(m_header, &HeaderBar::recoloured, m_liveInfo, [this] {
         m_liveInfo->applyKpColorAgain();
@@ -151,6 +154,9 @@ void DashboardApp::connectSubjects() {
     });
     connect(m_header->latest_version_label(), &ClickableLabel::clicked, m_updates,
             &UpdateCheck::download_latest_version);
+    connect(m_updates, &UpdateCheck::noticeShownChanged, m_header, &HeaderBar::setLatestVersionShown);
+    connect(m_statusLights, &StatusLights::statusColorChanged, m_footer, &FooterBar::setStatusColor);
+    connect(m_statusLights, &StatusLights::logoChanged, m_footer, &FooterBar::setStatusLogo);
     connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
     auto* vpnWindows = new VpnWindowOpener(root, *m_vpn, prompts(), platform(), this);
     connect(m_footer, &FooterBar::vpnWindowRequested, vpnWindows, &VpnWindowOpener::open);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPixmap>
 
 namespace {
 
@@ -123,6 +124,24 @@ void FooterBar::create_footer() {
     makeClickable(m_makerMark, OpenMail);
 
     m_root->layout()->addWidget(footer);
+}
+
+void FooterBar::setStatusColor(const QString& service, const QColor& color) {
+    QLabel* label = service == QLatin1String("nfon")    ? m_nfonStatusLabel
+                    : service == QLatin1String("aruba") ? m_arubaStatusLabel
+                                                        : nullptr;
+    if (label)
+        setWidgetColors(label, QColor(), color);
+}
+
+void FooterBar::setStatusLogo(const QString& service, const QImage& image) {
+    QLabel* label = service == QLatin1String("nfon")    ? m_nfonLogoLabel
+                    : service == QLatin1String("aruba") ? m_arubaLogoLabel
+                                                        : nullptr;
+    if (label) {
+        label->setText(QString());
+        label->setPixmap(QPixmap::fromImage(image));
+    }
 }
 
 void FooterBar::makeClickable(QWidget* widget, const QString& action) {

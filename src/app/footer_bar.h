@@ -6,7 +6,9 @@
 
 class Platform;
 class Prompts;
+class QColor;
 class QFrame;
+class QImage;
 class QLabel;
 class QWidget;
 class ServiceAddresses;
@@ -25,6 +27,10 @@ public:
     void create_footer();
     // Opens a new mail to the maker; a failure is shown as "E-Mail".
     void open_dashboard_email();
+    // A status box's text colour and its logo; service is "nfon" or "aruba". Before the footer is
+    // built they change nothing.
+    void setStatusColor(const QString& service, const QColor& color);
+    void setStatusLogo(const QString& service, const QImage& image);
 
     QFrame* nfon_status_frame() const { return m_nfonFrame; }
     QFrame* aruba_status_frame() const { return m_arubaFrame; }

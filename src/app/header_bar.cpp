@@ -225,6 +225,14 @@ void HeaderBar::showTextColor(QLabel* label, const QString& given) {
     setWidgetColors(label, QColor(), QColor(readableTextColor(m_headerColor, given)));
 }
 
+void HeaderBar::setKpColor(const QString& color) {
+    setTextColor(m_kpLabel, color);
+}
+
+void HeaderBar::setNotamColor(const QString& color) {
+    setTextColor(m_notamLabel, color);
+}
+
 void HeaderBar::setNotamLabelShown(bool shown) {
     if (m_notamLabel)
         m_notamLabel->setVisible(shown);

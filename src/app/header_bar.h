@@ -50,6 +50,9 @@ public:
     // One clock tick; the next follows a second later.
     void update_clock();
 
+    // The colours of the Kp and NOTAM readings, through the contrast rule of setTextColor.
+    void setKpColor(const QString& color);
+    void setNotamColor(const QString& color);
     // Shows or hides the NOTAM label at the end of the info row.
     void setNotamLabelShown(bool shown);
     // Places the newer-version notice below the version, or takes it away.

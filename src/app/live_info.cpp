@@ -2,8 +2,6 @@
 #include "app/live_info.h"
 
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
-#include "app/header_bar.h"
 #include "app/notam_key.h"
 #include "core/config_store.h"
 #include "core/console_log.h"
@@ -19,7 +17,7 @@
 #include "core/service_addresses.h"
 #include "core/weather_rules.h"
 #include "dialogs/location_dialog.h"
-#include "ui/clickable_label.h"
+#include "ui/app_services.h"
 #include "ui/prompts.h"
 
 #include <QTimer>
@@ -40,8 +38,11 @@ bool answered(const HttpResult& result) {
 
 } // namespace
 
-LiveInfo::LiveInfo(DashboardApp& app) : QObject(&app), m_app(app) {
-    connect(&m_app.config(), &ConfigDocument::changed, this, [this](ConfigSection section) {
+LiveInfo::LiveInfo(const AppServices& services, ConfigDocument& config, const NotamEnvironment& notamEnv,
+                   NotamKey& notamKey, QWidget* window, QObject* parent)
+    : QObject(parent), m_services(services), m_config(config), m_notamEnv(notamEnv), m_notamKey(notamKey),
+      m_window(window) {
+    connect(&m_config, &ConfigDocument::changed, this, [this](ConfigSection section) {
         if (section == ConfigSection::Location)
             refresh_live_data();
         else if (section == ConfigSection::NotamSource)
@@ -51,7 +52,7 @@ LiveInfo::LiveInfo(DashboardApp& app) : QObject(&app), m_app(app) {
 
 void LiveInfo::notamSourceChanged() {
     update_notam_visibility();
-    if (!get_notam_api_url(m_app.config().config_data(), m_app.notamEnvironment()).isEmpty()) {
+    if (!get_notam_api_url(m_config.config_data(), m_notamEnv).isEmpty()) {
         set_notam_status(QStringLiteral("checking"), NOTAM_CHECKING_TEXT);
         load_live_data();
     } else {
@@ -99,20 +100,19 @@ void LiveInfo::load_live_data() {
 template <typename Parse, typename Use>
 void LiveInfo::fetch(const HttpRequest& request, Parse parse, Use use) {
     const quint64 run = m_run;
-    getParsed(m_app.services().http, request, this, std::move(parse), [this, run, use](auto parsed) {
+    getParsed(m_services.http, request, this, std::move(parse), [this, run, use](auto parsed) {
         if (run == m_run)
             use(std::move(parsed));
     });
 }
 
 void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) {
-    const Json& manual = manualLocationSetting(m_app.config().config_data());
+    const Json& manual = manualLocationSetting(m_config.config_data());
     if (isManualLocation(manual)) {
         done(manual);
         return;
     }
-    const AppServices& services = m_app.services();
-    HttpRequest ipapi = httpRequest(services.addresses.url(Service::Ipapi, QStringLiteral("/json/")), 8000);
+    HttpRequest ipapi = httpRequest(m_services.addresses.url(Service::Ipapi, QStringLiteral("/json/")), 8000);
     ipapi.readErrorBodies = true; // a rate-limit answer is read like any other
     const auto fromIpapi = [](const HttpResult& first) {
         return answered(first) ? locationFromIpapi(first.body) : std::nullopt;
@@ -122,9 +122,8 @@ void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) 
             done(std::move(record));
             return;
         }
-        const AppServices& services = m_app.services();
         HttpRequest ipApi =
-            httpRequest(services.addresses.url(Service::IpApi, QStringLiteral("/json/")), 8000);
+            httpRequest(m_services.addresses.url(Service::IpApi, QStringLiteral("/json/")), 8000);
         ipApi.readErrorBodies = true;
         const auto fromIpApi = [](const HttpResult& second) {
             return answered(second) ? locationFromIpApi(second.body) : std::nullopt;
@@ -148,9 +147,8 @@ void LiveInfo::load_location_and_weather(Step next) {
 }
 
 void LiveInfo::load_weather(Step next) {
-    const AppServices& services = m_app.services();
     HttpRequest forecast =
-        httpRequest(forecastUrl(services.addresses.base(Service::OpenMeteoForecast).toString(),
+        httpRequest(forecastUrl(m_services.addresses.base(Service::OpenMeteoForecast).toString(),
                                 m_currentLat.value_or(0), m_currentLon.value_or(0)),
                     10000);
     forecast.readErrorBodies = true; // the status is not looked at, only the body
@@ -164,9 +162,9 @@ void LiveInfo::load_weather(Step next) {
 }
 
 void LiveInfo::load_kp_index(Step next) {
-    const AppServices& services = m_app.services();
     HttpRequest request = httpRequest(
-        services.addresses.url(Service::SwpcData, QStringLiteral("/json/planetary_k_index_1m.json")), 12000);
+        m_services.addresses.url(Service::SwpcData, QStringLiteral("/json/planetary_k_index_1m.json")),
+        12000);
     const auto readKp = [](const HttpResult& result) {
         return result.ok() ? readKpAnswer(result.body) : KpOutcome{std::nullopt, result.error};
     };
@@ -190,7 +188,7 @@ void LiveInfo::apply_kp_color(const Json& value) {
 
 void LiveInfo::colourKpLabel(const QString& color) {
     m_kpColor = color;
-    m_app.header().setTextColor(m_app.header().kp_label(), color);
+    emit kpColorChanged(color);
 }
 
 void LiveInfo::applyKpColorAgain() {
@@ -202,12 +200,12 @@ void LiveInfo::applyKpColorAgain() {
 
 void LiveInfo::load_notam_status(Step next) {
     // The key is read from the credential store after the first frame; the query waits for it.
-    if (!m_app.notamKey().loaded()) {
-        m_app.notamKey().whenLoaded(this, [this, next] { load_notam_status(next); });
+    if (!m_notamKey.loaded()) {
+        m_notamKey.whenLoaded(this, [this, next] { load_notam_status(next); });
         return;
     }
-    const Json& config = m_app.config().config_data();
-    const NotamEnvironment& env = m_app.notamEnvironment();
+    const Json& config = m_config.config_data();
+    const NotamEnvironment& env = m_notamEnv;
     const QString urlTemplate = get_notam_api_url(config, env);
     if (const std::optional<NotamStatus> early =
             notamPrecheck(m_currentLat, m_currentLon, true, urlTemplate)) {
@@ -247,60 +245,57 @@ void LiveInfo::load_notam_status(Step next) {
 
 void LiveInfo::set_notam_status(const QString& state, const QString& text) {
     // Read at the moment of display: a source removed while a query ran hides its result.
-    if (get_notam_api_url(m_app.config().config_data(), m_app.notamEnvironment()).isEmpty()) {
+    if (get_notam_api_url(m_config.config_data(), m_notamEnv).isEmpty()) {
         m_notamVar.set(QString());
-        m_app.header().setNotamLabelShown(false);
+        emit notamShownChanged(false);
         return;
     }
     m_notamVar.set(text);
-    m_app.header().setNotamLabelShown(true);
+    emit notamShownChanged(true);
     m_notamState = state;
     applyNotamColor();
 }
 
 void LiveInfo::applyNotamColor() {
-    m_app.header().setTextColor(m_app.header().notam_label(), notamStateColor(m_notamState));
+    emit notamColorChanged(notamStateColor(m_notamState));
 }
 
 void LiveInfo::update_notam_visibility() {
-    const bool configured =
-        !get_notam_api_url(m_app.config().config_data(), m_app.notamEnvironment()).isEmpty();
+    const bool configured = !get_notam_api_url(m_config.config_data(), m_notamEnv).isEmpty();
     if (!configured)
         m_notamVar.set(QString());
-    m_app.header().setNotamLabelShown(configured);
+    emit notamShownChanged(configured);
 }
 
 void LiveInfo::openInBrowser(const QUrl& url) {
-    if (!m_app.platform().openUrl(url.toString(QUrl::FullyEncoded)))
-        m_app.prompts().error(m_app.root, QStringLiteral("Browser konnte nicht geöffnet werden"),
-                              QStringLiteral("Der Browser konnte nicht gestartet werden: ") +
-                                  url.toString(QUrl::FullyEncoded));
+    if (!m_services.platform.openUrl(url.toString(QUrl::FullyEncoded)))
+        m_services.prompts.error(m_window, QStringLiteral("Browser konnte nicht geöffnet werden"),
+                                 QStringLiteral("Der Browser konnte nicht gestartet werden: ") +
+                                     url.toString(QUrl::FullyEncoded));
 }
 
 void LiveInfo::open_weather_website() {
-    const Json& manual = manualLocationSetting(m_app.config().config_data());
+    const Json& manual = manualLocationSetting(m_config.config_data());
     const Json* city = jsonMember(manual, "city");
     const QString manualCity = city ? safe_string(*city) : QString();
     const QString place = weatherSearchPlace(m_currentCity, manualCity);
-    openInBrowser(
-        QUrl(weatherSearchUrl(m_app.services().addresses.base(Service::WebSearch).toString(), place)));
+    openInBrowser(QUrl(weatherSearchUrl(m_services.addresses.base(Service::WebSearch).toString(), place)));
 }
 
 void LiveInfo::open_kp_website() {
     openInBrowser(
-        m_app.services().addresses.url(Service::SwpcProducts, QStringLiteral("/products/planetary-k-index")));
+        m_services.addresses.url(Service::SwpcProducts, QStringLiteral("/products/planetary-k-index")));
 }
 
 void LiveInfo::open_notam_website() {
-    openInBrowser(m_app.services().addresses.notamPortalStartPage());
+    openInBrowser(m_services.addresses.notamPortalStartPage());
 }
 
 void LiveInfo::open_location_dialog() {
-    LocationDialog dialog(m_app.root, m_app.services());
+    LocationDialog dialog(m_window, m_services);
     const LocationDialog::Result result = dialog.run();
     if (result.kind == LocationDialog::Result::Cancelled)
         return;
     // The new place is shown by the refresh that follows the change.
-    m_app.config().setManualLocation(result.kind == LocationDialog::Result::Automatic ? Json()
-                                                                                      : result.record);
+    m_config.setManualLocation(result.kind == LocationDialog::Result::Automatic ? Json() : result.record);
 }

@@ -8,17 +8,23 @@
 #include <QString>
 #include <optional>
 
-class DashboardApp;
-class HeaderBar;
+class ConfigDocument;
+class NotamKey;
+class QWidget;
+struct AppServices;
 struct HttpRequest;
+struct NotamEnvironment;
 
 // The live information of the header: the current place, its weather, the Kp index and the NOTAM
 // count, loaded in one run at start, every ten minutes, on demand and when the place or the NOTAM
-// source changes. Owns the texts the header labels show.
+// source changes. Owns the texts the header labels show; their colours and whether the NOTAM text
+// is shown go out as signals.
 class LiveInfo : public QObject {
     Q_OBJECT
 public:
-    explicit LiveInfo(DashboardApp& app);
+    // window: the parent of the location dialog and of the boxes.
+    LiveInfo(const AppServices& services, ConfigDocument& config, const NotamEnvironment& notamEnv,
+             NotamKey& notamKey, QWidget* window, QObject* parent = nullptr);
 
     // Shows the texts of an update in progress and starts one run.
     void refresh_live_data();
@@ -47,13 +53,22 @@ public:
     std::optional<double> current_lon() const { return m_currentLon; }
     void setCurrentLocation(const QString& city, std::optional<double> lat, std::optional<double> lon);
     const std::optional<Json>& lastKpValue() const { return m_lastKpValue; }
-    // The Kp text's colour once more, on the header's new colour: its reading's, or the failure's.
+    // The Kp text's colour once more, on the header's new colour: the last reading's, even when a
+    // failed reading came after it; the failure's only while there has been no reading.
     void applyKpColorAgain();
 
     TextVar& location_var() { return m_locationVar; }
     TextVar& weather_var() { return m_weatherVar; }
     TextVar& kp_var() { return m_kpVar; }
     TextVar& notam_var() { return m_notamVar; }
+
+signals:
+    // The colour the Kp text is given, before the header makes it readable on its colour.
+    void kpColorChanged(const QString& color);
+    // The colour of the NOTAM text's state, likewise.
+    void notamColorChanged(const QString& color);
+    // Whether the NOTAM text is shown: only while a source is configured.
+    void notamShownChanged(bool shown);
 
 private:
     using Step = std::function<void()>;
@@ -72,7 +87,11 @@ private:
     void notamSourceChanged();
     void colourKpLabel(const QString& color);
 
-    DashboardApp& m_app;
+    const AppServices& m_services;
+    ConfigDocument& m_config;
+    const NotamEnvironment& m_notamEnv;
+    NotamKey& m_notamKey;
+    QWidget* m_window;
     QString m_currentCity;
     std::optional<double> m_currentLat;
     std::optional<double> m_currentLon;

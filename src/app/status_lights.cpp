@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/status_lights.h"
 
-#include "app/dashboard_app.h"
-#include "app/footer_bar.h"
 #include "core/aruba_logo.h"
 #include "core/console_log.h"
 #include "core/constants.h"
@@ -12,10 +10,7 @@
 #include "core/off_ui_thread.h"
 #include "core/service_addresses.h"
 #include "core/service_status_rules.h"
-#include "ui/theme.h"
 
-#include <QLabel>
-#include <QPixmap>
 #include <QTimer>
 #include <utility>
 
@@ -43,7 +38,8 @@ struct StatusLights::StatusPage {
     ServiceStatus (*failed)();
 };
 
-StatusLights::StatusLights(DashboardApp& app) : QObject(&app), m_app(app) {}
+StatusLights::StatusLights(HttpClient& http, const ServiceAddresses& addresses, QObject* parent)
+    : QObject(parent), m_http(http), m_addresses(addresses) {}
 
 void StatusLights::refresh_service_statuses() {
     load_service_statuses();
@@ -58,13 +54,13 @@ void StatusLights::load_service_statuses() {
 void StatusLights::load_nfon_status(std::function<void()> next) {
     checkStatusPage(
         {QStringLiteral("nfon"), QStringLiteral("NFON Status"), &nfonStatusFromPage, &nfonFailureStatus},
-        m_app.services().addresses.url(Service::NfonStatus, QStringLiteral("/")), std::move(next));
+        m_addresses.url(Service::NfonStatus, QStringLiteral("/")), std::move(next));
 }
 
 void StatusLights::load_aruba_eu2_status() {
     checkStatusPage({QStringLiteral("aruba"), QStringLiteral("Aruba EU2 Status"), &arubaEu2StatusFromPage,
                      &arubaFailureStatus},
-                    m_app.services().addresses.url(Service::ArubaStatus, QStringLiteral("/")), {});
+                    m_addresses.url(Service::ArubaStatus, QStringLiteral("/")), {});
 }
 
 void StatusLights::checkStatusPage(const StatusPage& page, const QUrl& url, std::function<void()> next) {
@@ -76,36 +72,30 @@ void StatusLights::checkStatusPage(const StatusPage& page, const QUrl& url, std:
         return result.ok() ? Checked{page.fromPage(result.body), QString()}
                            : Checked{page.failed(), result.error};
     };
-    getParsed(m_app.services().http, httpRequest(url, 12000), this, read,
-              [this, page, next](const Checked& checked) {
-                  if (!checked.failure.isEmpty())
-                      consoleLine(page.logName, checked.failure);
-                  set_service_status(page.service, checked.status.text, checked.status.state);
-                  if (next)
-                      next();
-              });
+    getParsed(m_http, httpRequest(url, 12000), this, read, [this, page, next](const Checked& checked) {
+        if (!checked.failure.isEmpty())
+            consoleLine(page.logName, checked.failure);
+        set_service_status(page.service, checked.status.text, checked.status.state);
+        if (next)
+            next();
+    });
 }
 
 void StatusLights::set_service_status(const QString& service, const QString& text, const QString& state) {
     TextVar* var = nullptr;
-    QLabel* label = nullptr;
-    if (service == QLatin1String("nfon")) {
+    if (service == QLatin1String("nfon"))
         var = &m_nfonStatusVar;
-        label = m_app.footer().nfon_status_label();
-    } else if (service == QLatin1String("aruba")) {
+    else if (service == QLatin1String("aruba"))
         var = &m_arubaStatusVar;
-        label = m_app.footer().aruba_status_label();
-    } else {
+    else
         return;
-    }
     var->set(text);
-    if (label)
-        setWidgetColors(label, QColor(), QColor(serviceStateColor(state)));
+    emit statusColorChanged(service, QColor(serviceStateColor(state)));
 }
 
 void StatusLights::load_service_status_logos() {
-    HttpRequest request = httpRequest(
-        m_app.services().addresses.url(Service::NfonWebsite, QStringLiteral("/favicon.ico")), 8000);
+    HttpRequest request =
+        httpRequest(m_addresses.url(Service::NfonWebsite, QStringLiteral("/favicon.ico")), 8000);
     using Logos = std::pair<FooterLogo, FooterLogo>;
     const auto decodeBoth = [](const HttpResult& result) {
         FooterLogo nfon{{}, result.error};
@@ -113,7 +103,7 @@ void StatusLights::load_service_status_logos() {
             nfon = decodeToFit(result.body, QSize(18, 18));
         return Logos{nfon, decodeToFit(arubaLogoJpeg(), QSize(62, 24))};
     };
-    getParsed(m_app.services().http, request, this, decodeBoth, [this](const Logos& logos) {
+    getParsed(m_http, request, this, decodeBoth, [this](const Logos& logos) {
         const auto& [nfon, aruba] = logos;
         if (nfon.image.isNull())
             consoleLine(QStringLiteral("NFON Logo"), nfon.error);
@@ -129,8 +119,5 @@ void StatusLights::load_service_status_logos() {
 void StatusLights::showLogo(const QString& service, const QImage& image) {
     const bool nfon = service == QLatin1String("nfon");
     (nfon ? m_nfonLogo : m_arubaLogo) = image;
-    if (QLabel* label = nfon ? m_app.footer().nfon_logo_label() : m_app.footer().aruba_logo_label()) {
-        label->setText(QString());
-        label->setPixmap(QPixmap::fromImage(image));
-    }
+    emit logoChanged(service, image);
 }

@@ -3,19 +3,22 @@
 
 #include "ui/text_var.h"
 
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QUrl>
 #include <functional>
 
-class DashboardApp;
+class HttpClient;
+class ServiceAddresses;
 
 // The two service status boxes of the footer: NFON and the Aruba Central component "EU-Central2",
-// read from the providers' status pages 700 ms after start and every ten minutes.
+// read from the providers' status pages 700 ms after start and every ten minutes. Owns the texts
+// the boxes show; their colours and logos go out as signals.
 class StatusLights : public QObject {
     Q_OBJECT
 public:
-    explicit StatusLights(DashboardApp& app);
+    StatusLights(HttpClient& http, const ServiceAddresses& addresses, QObject* parent = nullptr);
 
     // Checks both services now and again every SERVICE_STATUS_REFRESH_MS.
     void refresh_service_statuses();
@@ -31,6 +34,12 @@ public:
     const QImage& nfon_logo_image() const { return m_nfonLogo; }
     const QImage& aruba_logo_image() const { return m_arubaLogo; }
 
+signals:
+    // A box's text colour for its service's state; service is "nfon" or "aruba".
+    void statusColorChanged(const QString& service, const QColor& color);
+    // A box's logo has arrived.
+    void logoChanged(const QString& service, const QImage& image);
+
 private:
     void load_nfon_status(std::function<void()> next);
     void load_aruba_eu2_status();
@@ -39,7 +48,8 @@ private:
     void checkStatusPage(const StatusPage& page, const QUrl& url, std::function<void()> next);
     void showLogo(const QString& service, const QImage& image);
 
-    DashboardApp& m_app;
+    HttpClient& m_http;
+    const ServiceAddresses& m_addresses;
     TextVar m_nfonStatusVar{QString::fromUtf8("wird geprüft ...")};
     TextVar m_arubaStatusVar{QString::fromUtf8("EU2 wird geprüft ...")};
     QImage m_nfonLogo;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/update_check.h"
 
-#include "app/dashboard_app.h"
-#include "app/header_bar.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/home_folders.h"
@@ -37,10 +35,13 @@ Result<> checkPackage(QByteArrayView content) {
 }
 } // namespace
 
-UpdateCheck::UpdateCheck(DashboardApp& app) : QObject(&app), m_app(app) {}
+UpdateCheck::UpdateCheck(HttpClient& http, const ServiceAddresses& addresses, Platform& platform,
+                         Prompts& prompts, QWidget* window, QObject* parent)
+    : QObject(parent), m_http(http), m_addresses(addresses), m_platform(platform), m_prompts(prompts),
+      m_window(window) {}
 
 QUrl UpdateCheck::updateEndpoint() const {
-    return m_app.services().addresses.url(Service::Update, UPDATE_PATH);
+    return m_addresses.url(Service::Update, UPDATE_PATH);
 }
 
 void UpdateCheck::check_latest_version(std::function<void()> done) {
@@ -50,7 +51,7 @@ void UpdateCheck::check_latest_version(std::function<void()> done) {
         return result.ok() ? latestVersionFromListing(QString::fromUtf8(result.body), endpoint)
                            : UpdateListingResult{std::nullopt, result.error};
     };
-    getParsed(m_app.services().http, httpRequest(QUrl(endpoint), 10000), this, readListing,
+    getParsed(m_http, httpRequest(QUrl(endpoint), 10000), this, readListing,
               [this, done](const UpdateListingResult& found) {
                   if (found.listing) {
                       m_latestAvailable = Available{found.listing->version, found.listing->downloadUrl};
@@ -68,7 +69,7 @@ void UpdateCheck::check_latest_version(std::function<void()> done) {
 
 void UpdateCheck::showNotice(const QString& text) {
     m_latestVersionVar.set(text);
-    m_app.header().setLatestVersionShown(!text.isEmpty());
+    emit noticeShownChanged(!text.isEmpty());
 }
 
 void UpdateCheck::download_latest_version() {
@@ -84,22 +85,21 @@ void UpdateCheck::download_latest_version() {
     m_downloading = true;
     // Asked for from a modal dialog (the settings), the progress and the boxes go over that dialog:
     // it keeps every other window out of reach, "Abbrechen" included.
-    const QPointer<QWidget> asker = dialogOrMainWindow(m_app.root);
-    const auto parent = [this, asker]() -> QWidget* { return asker ? asker.data() : m_app.root; };
+    const QPointer<QWidget> asker = dialogOrMainWindow(m_window);
+    const auto parent = [this, asker]() -> QWidget* { return asker ? asker.data() : m_window; };
     check_latest_version([this, parent] {
         if (!m_latestAvailable || m_latestAvailable->version.isEmpty() || m_latestAvailable->url.isEmpty()) {
             m_downloading = false;
-            m_app.prompts().error(parent(), DIALOG_TITLE,
-                                  QStringLiteral("Keine Version zum Herunterladen gefunden."));
+            m_prompts.error(parent(), DIALOG_TITLE,
+                            QStringLiteral("Keine Version zum Herunterladen gefunden."));
             return;
         }
         const Available wanted = *m_latestAvailable;
-        const QString folder = downloadsFolder(m_app.platform().homeFolder());
+        const QString folder = downloadsFolder(m_platform.homeFolder());
         if (!QDir().mkpath(folder)) {
             m_downloading = false;
-            m_app.prompts().error(
-                parent(), DIALOG_TITLE,
-                QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(folder));
+            m_prompts.error(parent(), DIALOG_TITLE,
+                            QStringLiteral("Der Ordner „%1“ konnte nicht angelegt werden.").arg(folder));
             return;
         }
         const QString target =
@@ -118,7 +118,7 @@ void UpdateCheck::download_latest_version() {
         progress->setAutoClose(false);
         progress->setAutoReset(false);
         progress->setValue(0);
-        HttpClient& http = m_app.services().http;
+        HttpClient& http = m_http;
         const auto onProgress = [progress](qint64 received, qint64 total) {
             if (progress && total > 0)
                 progress->setValue(int(std::min<qint64>(1000, received * 1000 / total)));
@@ -135,11 +135,11 @@ void UpdateCheck::download_latest_version() {
                 if (result.cancelled)
                     return; // the user's choice; nothing is left under the target name
                 if (result.ok())
-                    m_app.prompts().information(parent(), DIALOG_TITLE,
-                                                QStringLiteral("Download abgeschlossen:\n\n") +
-                                                    QDir::toNativeSeparators(target));
+                    m_prompts.information(parent(), DIALOG_TITLE,
+                                          QStringLiteral("Download abgeschlossen:\n\n") +
+                                              QDir::toNativeSeparators(target));
                 else
-                    m_app.prompts().error(parent(), DIALOG_TITLE, result.error);
+                    m_prompts.error(parent(), DIALOG_TITLE, result.error);
             },
             checkPackage);
         connect(progress, &QProgressDialog::canceled, this, [&http, id] { http.cancel(id); });

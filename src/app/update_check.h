@@ -10,15 +10,21 @@
 #include <functional>
 #include <optional>
 
-class DashboardApp;
+class HttpClient;
+class Platform;
+class Prompts;
 class QProgressDialog;
+class QWidget;
+class ServiceAddresses;
 
 // The check for a newer package on the maker's update endpoint, the header notice about it, and
 // the download of the newest package into the Downloads folder.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
-    explicit UpdateCheck(DashboardApp& app);
+    // window: the main window, over which the progress and the boxes open unless a dialog is up.
+    UpdateCheck(HttpClient& http, const ServiceAddresses& addresses, Platform& platform, Prompts& prompts,
+                QWidget* window, QObject* parent = nullptr);
 
     // Asks the endpoint for its packages and shows or hides the notice; done runs afterwards.
     void check_latest_version(std::function<void()> done = {});
@@ -37,10 +43,18 @@ public:
     // The endpoint: the update service's base with its fixed path.
     QUrl updateEndpoint() const;
 
+signals:
+    // Whether the header shows the notice of a newer version.
+    void noticeShownChanged(bool shown);
+
 private:
     void showNotice(const QString& text);
 
-    DashboardApp& m_app;
+    HttpClient& m_http;
+    const ServiceAddresses& m_addresses;
+    Platform& m_platform;
+    Prompts& m_prompts;
+    QWidget* m_window;
     TextVar m_latestVersionVar;
     std::optional<Available> m_latestAvailable;
     bool m_downloading = false; // from the click until the result is shown
