@@ -188,8 +188,7 @@ QString BackupManager::create_factory_reset_backup(QString* error) {
 
 bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
     QWidget* owner = parent ? parent : m_mainWindow;
-    Prompts& prompts = m_prompts;
-    const Prompts::Answer backupFirst = prompts.askYesNoCancel(
+    const Prompts::Answer backupFirst = m_prompts.askYesNoCancel(
         owner, QStringLiteral("Werkseinstellungen"),
         QString::fromUtf8(
             "Das Dashboard wird vollständig auf Werkseinstellungen zurückgesetzt.\n\nDabei werden "
@@ -202,19 +201,20 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
         QString error;
         const QString path = create_factory_reset_backup(&error);
         if (!path.isEmpty()) {
-            prompts.information(owner, QStringLiteral("Backup erstellt"),
-                                QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") +
-                                    shownPath(path));
-        } else if (!prompts.askYesNo(
+            m_prompts.information(owner, QStringLiteral("Backup erstellt"),
+                                  QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") +
+                                      shownPath(path));
+        } else if (!m_prompts.askYesNo(
                        owner, QStringLiteral("Backup fehlgeschlagen"),
                        QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n") + error +
                            QString::fromUtf8("\n\nTrotzdem auf Werkseinstellungen zurücksetzen?"))) {
             return false;
         }
     }
-    if (!prompts.askYesNo(owner, QString::fromUtf8("Werkseinstellungen bestätigen"),
-                          QString::fromUtf8("Wirklich jetzt zurücksetzen?\n\nDieser Vorgang kann ohne Backup "
-                                            "nicht rückgängig gemacht werden.")))
+    if (!m_prompts.askYesNo(
+            owner, QString::fromUtf8("Werkseinstellungen bestätigen"),
+            QString::fromUtf8("Wirklich jetzt zurücksetzen?\n\nDieser Vorgang kann ohne Backup "
+                              "nicht rückgängig gemacht werden.")))
         return false;
 
     // The reset removes the stored key with the save below; that needs the store's key known.
@@ -223,8 +223,8 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
     // written, nothing has been lost.
     QString saveError;
     if (!m_config.replaceDocument(freshConfigDocument(), &saveError)) {
-        prompts.error(m_mainWindow, QStringLiteral("Werkseinstellungen"),
-                      QStringLiteral("Zurücksetzen fehlgeschlagen:\n\n") + saveError);
+        m_prompts.error(m_mainWindow, QStringLiteral("Werkseinstellungen"),
+                        QStringLiteral("Zurücksetzen fehlgeschlagen:\n\n") + saveError);
         return false;
     }
     clearDocumentsFolder(m_folders.documentsDir);
@@ -234,7 +234,7 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
     emit liveRefreshRequested();
     emit vpnSyncRequested(200);
 
-    prompts.information(m_mainWindow, QStringLiteral("Werkseinstellungen"),
-                        QStringLiteral("Das Dashboard wurde auf Werkseinstellungen zurückgesetzt."));
+    m_prompts.information(m_mainWindow, QStringLiteral("Werkseinstellungen"),
+                          QStringLiteral("Das Dashboard wurde auf Werkseinstellungen zurückgesetzt."));
     return true;
 }
