@@ -33,7 +33,7 @@ struct SettingsDialogParts {
     Prompts& prompts;
     const ServiceAddresses& addresses;
     std::function<QString()> currentCity; // the place found for the header
-    bool webcamTabShown;
+    bool webcamTabShown;                  // offered as a start tab only when the window has it
 };
 
 // Every setting of the dashboard in one modal window with four pages. Each change is saved the
