@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Backup export and import and the factory reset on the real main window.
+// Backup export and import and the factory reset on the real main window, and the reset of the
+// backup manager built from its parts alone.
 #include "app/backup_manager.h"
+#include "app/config_document.h"
 #include "app/header_bar.h"
 #include "app/live_info.h"
 #include "app/notam_key.h"
+#include "app/operation_gate.h"
+#include "core/credential_store.h"
 #include "support/app_fixture.h"
+#include "support/fake_clock.h"
+#include "support/fake_platform.h"
 #include "support/files.h"
 #include "support/locked_file.h"
+#include "support/scripted_prompts.h"
 #include "support/zip_bytes.h"
 
 #include <QDirIterator>
@@ -14,6 +21,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -115,6 +123,7 @@ private slots:
     void resetWhenConfigCannotBeSaved();
     void resetReplacesNotamText_data();
     void resetReplacesNotamText();
+    void resetFromItsPartsAlone();
 };
 
 void BackupTest::exportThenImportElsewhere() {
@@ -699,6 +708,49 @@ void BackupTest::resetReplacesNotamText() {
     // At once, before any answer of the new run.
     QCOMPARE(app.liveInfo().notam_var().get(), shown);
     QCOMPARE(app.header().notam_label()->isHidden(), shown.isEmpty());
+}
+
+void BackupTest::resetFromItsPartsAlone() {
+    QTemporaryDir home;
+    const UserFolders folders = UserFolders::under(home.filePath("daten"));
+    writeFile(folders.configFile,
+              R"({"tabs": {"Büro": [], "Lager": []}, "settings": {"dashboard_name": "Leitstand"}})");
+    writeFile(folders.documentsDir + "/Büro/Notiz.txt", "Inhalt");
+    MemoryCredentialStore credentials;
+    credentials.write(QStringLiteral("notam_api_key"), QStringLiteral("k"));
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    platform.home = home.path();
+    FakeClock clock;
+    QWidget window;
+    QWidget settings(&window, Qt::Dialog);
+    OperationGate operations;
+    ConfigDocument config(folders.configFile, credentials, false, prompts, &window, operations);
+    NotamKey notamKey(config, credentials);
+    BackupManager backup(config, notamKey, credentials, prompts, platform, clock, folders, &window);
+
+    // What the others are told, in order, and the messages between.
+    QStringList heard;
+    connect(&backup, &BackupManager::windowResetRequested, [&] { heard << "window"; });
+    connect(&backup, &BackupManager::liveRefreshRequested, [&] { heard << "live"; });
+    connect(&backup, &BackupManager::vpnSyncRequested,
+            [&](int delayMs) { heard << "vpn " + QString::number(delayMs); });
+    prompts.onAsk = [&](const ScriptedPrompts::Asked& asked) { heard << asked.kind + " " + asked.title; };
+    prompts.answers << false << true; // no backup, confirmed
+    QVERIFY(backup.reset_to_factory_defaults(&settings));
+
+    QCOMPARE(heard, (QStringList{"yesnocancel Werkseinstellungen",
+                                 QString::fromUtf8("yesno Werkseinstellungen bestätigen"), "window", "live",
+                                 "vpn 200", "information Werkseinstellungen"}));
+    // The questions over the dialog they came from, the closing message over the main window.
+    QCOMPARE(prompts.asked[0].parent, &settings);
+    QCOMPARE(prompts.asked[1].parent, &settings);
+    QCOMPARE(prompts.asked[2].parent, &window);
+    QCOMPARE(tabKeys(config.config_data()), QStringList{"Start"});
+    QCOMPARE(tabKeys(Json::parse(readFile(folders.configFile).toStdString())), QStringList{"Start"});
+    QCOMPARE(QDir(folders.documentsDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QVERIFY(!credentials.read(QStringLiteral("notam_api_key")));
 }
 
 QTEST_MAIN(BackupTest)

@@ -2,8 +2,6 @@
 #include "app/backup_manager.h"
 
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
-#include "app/header_bar.h"
 #include "app/notam_key.h"
 #include "core/backup_rules.h"
 #include "core/clock.h"
@@ -20,7 +18,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPalette>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSet>
@@ -28,10 +25,14 @@
 #include <QWidget>
 #include <filesystem>
 
-BackupManager::BackupManager(DashboardApp& app) : QObject(&app), m_app(app) {}
+BackupManager::BackupManager(ConfigDocument& config, NotamKey& notamKey, CredentialStore& credentials,
+                             Prompts& prompts, Platform& platform, Clock& clock, UserFolders folders,
+                             QWidget* mainWindow, QObject* parent)
+    : QObject(parent), m_config(config), m_notamKey(notamKey), m_credentials(credentials), m_prompts(prompts),
+      m_platform(platform), m_clock(clock), m_folders(std::move(folders)), m_mainWindow(mainWindow) {}
 
 QString BackupManager::backup_folder() const {
-    const QString folder = backupFolder(m_app.platform().homeFolder());
+    const QString folder = backupFolder(m_platform.homeFolder());
     QDir().mkpath(folder); // the dialogs still open when it cannot be created; writing then fails
     return folder;
 }
@@ -40,7 +41,7 @@ template <typename Result>
 Result BackupManager::withProgress(const QString& label,
                                    const std::function<Result(const ArchiveProgress&)>& work,
                                    QWidget* parent) {
-    QProgressDialog dialog(label, QStringLiteral("Abbrechen"), 0, 1000, parent ? parent : m_app.root);
+    QProgressDialog dialog(label, QStringLiteral("Abbrechen"), 0, 1000, parent ? parent : m_mainWindow);
     dialog.setWindowTitle(QStringLiteral("Backup"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(progressDelayMs);
@@ -57,17 +58,17 @@ Result BackupManager::withProgress(const QString& label,
 }
 
 void BackupManager::export_config(QWidget* parent) {
-    QWidget* owner = parent ? parent : m_app.root;
+    QWidget* owner = parent ? parent : m_mainWindow;
     const QString folder = backup_folder();
-    const QString proposed = QDir(folder).filePath(exportBackupFileName(m_app.services().clock.now()));
-    const QString chosen = m_app.prompts().saveFileName(
+    const QString proposed = QDir(folder).filePath(exportBackupFileName(m_clock.now()));
+    const QString chosen = m_prompts.saveFileName(
         owner, QStringLiteral("Dashboard-Konfiguration exportieren"), proposed, BACKUP_FILE_FILTER);
     if (chosen.isEmpty())
         return;
     const QString target = withBackupExtension(chosen);
-    const Json config = m_app.config().config_data();
-    const QString documents = m_app.folders().documentsDir;
-    const QDateTime now = m_app.services().clock.now();
+    const Json config = m_config.config_data();
+    const QString documents = m_folders.documentsDir;
+    const QDateTime now = m_clock.now();
     const ArchiveWriteResult result = withProgress<ArchiveWriteResult>(
         QStringLiteral("Backup wird erstellt ..."),
         [&](const ArchiveProgress& progress) {
@@ -77,24 +78,24 @@ void BackupManager::export_config(QWidget* parent) {
     if (result.cancelled)
         return; // nothing was written
     if (!result.error.isEmpty()) {
-        m_app.prompts().error(owner, QStringLiteral("Backup-Fehler"), result.error);
+        m_prompts.error(owner, QStringLiteral("Backup-Fehler"), result.error);
         return;
     }
-    m_app.prompts().information(owner, QStringLiteral("Backup"),
-                                QStringLiteral("Dashboard-Backup wurde erstellt."));
+    m_prompts.information(owner, QStringLiteral("Backup"),
+                          QStringLiteral("Dashboard-Backup wurde erstellt."));
 }
 
 void BackupManager::import_config() {
     const QString folder = backup_folder();
-    const QString path = m_app.prompts().openFileName(
-        m_app.root, QStringLiteral("Dashboard-Konfiguration importieren"), folder, BACKUP_FILE_FILTER);
+    const QString path = m_prompts.openFileName(
+        m_mainWindow, QStringLiteral("Dashboard-Konfiguration importieren"), folder, BACKUP_FILE_FILTER);
     if (path.isEmpty())
         return;
     const auto fail = [this](const QString& why) {
-        m_app.prompts().error(m_app.root, QStringLiteral("Import-Fehler"), why);
+        m_prompts.error(m_mainWindow, QStringLiteral("Import-Fehler"), why);
     };
-    const bool windows = m_app.platform().isWindows();
-    const UserFolders& folders = m_app.folders();
+    const bool windows = m_platform.isWindows();
+    const UserFolders& folders = m_folders;
 
     // Documents are unpacked beside the documents folder first and moved into place only when the
     // whole backup has been read and its configuration accepted: nothing is half-restored.
@@ -130,8 +131,8 @@ void BackupManager::import_config() {
     // gets it now rather than at the next start.
     Json document = normalize_config(std::move(*normalized.document), windows);
     // The save below writes the key into the store; it must know what the store holds first.
-    m_app.notamKey().ensure();
-    applyImportedNotamKey(document, m_app.services().credentials.read(NOTAM_KEY_CREDENTIAL));
+    m_notamKey.ensure();
+    applyImportedNotamKey(document, m_credentials.read(NOTAM_KEY_CREDENTIAL));
 
     const QDir documents(folders.documentsDir);
     QSet<QString> incoming;
@@ -162,21 +163,21 @@ void BackupManager::import_config() {
     }
     // In force once saved; the header and the tab bar show it when the change arrives.
     QString saveError;
-    if (!m_app.config().replaceDocument(std::move(document), &saveError)) {
+    if (!m_config.replaceDocument(std::move(document), &saveError)) {
         install.undo();
         fail(saveError);
         return;
     }
-    m_app.prompts().information(m_app.root, QStringLiteral("Import"),
-                                QStringLiteral("Dashboard-Backup wurde importiert."));
+    m_prompts.information(m_mainWindow, QStringLiteral("Import"),
+                          QStringLiteral("Dashboard-Backup wurde importiert."));
 }
 
 QString BackupManager::create_factory_reset_backup(QString* error) {
     const QString folder = backup_folder();
-    const QDateTime now = m_app.services().clock.now();
+    const QDateTime now = m_clock.now();
     const QString target = QDir(folder).filePath(resetBackupFileName(now));
     const ArchiveWriteResult result =
-        writeBackupArchive(target, m_app.config().config_data(), m_app.folders().documentsDir, now);
+        writeBackupArchive(target, m_config.config_data(), m_folders.documentsDir, now);
     if (!result.ok()) {
         if (error)
             *error = result.error;
@@ -186,9 +187,8 @@ QString BackupManager::create_factory_reset_backup(QString* error) {
 }
 
 bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
-    QWidget* owner = parent ? parent : m_app.root;
-    Prompts& prompts = m_app.prompts();
-    const Prompts::Answer backupFirst = prompts.askYesNoCancel(
+    QWidget* owner = parent ? parent : m_mainWindow;
+    const Prompts::Answer backupFirst = m_prompts.askYesNoCancel(
         owner, QStringLiteral("Werkseinstellungen"),
         QString::fromUtf8(
             "Das Dashboard wird vollständig auf Werkseinstellungen zurückgesetzt.\n\nDabei werden "
@@ -201,42 +201,40 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
         QString error;
         const QString path = create_factory_reset_backup(&error);
         if (!path.isEmpty()) {
-            prompts.information(owner, QStringLiteral("Backup erstellt"),
-                                QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") +
-                                    shownPath(path));
-        } else if (!prompts.askYesNo(
+            m_prompts.information(owner, QStringLiteral("Backup erstellt"),
+                                  QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") +
+                                      shownPath(path));
+        } else if (!m_prompts.askYesNo(
                        owner, QStringLiteral("Backup fehlgeschlagen"),
                        QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n") + error +
                            QString::fromUtf8("\n\nTrotzdem auf Werkseinstellungen zurücksetzen?"))) {
             return false;
         }
     }
-    if (!prompts.askYesNo(owner, QString::fromUtf8("Werkseinstellungen bestätigen"),
-                          QString::fromUtf8("Wirklich jetzt zurücksetzen?\n\nDieser Vorgang kann ohne Backup "
-                                            "nicht rückgängig gemacht werden.")))
+    if (!m_prompts.askYesNo(
+            owner, QString::fromUtf8("Werkseinstellungen bestätigen"),
+            QString::fromUtf8("Wirklich jetzt zurücksetzen?\n\nDieser Vorgang kann ohne Backup "
+                              "nicht rückgängig gemacht werden.")))
         return false;
 
     // The reset removes the stored key with the save below; that needs the store's key known.
-    m_app.notamKey().ensure();
+    m_notamKey.ensure();
     // The fresh configuration is written before any document is deleted: when it cannot be
     // written, nothing has been lost.
     QString saveError;
-    if (!m_app.config().replaceDocument(freshConfigDocument(), &saveError)) {
-        prompts.error(m_app.root, QStringLiteral("Werkseinstellungen"),
-                      QStringLiteral("Zurücksetzen fehlgeschlagen:\n\n") + saveError);
+    if (!m_config.replaceDocument(freshConfigDocument(), &saveError)) {
+        m_prompts.error(m_mainWindow, QStringLiteral("Werkseinstellungen"),
+                        QStringLiteral("Zurücksetzen fehlgeschlagen:\n\n") + saveError);
         return false;
     }
-    clearDocumentsFolder(m_app.folders().documentsDir);
+    clearDocumentsFolder(m_folders.documentsDir);
 
     // The header and the tab bar have shown the fresh document already.
-    QPalette palette = m_app.root->palette();
-    palette.setColor(QPalette::Window, QColor(DEFAULT_HEADER_COLOR));
-    m_app.root->setPalette(palette);
-    m_app.select_tab(QStringLiteral("Start"));
+    emit windowResetRequested();
     emit liveRefreshRequested();
     emit vpnSyncRequested(200);
 
-    prompts.information(m_app.root, QStringLiteral("Werkseinstellungen"),
-                        QStringLiteral("Das Dashboard wurde auf Werkseinstellungen zurückgesetzt."));
+    m_prompts.information(m_mainWindow, QStringLiteral("Werkseinstellungen"),
+                          QStringLiteral("Das Dashboard wurde auf Werkseinstellungen zurückgesetzt."));
     return true;
 }

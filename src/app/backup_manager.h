@@ -2,12 +2,18 @@
 #pragma once
 
 #include "core/backup_archive.h"
+#include "core/user_folders.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 
-class DashboardApp;
+class Clock;
+class ConfigDocument;
+class CredentialStore;
+class NotamKey;
+class Platform;
+class Prompts;
 class QWidget;
 
 // Backup export and import and the factory reset, with their dialogs and messages. The archive
@@ -15,7 +21,10 @@ class QWidget;
 class BackupManager : public QObject {
     Q_OBJECT
 public:
-    explicit BackupManager(DashboardApp& app);
+    // mainWindow owns the dialogs and messages unless a caller names another parent.
+    BackupManager(ConfigDocument& config, NotamKey& notamKey, CredentialStore& credentials, Prompts& prompts,
+                  Platform& platform, Clock& clock, UserFolders folders, QWidget* mainWindow,
+                  QObject* parent = nullptr);
 
     // Asks for a target file and writes a backup of the configuration and all documents. parent owns
     // the file dialog, the progress and the messages (the main window when null).
@@ -36,6 +45,8 @@ public:
     int progressDelayMs = 500;
 
 signals:
+    // After a factory reset: the window in its delivery colour, the tab "Start" selected.
+    void windowResetRequested();
     // After a factory reset: load place, weather, Kp and NOTAM again, the old texts replaced at once.
     void liveRefreshRequested();
     // After a factory reset: synchronise the VPN profiles after delayMs.
@@ -47,5 +58,12 @@ private:
     Result withProgress(const QString& label, const std::function<Result(const ArchiveProgress&)>& work,
                         QWidget* parent = nullptr);
 
-    DashboardApp& m_app;
+    ConfigDocument& m_config;
+    NotamKey& m_notamKey;
+    CredentialStore& m_credentials;
+    Prompts& m_prompts;
+    Platform& m_platform;
+    Clock& m_clock;
+    const UserFolders m_folders;
+    QWidget* m_mainWindow;
 };

@@ -77,7 +77,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_vpn = new VpnController(platform(), prompts(), m_services.processes, m_services.clock, *m_config,
                               m_services.systemProgramFolders, m_services.askpassProgram, root, this);
     m_updates = new UpdateCheck(m_services.http, m_services.addresses, platform(), prompts(), root, this);
-    m_backup = new BackupManager(*this);
+    m_backup = new BackupManager(*m_config, *m_notamKey, m_services.credentials, prompts(), platform(),
+                                 m_services.clock, folders(), root, this);
     m_header = new HeaderBar(root, *m_config, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
         new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
@@ -157,6 +158,12 @@ void DashboardApp::connectSubjects() {
     connect(m_updates, &UpdateCheck::noticeShownChanged, m_header, &HeaderBar::setLatestVersionShown);
     connect(m_statusLights, &StatusLights::statusColorChanged, m_footer, &FooterBar::setStatusColor);
     connect(m_statusLights, &StatusLights::logoChanged, m_footer, &FooterBar::setStatusLogo);
+    connect(m_backup, &BackupManager::windowResetRequested, this, [this] {
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, QColor(DEFAULT_HEADER_COLOR));
+        root->setPalette(palette);
+        select_tab(QStringLiteral("Start"));
+    });
     connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
     auto* vpnWindows = new VpnWindowOpener(root, *m_vpn, prompts(), platform(), this);
     connect(m_footer, &FooterBar::vpnWindowRequested, vpnWindows, &VpnWindowOpener::open);
@@ -169,7 +176,18 @@ DashboardApp::~DashboardApp() = default;
 
 void DashboardApp::open_settings() {
     m_notamKey->ensure();
-    DashboardSettingsDialog dialog(*this);
+    DashboardSettingsDialog dialog({root, *m_config, *m_notamKey, *m_backup, *m_header,
+                                    m_updates->latest_version_var(), platform(), prompts(),
+                                    m_services.addresses, [this] { return m_liveInfo->current_city(); },
+                                    tab_frames.contains(WEBCAM_TAB_KEY)});
+    connect(&dialog, &DashboardSettingsDialog::locationChangeRequested, m_liveInfo,
+            &LiveInfo::open_location_dialog);
+    connect(&dialog, &DashboardSettingsDialog::updateDownloadRequested, m_updates,
+            &UpdateCheck::download_latest_version);
+    connect(&dialog, &DashboardSettingsDialog::tabRenameRequested, this,
+            &DashboardApp::rename_tab_from_context);
+    connect(&dialog, &DashboardSettingsDialog::tabDeleteRequested, this,
+            &DashboardApp::delete_tab_from_context);
     dialog.run();
 }
 

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Page "Backup": backup files, the program version with the update download, the factory reset.
 #include "app/backup_manager.h"
-#include "app/dashboard_app.h"
-#include "app/update_check.h"
 #include "core/constants.h"
 #include "core/home_folders.h"
 #include "core/platform/platform.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "dialogs/settings_page_layout.h"
 #include "ui/clickable_label.h"
+#include "ui/text_var.h"
 
 QWidget* DashboardSettingsDialog::createBackupPage() {
     auto* page = new QWidget(this);
@@ -16,7 +15,7 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
     SettingsColumn column(page, 18);
 
     column.title(QStringLiteral("Dashboard-Konfiguration"), 12, 0, 8);
-    column.hint(backupFolderHint(m_app.platform().isWindows()), 0, 18);
+    column.hint(backupFolderHint(m_parts.platform.isWindows()), 0, 18);
     QPushButton* exportButton =
         settingsButton(QStringLiteral("Backup erstellen (.dash)"), page, "export_button");
     column.add(exportButton, 0, 10, true);
@@ -37,12 +36,12 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
     notice->setFont(uiFont(9, true));
     setWidgetColors(notice, QColor(), QColor("#FF3B30"));
     notice->setCursor(Qt::PointingHandCursor);
-    m_app.updates().latest_version_var().bind(notice);
+    m_parts.latestVersion.bind(notice);
     column.add(notice, 0, 10);
     QPushButton* update = settingsButton(QStringLiteral("Version aktualisieren"), page, "update_button");
     column.add(update, 0, 0, true);
-    connect(notice, &ClickableLabel::clicked, &m_app.updates(), &UpdateCheck::download_latest_version);
-    connect(update, &QPushButton::clicked, &m_app.updates(), &UpdateCheck::download_latest_version);
+    connect(notice, &ClickableLabel::clicked, this, &DashboardSettingsDialog::updateDownloadRequested);
+    connect(update, &QPushButton::clicked, this, &DashboardSettingsDialog::updateDownloadRequested);
 
     column.separator(18, 14);
     column.title(QStringLiteral("Werkseinstellungen"), 11);
@@ -58,15 +57,15 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
 }
 
 void DashboardSettingsDialog::export_dashboard_config() {
-    m_app.backup().export_config(this);
+    m_parts.backup.export_config(this);
 }
 
 void DashboardSettingsDialog::import_dashboard_config() {
     // The import's own dialogs and the rebuild it triggers come after this window is gone.
-    closeThen([&app = m_app] { app.backup().import_config(); });
+    closeThen([&backup = m_parts.backup] { backup.import_config(); });
 }
 
 void DashboardSettingsDialog::reset_dashboard_to_factory() {
-    if (m_app.backup().reset_to_factory_defaults(this))
+    if (m_parts.backup.reset_to_factory_defaults(this))
         done(QDialog::Accepted);
 }

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "dialogs/dashboard_settings_dialog.h"
 
-#include "app/dashboard_app.h"
 #include "app/notam_key.h"
 #include "dialogs/settings_page_layout.h"
+#include "ui/dialog_placement.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-DashboardSettingsDialog::DashboardSettingsDialog(DashboardApp& app) : QDialog(app.root), m_app(app) {
+DashboardSettingsDialog::DashboardSettingsDialog(SettingsDialogParts parts)
+    : QDialog(parts.mainWindow), m_parts(std::move(parts)), m_config(m_parts.config),
+      m_prompts(m_parts.prompts) {
     setObjectName(QStringLiteral("settings_dialog"));
     setWindowTitle(QStringLiteral("Einstellungen"));
     // Modal over every window of the program; set before the first show, which makes it so.
@@ -17,13 +19,13 @@ DashboardSettingsDialog::DashboardSettingsDialog(DashboardApp& app) : QDialog(ap
     setMinimumSize(600, 550);
     resize(680, 620);
     // The NOTAM page shows the stored key.
-    app.notamKey().ensure();
+    m_parts.notamKey.ensure();
     create_ui();
 }
 
 void DashboardSettingsDialog::run() {
-    m_app.position_child_over_main(this);
-    m_app.position_child_over_main(this, 680, 620);
+    showChildOverWindow(m_parts.mainWindow, this);
+    showChildOverWindow(m_parts.mainWindow, this, 680, 620);
     exec();
     if (m_afterClose) {
         const std::function<void()> work = std::move(m_afterClose);

@@ -7,20 +7,43 @@
 #include <functional>
 #include <optional>
 
-class DashboardApp;
+class BackupManager;
+class ConfigDocument;
+class HeaderBar;
+class NotamKey;
+class Platform;
+class Prompts;
+class ServiceAddresses;
+class TextVar;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
 
+// What the settings dialog works with.
+struct SettingsDialogParts {
+    QWidget* mainWindow; // the dialog's parent, which it is shown over
+    ConfigDocument& config;
+    NotamKey& notamKey;
+    BackupManager& backup;
+    const HeaderBar& header; // whether the chosen logo could be read
+    TextVar& latestVersion;  // the notice of a newer version, empty when there is none
+    Platform& platform;
+    Prompts& prompts;
+    const ServiceAddresses& addresses;
+    std::function<QString()> currentCity; // the place found for the header
+    bool webcamTabShown;                  // offered as a start tab only when the window has it
+};
+
 // Every setting of the dashboard in one modal window with four pages. Each change is saved the
-// moment it is made; the dialog keeps no setting of its own and calls the operations of the
-// subjects that own each one. The pages are built and served in dashboard_settings_*.cpp.
+// moment it is made; the dialog keeps no setting of its own and writes through the configuration
+// document or asks, by its signals, the subjects that own the rest. The pages are built and served
+// in dashboard_settings_*.cpp.
 class DashboardSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit DashboardSettingsDialog(DashboardApp& app);
+    explicit DashboardSettingsDialog(SettingsDialogParts parts);
 
     // Shows the dialog over the main window and returns when it has been closed.
     void run();
@@ -55,6 +78,13 @@ public slots:
     void import_dashboard_config();
     void reset_dashboard_to_factory();
 
+signals:
+    // Each is handled before emit returns: the dialog shows the outcome right after.
+    void locationChangeRequested();
+    void tabRenameRequested(const QString& name);
+    void tabDeleteRequested(const QString& name);
+    void updateDownloadRequested();
+
 private:
     void create_ui();
     QWidget* createGeneralPage();
@@ -68,7 +98,9 @@ private:
     // Closes the dialog; then runs work, once the dialog is gone.
     void closeThen(std::function<void()> work);
 
-    DashboardApp& m_app;
+    SettingsDialogParts m_parts;
+    ConfigDocument& m_config;
+    Prompts& m_prompts;
     std::function<void()> m_afterClose;
 
     QLineEdit* m_nameEdit = nullptr;

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Page "Allgemein": dashboard name, location, header colour and logo.
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
 #include "app/header_bar.h"
-#include "app/live_info.h"
 #include "core/branding.h"
 #include "core/constants.h"
 #include "core/settings_rules.h"
@@ -34,7 +32,7 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("general_page"));
     SettingsColumn column(page, 18);
-    const Json& settings = settingsSection(m_app.config().config_data());
+    const Json& settings = settingsSection(m_config.config_data());
 
     column.title(QStringLiteral("Dashboard-Name"), 11);
     column.hint(QString::fromUtf8("Text hinter „Dashboard“"), 4, 5);
@@ -74,57 +72,56 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     column.add(logo, 8, 5);
     connect(logo, &QPushButton::clicked, this, &DashboardSettingsDialog::choose_logo);
     const auto currentLogoText = [this] {
-        return logoText(get_logo_path(m_app.config().config_data()), m_app.header().customLogoUnreadable());
+        return logoText(get_logo_path(m_config.config_data()), m_parts.header.customLogoUnreadable());
     };
     m_logoLabel = column.hint(currentLogoText(), 10, 20, 550);
     m_logoLabel->setObjectName(QStringLiteral("logo_text"));
     // A chosen picture is read in the background; whether it could be read is known afterwards.
-    connect(&m_app.header(), &HeaderBar::logoLoaded, m_logoLabel,
+    connect(&m_parts.header, &HeaderBar::logoLoaded, m_logoLabel,
             [this, currentLogoText] { m_logoLabel->setText(currentLogoText()); });
     column.finish();
     return page;
 }
 
 QString DashboardSettingsDialog::get_location_settings_text() const {
-    return locationSettingsText(settingsSection(m_app.config().config_data()),
-                                m_app.liveInfo().current_city());
+    return locationSettingsText(settingsSection(m_config.config_data()), m_parts.currentCity());
 }
 
 void DashboardSettingsDialog::save_dashboard_name() {
     const QString name = dashboardNameToStore(m_nameEdit->text());
     if (m_nameEdit->text().trimmed().isEmpty())
         m_nameEdit->setText(name);
-    m_app.config().setDashboardName(name);
+    m_config.setDashboardName(name);
 }
 
 void DashboardSettingsDialog::change_location() {
     // The location dialog is modal in its own right: while it is shown it takes the input from
     // this dialog, which gets it back when the location dialog closes.
-    m_app.liveInfo().open_location_dialog();
+    emit locationChangeRequested();
     raise();
     activateWindow();
     m_locationLabel->setText(get_location_settings_text());
 }
 
 void DashboardSettingsDialog::choose_header_color() {
-    const auto color = m_app.prompts().chooseColor(
-        this, QColor(get_header_color(m_app.config().config_data())), QStringLiteral("Header-Farbe"));
+    const auto color = m_prompts.chooseColor(this, QColor(get_header_color(m_config.config_data())),
+                                             QStringLiteral("Header-Farbe"));
     if (!color || !color->isValid())
         return;
-    m_app.config().setHeaderColor(color->name(QColor::HexRgb));
+    m_config.setHeaderColor(color->name(QColor::HexRgb));
 }
 
 void DashboardSettingsDialog::reset_header_color() {
-    m_app.config().setHeaderColor(DEFAULT_HEADER_COLOR);
+    m_config.setHeaderColor(DEFAULT_HEADER_COLOR);
 }
 
 void DashboardSettingsDialog::choose_logo() {
-    const QString path = m_app.prompts().openFileName(
+    const QString path = m_prompts.openFileName(
         this, QString::fromUtf8("Eigenes Logo auswählen"), QString(),
         QStringLiteral("Bilddateien (*.png *.jpg *.jpeg *.gif *.bmp);;Alle Dateien (*.*)"));
     if (path.isEmpty())
         return;
     m_logoLabel->setText(path);
     // The header loads the new picture when the change arrives.
-    m_app.config().setLogoPath(path);
+    m_config.setLogoPath(path);
 }

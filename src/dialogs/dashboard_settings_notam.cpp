@@ -2,8 +2,6 @@
 // Page "NOTAM": the NOTAM data source. The key is held in the configuration in memory; saving puts
 // it into the credential store and writes the file without it, unless no store takes it.
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
-#include "app/live_info.h"
 #include "app/notam_key.h"
 #include "core/config_store.h"
 #include "core/helpers.h"
@@ -33,7 +31,7 @@ QWidget* DashboardSettingsDialog::createNotamPage() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("notam_page"));
     SettingsColumn column(page, 18);
-    const Json& settings = settingsSection(m_app.config().config_data());
+    const Json& settings = settingsSection(m_config.config_data());
 
     column.title(QStringLiteral("NOTAM API"), 12, 0, 8);
     column.hint(QStringLiteral("Ohne API-URL bleibt die NOTAM-Anzeige im Header ausgeblendet."), 0, 14, 550);
@@ -84,27 +82,27 @@ QWidget* DashboardSettingsDialog::createNotamPage() {
                     10, 0, 550);
     m_notamKeyInFileHint->setObjectName(QStringLiteral("notam_key_in_file_hint"));
     showWhereNotamKeyIsKept();
-    connect(&m_app.notamKey(), &NotamKey::keptInFileChanged, this,
+    connect(&m_parts.notamKey, &NotamKey::keptInFileChanged, this,
             &DashboardSettingsDialog::showWhereNotamKeyIsKept);
     column.finish();
     return page;
 }
 
 void DashboardSettingsDialog::openNotamApiPortal() {
-    const QString url = m_app.services().addresses.notamApiPortalPage().toString(QUrl::FullyEncoded);
-    if (!m_app.platform().openUrl(url))
-        m_app.prompts().error(this, QStringLiteral("Browser konnte nicht geöffnet werden"),
-                              QStringLiteral("Der Browser konnte nicht gestartet werden: ") + url);
+    const QString url = m_parts.addresses.notamApiPortalPage().toString(QUrl::FullyEncoded);
+    if (!m_parts.platform.openUrl(url))
+        m_prompts.error(this, QStringLiteral("Browser konnte nicht geöffnet werden"),
+                        QStringLiteral("Der Browser konnte nicht gestartet werden: ") + url);
 }
 
 void DashboardSettingsDialog::showWhereNotamKeyIsKept() {
-    m_notamKeyInFileHint->setVisible(m_app.notamKey().keptInFile());
+    m_notamKeyInFileHint->setVisible(m_parts.notamKey.keptInFile());
 }
 
 void DashboardSettingsDialog::save_notam_api_settings() {
     // The header's NOTAM text follows the new source when the change arrives (LiveInfo).
-    m_app.config().setNotamSource(safe_string(m_notamUrlEdit->text()), safe_string(m_notamKeyEdit->text()),
-                                  notamHeaderToStore(m_notamHeaderEdit->text()));
+    m_config.setNotamSource(safe_string(m_notamUrlEdit->text()), safe_string(m_notamKeyEdit->text()),
+                            notamHeaderToStore(m_notamHeaderEdit->text()));
     showWhereNotamKeyIsKept();
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Page "Karteireiter": the tab opened at start and the list of tabs with its operations.
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
 #include "core/constants.h"
 #include "core/helpers.h"
 #include "core/settings_rules.h"
@@ -20,7 +19,7 @@ QWidget* DashboardSettingsDialog::createTabsPage() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("tabs_page"));
     SettingsColumn column(page, 12);
-    const Json& settings = settingsSection(m_app.config().config_data());
+    const Json& settings = settingsSection(m_config.config_data());
 
     column.title(QStringLiteral("Startverhalten"), 12, 0, 8);
     m_lastRadio = new QRadioButton(QString::fromUtf8("Letzten aktiven Reiter wieder öffnen"), page);
@@ -85,8 +84,7 @@ QWidget* DashboardSettingsDialog::createTabsPage() {
     connect(remove, &QPushButton::clicked, this, &DashboardSettingsDialog::delete_selected);
     connect(add, &QPushButton::clicked, this, &DashboardSettingsDialog::add_new_tab);
 
-    const QStringList available =
-        availableStartTabs(m_app.config().config_data(), m_app.tab_frames.contains(WEBCAM_TAB_KEY));
+    const QStringList available = availableStartTabs(m_config.config_data(), m_parts.webcamTabShown);
     m_startTabCombo->addItems(available);
     m_startTabCombo->setCurrentIndex(available.indexOf(startTabShown(settings, available)));
     refresh_tab_list();
@@ -99,12 +97,11 @@ void DashboardSettingsDialog::setStartMode(const QString& mode) {
 }
 
 void DashboardSettingsDialog::save_startup_tab_settings() {
-    m_app.config().setStartupTab(startModeToStore(m_startMode), safe_string(m_startTabCombo->currentText()));
+    m_config.setStartupTab(startModeToStore(m_startMode), safe_string(m_startTabCombo->currentText()));
 }
 
 void DashboardSettingsDialog::refresh_tab_list() {
-    const QStringList available =
-        availableStartTabs(m_app.config().config_data(), m_app.tab_frames.contains(WEBCAM_TAB_KEY));
+    const QStringList available = availableStartTabs(m_config.config_data(), m_parts.webcamTabShown);
     const QString current = m_startTabCombo->currentText();
     m_startTabCombo->clear();
     m_startTabCombo->addItems(available);
@@ -115,12 +112,12 @@ void DashboardSettingsDialog::refresh_tab_list() {
         // The shown tab is gone. A rename has carried the stored start tab over to the new name,
         // a deletion has moved it to the first tab: follow it, else take the first.
         m_startTabCombo->setCurrentIndex(
-            available.indexOf(startTabShown(settingsSection(m_app.config().config_data()), available)));
+            available.indexOf(startTabShown(settingsSection(m_config.config_data()), available)));
         save_startup_tab_settings();
     }
 
     m_tabList->clear();
-    m_tabList->addItems(linkTabNames(m_app.config().config_data()));
+    m_tabList->addItems(linkTabNames(m_config.config_data()));
 }
 
 std::optional<QString> DashboardSettingsDialog::get_selected_tab() const {
@@ -132,20 +129,20 @@ std::optional<QString> DashboardSettingsDialog::get_selected_tab() const {
 
 void DashboardSettingsDialog::change_tab_color() {
     const std::optional<QString> name = get_selected_tab();
-    if (!name || !linkTabNames(m_app.config().config_data()).contains(*name))
+    if (!name || !linkTabNames(m_config.config_data()).contains(*name))
         return;
-    const auto color = m_app.prompts().chooseColor(this, QColor(m_app.get_tab_color(*name)),
-                                                   QString::fromUtf8("Farbe für „%1“").arg(*name));
+    const auto color = m_prompts.chooseColor(this, QColor(m_config.tabColor(*name)),
+                                             QString::fromUtf8("Farbe für „%1“").arg(*name));
     if (!color || !color->isValid())
         return;
-    m_app.config().setTabColor(*name, color->name(QColor::HexRgb));
+    m_config.setTabColor(*name, color->name(QColor::HexRgb));
 }
 
 void DashboardSettingsDialog::rename_selected() {
     const std::optional<QString> name = get_selected_tab();
     if (!name)
         return;
-    m_app.rename_tab_from_context(*name);
+    emit tabRenameRequested(*name);
     refresh_tab_list();
 }
 
@@ -153,7 +150,7 @@ void DashboardSettingsDialog::delete_selected() {
     const std::optional<QString> name = get_selected_tab();
     if (!name)
         return;
-    m_app.delete_tab_from_context(*name);
+    emit tabDeleteRequested(*name);
     refresh_tab_list();
 }
 
@@ -161,7 +158,7 @@ void DashboardSettingsDialog::add_new_tab() {
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
-    Prompts& prompts = m_app.prompts();
+    Prompts& prompts = m_prompts;
     const QString title = QStringLiteral("Neuer Karteireiter");
     const auto typed =
         prompts.askText(this, title, QStringLiteral("Name des neuen Karteireiters:"), QString());
@@ -172,14 +169,14 @@ void DashboardSettingsDialog::add_new_tab() {
         prompts.warning(this, title, QStringLiteral("Bitte einen Namen eingeben."));
         return;
     }
-    if (tabNameTaken(m_app.config().config_data(), name)) {
+    if (tabNameTaken(m_config.config_data(), name)) {
         prompts.warning(this, title, QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
         return;
     }
-    const QString proposed = suggestedNewTabColor(m_app.config().config_data());
+    const QString proposed = suggestedNewTabColor(m_config.config_data());
     const auto chosen = prompts.chooseColor(this, QColor(proposed), QString::fromUtf8("Farbe für ") + name);
     const QString color = chosen && chosen->isValid() ? chosen->name(QColor::HexRgb) : proposed;
     // The tab bar is built again with the new tab shown when the change arrives.
-    m_app.config().addTab(name, color);
+    m_config.addTab(name, color);
     refresh_tab_list();
 }
