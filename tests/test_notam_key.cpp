@@ -137,7 +137,8 @@ private slots:
     // A key still in the file in clear is handed to the store at load, without waiting for the
     // first frame, and leaves the file once the store has taken it.
     void plainTextKeyMovesAtLoad() {
-        SlowKeyring keyring(100);
+        // Slow enough that a sanitised start on a busy machine is over before the store answers.
+        SlowKeyring keyring(2000);
         AppFixture fixture;
         fixture.credentialStore = keyring.store.get();
         const QByteArray content =
@@ -150,7 +151,8 @@ private slots:
         QCOMPARE(keyring.backend.started, QStringList{QStringLiteral("write notam_api_key=aus-der-datei")});
         // Until the store has answered, the file is the key's only copy.
         QCOMPARE(fileText(fixture.configPath()), content);
-        QTRY_COMPARE(keyring.backend.stored.value("notam_api_key"), QStringLiteral("aus-der-datei"));
+        QTRY_COMPARE_WITH_TIMEOUT(keyring.backend.stored.value("notam_api_key"),
+                                  QStringLiteral("aus-der-datei"), 10000);
         QTRY_COMPARE(jtext(fixture.configOnDisk()["settings"]["notam_api_key"]), QString());
         QVERIFY(!fileText(fixture.configPath()).contains("aus-der-datei"));
         QVERIFY(!app.notamKey().keptInFile());
