@@ -116,8 +116,11 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();
-    m_quickFind = new QuickFind(*this, tab_content_container);
-    m_shortcuts = new KeyboardShortcuts(*this, root);
+    m_quickFind = new QuickFind(
+        *m_config, platform(), folders().documentsDir, [this] { return tab_order; }, root,
+        tab_content_container);
+    m_shortcuts =
+        new KeyboardShortcuts(root, *m_config, {[this] { return tab_order; }, [this] { return active_tab; }});
 
     // Only the Windows drop hook feeds the queue; elsewhere it stays empty and needs no poll.
     if (platform().isWindows())
@@ -140,6 +143,20 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 }
 
 void DashboardApp::connectSubjects() {
+    connect(m_quickFind, &QuickFind::entryChosen, this, &DashboardApp::open_entry);
+    connect(m_quickFind, &QuickFind::webcamChosen, this, &DashboardApp::open_webcam);
+    connect(m_quickFind, &QuickFind::noteChosen, this, &DashboardApp::open_note_editor);
+    connect(m_quickFind, &QuickFind::showInTabChosen, this, &DashboardApp::showEntryInTab);
+    connect(m_shortcuts, &KeyboardShortcuts::quickFindRequested, m_quickFind, &QuickFind::open);
+    connect(m_shortcuts, &KeyboardShortcuts::tabRequested, this,
+            [this](const QString& tab) { select_tab(tab); });
+    connect(m_shortcuts, &KeyboardShortcuts::newTabRequested, this, &DashboardApp::add_tab);
+    connect(m_shortcuts, &KeyboardShortcuts::newLinkRequested, this, &DashboardApp::add_link);
+    connect(m_shortcuts, &KeyboardShortcuts::newWebcamRequested, this, &DashboardApp::add_webcam);
+    connect(m_shortcuts, &KeyboardShortcuts::filesRequested, this, &DashboardApp::add_files_via_dialog);
+    connect(m_shortcuts, &KeyboardShortcuts::noteRequested, this, &DashboardApp::open_note_editor);
+    connect(m_shortcuts, &KeyboardShortcuts::refreshRequested, m_header, &HeaderBar::refreshRequested);
+    connect(m_shortcuts, &KeyboardShortcuts::settingsRequested, m_header, &HeaderBar::settingsRequested);
     connect(m_header, &HeaderBar::settingsRequested, this, &DashboardApp::open_settings);
     connect(m_header, &HeaderBar::refreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
     connect(m_header->weather_label(), &ClickableLabel::clicked, m_liveInfo, &LiveInfo::open_weather_website);

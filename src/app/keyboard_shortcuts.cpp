@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/keyboard_shortcuts.h"
 
-#include "app/dashboard_app.h"
-#include "app/header_bar.h"
-#include "app/quick_find.h"
+#include "app/config_document.h"
 #include "core/constants.h"
 
 #include <QAbstractSpinBox>
@@ -34,19 +32,19 @@ bool takesText(const QWidget* widget) {
 
 } // namespace
 
-KeyboardShortcuts::KeyboardShortcuts(DashboardApp& app, QWidget* root)
-    : QObject(root), m_app(app), m_root(root) {
-    add(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_app.quickFind().open(); });
+KeyboardShortcuts::KeyboardShortcuts(QWidget* root, const ConfigDocument& config, Tabs tabs)
+    : QObject(root), m_root(root), m_config(config), m_tabs(std::move(tabs)) {
+    add(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { emit quickFindRequested(); });
     for (int n = 1; n <= 9; ++n)
         add(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + n)), [this, n] { selectNth(n); });
     add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { selectNeighbour(-1); });
     add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { selectNeighbour(1); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { m_app.add_tab(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { emit newTabRequested(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_N), &KeyboardShortcuts::newEntry);
     add(QKeySequence(Qt::CTRL | Qt::Key_O), &KeyboardShortcuts::chooseFiles);
     add(QKeySequence(Qt::CTRL | Qt::Key_E), &KeyboardShortcuts::openNote);
-    add(QKeySequence(Qt::Key_F5), [this] { emit m_app.header().refreshRequested(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { emit m_app.header().settingsRequested(); });
+    add(QKeySequence(Qt::Key_F5), [this] { emit refreshRequested(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { emit settingsRequested(); });
     // "/" is no shortcut: text fields must keep it. It is caught before the focused widget sees it.
     qApp->installEventFilter(this);
 }
@@ -75,46 +73,51 @@ bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event) {
     if (takesText(QApplication::focusWidget()) || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget())
         return false;
-    m_app.quickFind().open();
+    emit quickFindRequested();
     return true;
 }
 
 void KeyboardShortcuts::selectNth(int n) {
-    if (n >= 1 && n <= m_app.tab_order.size())
-        m_app.select_tab(m_app.tab_order.at(n - 1));
+    const QStringList order = m_tabs.order();
+    if (n >= 1 && n <= order.size())
+        emit tabRequested(order.at(n - 1));
 }
 
 void KeyboardShortcuts::selectNeighbour(int delta) {
-    const int count = static_cast<int>(m_app.tab_order.size());
+    const QStringList order = m_tabs.order();
+    const int count = static_cast<int>(order.size());
     if (count == 0)
         return;
-    const int current = m_app.active_tab ? static_cast<int>(m_app.tab_order.indexOf(*m_app.active_tab)) : -1;
+    const std::optional<QString> active = m_tabs.active();
+    const int current = active ? static_cast<int>(order.indexOf(*active)) : -1;
     // Round the row, as the tab keys of a browser do.
     const int next = current < 0 ? 0 : ((current + delta) % count + count) % count;
-    m_app.select_tab(m_app.tab_order.at(next));
+    emit tabRequested(order.at(next));
 }
 
 QString KeyboardShortcuts::activeLinkTab() const {
-    if (!m_app.active_tab || *m_app.active_tab == WEBCAM_TAB_KEY || !m_app.tabEntries(*m_app.active_tab))
+    const std::optional<QString> active = m_tabs.active();
+    if (!active || *active == WEBCAM_TAB_KEY || !m_config.entries(*active))
         return {};
-    return *m_app.active_tab;
+    return *active;
 }
 
 void KeyboardShortcuts::newEntry() {
-    if (m_app.active_tab && *m_app.active_tab == WEBCAM_TAB_KEY) {
-        m_app.add_webcam();
+    const std::optional<QString> active = m_tabs.active();
+    if (active && *active == WEBCAM_TAB_KEY) {
+        emit newWebcamRequested();
         return;
     }
     if (const QString tab = activeLinkTab(); !tab.isEmpty())
-        m_app.add_link(tab);
+        emit newLinkRequested(tab);
 }
 
 void KeyboardShortcuts::chooseFiles() {
     if (const QString tab = activeLinkTab(); !tab.isEmpty())
-        m_app.add_files_via_dialog(tab);
+        emit filesRequested(tab);
 }
 
 void KeyboardShortcuts::openNote() {
     if (const QString tab = activeLinkTab(); !tab.isEmpty())
-        m_app.open_note_editor(tab);
+        emit noteRequested(tab);
 }

@@ -3,16 +3,36 @@
 
 #include <QKeySequence>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
-class DashboardApp;
+class ConfigDocument;
 class QWidget;
 
-// The window's keys: quick find, tab switching and the toolbar and header actions. Each one runs
-// the same operation as the button it stands for.
+// The window's keys: quick find, tab switching and the toolbar and header actions. Each one asks
+// for the same operation as the button it stands for; the main object runs it.
 class KeyboardShortcuts : public QObject {
     Q_OBJECT
 public:
-    KeyboardShortcuts(DashboardApp& app, QWidget* root);
+    // The tab row as the keys need it: the keys in button order and the shown tab.
+    struct Tabs {
+        std::function<QStringList()> order;
+        std::function<std::optional<QString>()> active;
+    };
+    KeyboardShortcuts(QWidget* root, const ConfigDocument& config, Tabs tabs);
+
+signals:
+    void quickFindRequested();
+    void tabRequested(const QString& tab);
+    void newTabRequested();
+    void newLinkRequested(const QString& tab);
+    void newWebcamRequested();
+    void filesRequested(const QString& tab);
+    void noteRequested(const QString& tab);
+    void refreshRequested();
+    void settingsRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,6 +48,7 @@ private:
     void chooseFiles();
     void openNote();
 
-    DashboardApp& m_app;
     QWidget* m_root;
+    const ConfigDocument& m_config;
+    Tabs m_tabs;
 };

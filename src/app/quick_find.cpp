@@ -3,7 +3,6 @@
 #include "core/shown_text.h"
 
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
 #include "core/constants.h"
 #include "core/entry_rules.h"
 #include "core/platform/platform.h"
@@ -34,8 +33,11 @@ const Json& tabsOf(const Json& config) {
 
 } // namespace
 
-QuickFind::QuickFind(DashboardApp& app, QWidget* area)
-    : QFrame(area->parentWidget()), m_app(app), m_area(area) {
+QuickFind::QuickFind(const ConfigDocument& config, const Platform& platform, QString documentsDir,
+                     std::function<QStringList()> tabOrder, QWidget* mainWindow, QWidget* area)
+    : QFrame(area->parentWidget()), m_config(config), m_platform(platform),
+      m_documentsDir(std::move(documentsDir)), m_tabOrder(std::move(tabOrder)), m_mainWindow(mainWindow),
+      m_area(area) {
     setObjectName(QStringLiteral("quick_find"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -88,7 +90,7 @@ void QuickFind::open() {
         m_focusBefore = QApplication::focusWidget();
     rebuildIndex();
     int tabColumn = 0;
-    for (const QString& tab : std::as_const(m_app.tab_order))
+    for (const QString& tab : m_tabOrder())
         tabColumn = std::max(tabColumn, m_list->fontMetrics().horizontalAdvance(textAsShown(tab)));
     m_list->header()->resizeSection(1, std::min(tabColumn + 16, 240));
     placeOverArea();
@@ -106,7 +108,7 @@ void QuickFind::close() {
         if (m_focusBefore && m_focusBefore->isVisible())
             m_focusBefore->setFocus(Qt::OtherFocusReason);
         else
-            m_app.root->setFocus(Qt::OtherFocusReason);
+            m_mainWindow->setFocus(Qt::OtherFocusReason);
     }
     hide();
     if (!m_field)
@@ -141,29 +143,28 @@ void QuickFind::rebuildIndex() {
     m_index.clear();
     m_typed = {};
     ++m_indexGeneration;
-    const bool windows = m_app.platform().isWindows();
-    const Json& tabs = tabsOf(m_app.config().config_data());
-    for (const QString& tab : std::as_const(m_app.tab_order)) {
+    const bool windows = m_platform.isWindows();
+    const Json& tabs = tabsOf(m_config.config_data());
+    for (const QString& tab : m_tabOrder()) {
         if (tab == WEBCAM_TAB_KEY) {
-            addWebcamsToIndex(m_index, tab, m_app.config().config_data().value("webcams", Json::array()));
+            addWebcamsToIndex(m_index, tab, m_config.config_data().value("webcams", Json::array()));
             continue;
         }
         const auto it = tabs.find(tab.toStdString());
         if (it != tabs.end())
             addTabToIndex(m_index, tab, *it, windows);
     }
-    m_indexedAtSave = m_app.config().saveCount();
+    m_indexedAtSave = m_config.saveCount();
     readNotes();
 }
 
 void QuickFind::readNotes() {
     // The note the editor opens, read where it lies; no folder is made for a search.
     QList<std::pair<QString, QString>> notes; // tab, note file
-    const Json& tabs = tabsOf(m_app.config().config_data());
-    for (const QString& tab : std::as_const(m_app.tab_order)) {
+    const Json& tabs = tabsOf(m_config.config_data());
+    for (const QString& tab : m_tabOrder()) {
         if (tab != WEBCAM_TAB_KEY && tabs.contains(tab.toStdString()))
-            notes.push_back(
-                {tab, noteFilePath(QDir(m_app.folders().documentsDir).filePath(sanitize_folder_name(tab)))});
+            notes.push_back({tab, noteFilePath(QDir(m_documentsDir).filePath(sanitize_folder_name(tab)))});
     }
     if (notes.isEmpty())
         return;
@@ -199,7 +200,7 @@ void QuickFind::readNotes() {
 
 void QuickFind::runSearch() {
     // Whatever was saved since the index was made (a deleted tab, a renamed entry) is looked up anew.
-    if (m_indexedAtSave != m_app.config().saveCount())
+    if (m_indexedAtSave != m_config.saveCount())
         rebuildIndex();
     m_hits = searchEntries(m_index, m_field->text(), MAX_HITS, &m_typed);
     m_list->setUpdatesEnabled(false);
@@ -235,23 +236,23 @@ void QuickFind::moveCurrent(int delta) {
 }
 
 bool QuickFind::stillThere(const SearchItem& item) const {
-    if (!m_app.tab_frames.contains(item.tabName))
+    if (!m_tabOrder().contains(item.tabName))
         return false;
     switch (item.kind) {
     case SearchItem::Kind::Link: {
-        const Json* entries = m_app.tabEntries(item.tabName);
+        const Json* entries = m_config.entries(item.tabName);
         if (!entries)
             return false;
-        const Json shown = displayEntries(*entries, m_app.platform().isWindows());
+        const Json shown = displayEntries(*entries, m_platform.isWindows());
         return item.index >= 0 && item.index < static_cast<int>(shown.size()) &&
                shown[static_cast<std::size_t>(item.index)] == item.entry;
     }
     case SearchItem::Kind::Webcam: {
-        const Json& webcams = m_app.config().config_data().value("webcams", Json::array());
+        const Json& webcams = m_config.config_data().value("webcams", Json::array());
         return webcams.is_array() && item.index >= 0 && item.index < static_cast<int>(webcams.size());
     }
     case SearchItem::Kind::Note:
-        return m_app.tabEntries(item.tabName) != nullptr;
+        return m_config.entries(item.tabName) != nullptr;
     }
     return false;
 }
@@ -269,16 +270,15 @@ void QuickFind::activateCurrent(bool showInTab) {
     }
     close();
     // Run after the key event: the note editor and the prompts have event loops of their own.
-    QTimer::singleShot(0, &m_app, [app = &m_app, item, showInTab] {
-        if (showInTab) {
-            app->showEntryInTab(item.tabName, item.kind == SearchItem::Kind::Note ? -1 : item.index);
-        } else if (item.kind == SearchItem::Kind::Link) {
-            app->open_entry(item.entry);
-        } else if (item.kind == SearchItem::Kind::Webcam) {
-            app->open_webcam(item.index);
-        } else {
-            app->open_note_editor(item.tabName);
-        }
+    QTimer::singleShot(0, this, [this, item, showInTab] {
+        if (showInTab)
+            emit showInTabChosen(item.tabName, item.kind == SearchItem::Kind::Note ? -1 : item.index);
+        else if (item.kind == SearchItem::Kind::Link)
+            emit entryChosen(item.entry);
+        else if (item.kind == SearchItem::Kind::Webcam)
+            emit webcamChosen(item.index);
+        else
+            emit noteChosen(item.tabName);
     });
 }
 

@@ -2,23 +2,31 @@
 #pragma once
 
 #include "core/entry_search.h"
+#include "core/json.h"
 
 #include <QFrame>
 #include <QPointer>
+#include <QStringList>
+#include <functional>
 
-class DashboardApp;
+class ConfigDocument;
+class Platform;
 class QLineEdit;
 class QTreeWidget;
 
 // The search field over the link area: finds entries of every link tab, webcams and tab notes
 // as the user types, and opens the chosen one as its own button or double click would. It reads
 // the configuration and the note files (those on a worker, so a huge note cannot hold up the
-// window); it never changes or saves anything itself.
+// window); it never changes or saves anything itself, and asks the main object to open what was
+// chosen.
 class QuickFind : public QFrame {
     Q_OBJECT
 public:
-    // area: the widget the field floats over (the page stack).
-    QuickFind(DashboardApp& app, QWidget* area);
+    // area: the widget the field floats over (the page stack); tabOrder: the tab keys in button
+    // order; documentsDir: where the tabs' folders (and notes) are; mainWindow takes the focus
+    // back when nothing else had it.
+    QuickFind(const ConfigDocument& config, const Platform& platform, QString documentsDir,
+              std::function<QStringList()> tabOrder, QWidget* mainWindow, QWidget* area);
 
     // Shows the field with the focus in it; the previous search text stays selected.
     void open();
@@ -33,6 +41,14 @@ public:
 
     // Most hits listed; a longer search text narrows them down.
     static constexpr int MAX_HITS = 100;
+
+signals:
+    // The chosen hit, after the key or click that chose it has been handled.
+    void entryChosen(const Json& entry);
+    void webcamChosen(int index);
+    void noteChosen(const QString& tab);
+    // The hit shown in its tab instead (index -1: the tab alone).
+    void showInTabChosen(const QString& tab, int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,7 +66,11 @@ private:
     bool stillThere(const SearchItem& item) const;
     void placeOverArea();
 
-    DashboardApp& m_app;
+    const ConfigDocument& m_config;
+    const Platform& m_platform;
+    QString m_documentsDir;
+    std::function<QStringList()> m_tabOrder;
+    QWidget* m_mainWindow;
     QWidget* m_area;
     QLineEdit* m_field = nullptr;
     QTreeWidget* m_list = nullptr;
