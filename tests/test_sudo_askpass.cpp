@@ -289,6 +289,15 @@ private slots:
         QFile::setPermissions(rule, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         QVERIFY(run(QStringLiteral("visudo"), {"-cf", rule}));
 
+        // The helper runs as that user: it must reach the private X server, else there is nothing
+        // of the program to try here.
+        const auto userReachesDisplay = [&] {
+            return run(QStringLiteral("runuser"), {"-u", user, "--", "env", "-i", "DISPLAY=" + x.display(),
+                                                   "HOME=/tmp", "xdotool", "getdisplaygeometry"});
+        };
+        if (!userReachesDisplay())
+            QSKIP("der Testbenutzer erreicht den privaten X-Server nicht");
+
         QProcessEnvironment environment;
         environment.insert("PATH", "/usr/bin:/bin");
         environment.insert("LANG", "C.UTF-8");
@@ -312,7 +321,8 @@ private slots:
             sudo.kill();
             sudo.waitForFinished();
             QFAIL(qPrintable(
-                QStringLiteral("kein Passwortdialog; sudo: ") +
+                QStringLiteral("kein Passwortdialog (X-Server für den Testbenutzer jetzt %1); sudo: ")
+                    .arg(userReachesDisplay() ? "erreichbar" : "nicht erreichbar") +
                 QString::fromLocal8Bit(sudo.readAllStandardError() + sudo.readAllStandardOutput())));
         }
         const Outcome outcome = finish(sudo);
