@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -171,8 +172,11 @@ private slots:
         fixture.writeConfig(config(sites(5), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
+        QSignalSpy moved(&app.linkReorder(), &LinkReorder::entryMoved);
         drag(app, from, over);
         QCOMPARE(namesOnDisk(fixture), expected);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(moved.at(0).at(0).toString(), QStringLiteral("Start"));
         QVERIFY(!app.linkReorder().state() && !app.linkReorder().pending());
         // The tab was re-drawn in the new order.
         QCOMPARE(items(app)[from > over.last() ? over.last() : over.last() - 1]->name(),
@@ -241,6 +245,7 @@ private slots:
         DashboardApp& app = fixture.start();
         layOut(app);
         const QByteArray before = fileBytes(fixture);
+        QSignalSpy moved(&app.linkReorder(), &LinkReorder::entryMoved);
         // Onto the next entry, onto the note (not a target), press and release without moving.
         drag(app, 1, {2});
         drag(app, 2, {0});
@@ -248,6 +253,7 @@ private slots:
         // The note itself cannot be picked up.
         drag(app, 0, {3});
         QCOMPARE(fileBytes(fixture), before);
+        QCOMPARE(moved.count(), 0);
     }
 
     void releaseOutsideUsesLastTarget() {
