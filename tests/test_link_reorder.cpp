@@ -3,6 +3,7 @@
 #include "app/favicon_loader.h"
 #include "app/header_bar.h"
 #include "app/link_page.h"
+#include "app/link_reorder.h"
 #include "core/link_reorder_rules.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -170,9 +172,12 @@ private slots:
         fixture.writeConfig(config(sites(5), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
+        QSignalSpy moved(&app.linkReorder(), &LinkReorder::entryMoved);
         drag(app, from, over);
         QCOMPARE(namesOnDisk(fixture), expected);
-        QVERIFY(!app._link_drag_state && !app._link_drag_pending);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(moved.at(0).at(0).toString(), QStringLiteral("Start"));
+        QVERIFY(!app.linkReorder().state() && !app.linkReorder().pending());
         // The tab was re-drawn in the new order.
         QCOMPARE(items(app)[from > over.last() ? over.last() : over.last() - 1]->name(),
                  QStringLiteral("E%1").arg(from));
@@ -199,7 +204,7 @@ private slots:
         QTest::mouseMove(window, at[1]);
         QTest::mousePress(window, Qt::LeftButton, {}, at[1]);
         QTest::mouseMove(window, at[2]);
-        QVERIFY(app._link_drag_state);
+        QVERIFY(app.linkReorder().state());
         // A favicon of this tab arrives mid-drag, reported as the loader reports it; its re-draw
         // is due 50 ms later.
         emit app.favicons().iconReady(QStringLiteral("https://e0.de"), 24, QStringLiteral("Start"));
@@ -209,7 +214,7 @@ private slots:
             captureStdout([&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at[4]); });
         QCOMPARE(namesOnDisk(fixture), QStringList({"E0", "E2", "E3", "E1", "E4"}));
         QVERIFY2(console.contains("Maus-Umsortierung: 1 -> 3"), console.constData());
-        QVERIFY(!app._link_drag_state && !app._link_drag_pending);
+        QVERIFY(!app.linkReorder().state() && !app.linkReorder().pending());
         // The held-back re-draw follows the release: fresh entries, no ring left.
         QTRY_VERIFY(items(app).size() == 5 && items(app)[3]->name() == QStringLiteral("E1"));
         for (EntryRef item : items(app))
@@ -224,9 +229,9 @@ private slots:
         QList<EntryRef> all = items(app);
         const QPoint overThird = all[0]->mapFromGlobal(all[2]->mapToGlobal(grip(all[2])));
         QTest::mousePress(all[0], Qt::LeftButton, {}, grip(all[0]));
-        QVERIFY(app._link_drag_pending);
+        QVERIFY(app.linkReorder().pending());
         QTest::mouseMove(all[0], overThird);
-        QVERIFY(app._link_drag_state);
+        QVERIFY(app.linkReorder().state());
         QCOMPARE(all[2]->dragRing(), 2);
         QCOMPARE(all[0]->dragRing(), 0);
         QCOMPARE(all[0]->cursor().shape(), Qt::SizeAllCursor);
@@ -240,6 +245,7 @@ private slots:
         DashboardApp& app = fixture.start();
         layOut(app);
         const QByteArray before = fileBytes(fixture);
+        QSignalSpy moved(&app.linkReorder(), &LinkReorder::entryMoved);
         // Onto the next entry, onto the note (not a target), press and release without moving.
         drag(app, 1, {2});
         drag(app, 2, {0});
@@ -247,6 +253,7 @@ private slots:
         // The note itself cannot be picked up.
         drag(app, 0, {3});
         QCOMPARE(fileBytes(fixture), before);
+        QCOMPARE(moved.count(), 0);
     }
 
     void releaseOutsideUsesLastTarget() {
@@ -291,7 +298,7 @@ private slots:
         QTest::mouseMove(window, at[1]);
         QTest::mousePress(window, Qt::LeftButton, {}, at[1]);
         QTest::mouseMove(window, at[3]);
-        QVERIFY(app._link_drag_state);
+        QVERIFY(app.linkReorder().state());
         {
             QDialog box(app.root);
             box.setWindowModality(Qt::ApplicationModal);
@@ -316,11 +323,11 @@ private slots:
             QTest::mouseMove(window, onButton);
             QTest::mousePress(window, Qt::LeftButton, {}, onButton);
             QTest::mouseMove(window, at[4]);
-            QVERIFY(!app._link_drag_state);
+            QVERIFY(!app.linkReorder().state());
             QTest::mouseRelease(window, Qt::LeftButton, {}, at[4]);
         }
         QCOMPARE(fileBytes(fixture), before);
-        QVERIFY(!app._link_drag_state && !app._link_drag_pending);
+        QVERIFY(!app.linkReorder().state() && !app.linkReorder().pending());
         for (EntryRef item : items(app))
             QCOMPARE(item->dragRing(), 0);
         QVERIFY(app.linkPage("Start")->canvas->viewport()->cursor().shape() != Qt::SizeAllCursor);
@@ -332,7 +339,7 @@ private slots:
         DashboardApp& app = fixture.start();
         layOut(app);
         QTest::mousePress(items(app)[0], Qt::LeftButton, {}, grip(items(app)[0]));
-        QVERIFY(!app._link_drag_pending);
+        QVERIFY(!app.linkReorder().pending());
         QTest::mouseRelease(items(app)[0], Qt::LeftButton, {}, grip(items(app)[0]));
     }
 
@@ -343,7 +350,7 @@ private slots:
         layOut(app);
         QTest::mouseDClick(items(app)[1], Qt::LeftButton, {}, grip(items(app)[1]));
         QCOMPARE(fixture.platform.openedUrls, QStringList({"https://e1.de"}));
-        QVERIFY(!app._link_drag_state && !app._link_drag_pending);
+        QVERIFY(!app.linkReorder().state() && !app.linkReorder().pending());
     }
 
     void wheelScrollsFromAnywhereOnThePage() {
@@ -448,7 +455,8 @@ private slots:
         app.select_tab(QString::fromUtf8("📷 Webcams"));
         layOut(app);
         QWidget* webcams = app.tab_frames.value(QString::fromUtf8("📷 Webcams"));
-        QVERIFY(!app.scroll_active_link_tab(webcams->mapToGlobal(webcams->rect().center()), -120));
+        QVERIFY(
+            !app.linkReorder().scroll_active_link_tab(webcams->mapToGlobal(webcams->rect().center()), -120));
         QCOMPARE(bar->value(), 0);
     }
 
@@ -459,7 +467,7 @@ private slots:
         layOut(app);
         LinkTabPage* page = app.linkPage("Start");
         QCOMPARE(page->canvas->verticalScrollBar()->maximum(), 0);
-        QVERIFY(!app.scroll_active_link_tab(page->mapToGlobal(page->rect().center()), -120));
+        QVERIFY(!app.linkReorder().scroll_active_link_tab(page->mapToGlobal(page->rect().center()), -120));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "app/header_bar.h"
 #include "app/icon_redraws.h"
 #include "app/keyboard_shortcuts.h"
+#include "app/link_reorder.h"
 #include "app/live_info.h"
 #include "app/notam_key.h"
 #include "app/operation_gate.h"
@@ -85,8 +86,11 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_header->update_dashboard_name_display();
 
     m_favicons = new FaviconLoader(m_services.http, this);
+    m_linkReorder = new LinkReorder(
+        *m_config, root, [this] { return active_tab; }, [this](const QString& tab) { return linkPage(tab); },
+        this);
     m_iconRedraws = new IconRedraws(
-        *m_operations, [this](const QString& tab) { return linkDragHolds(tab); },
+        *m_operations, [this](const QString& tab) { return m_linkReorder->linkDragHolds(tab); },
         [this](const QString& tab) {
             // The tab may have been deleted or renamed meanwhile.
             if (linkPage(tab))
@@ -97,6 +101,9 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_favicons->holdFor(FIRST_REQUESTS_DELAY_MS);
     connect(m_favicons, &FaviconLoader::iconReady, this,
             [this](const QString&, int, const QString& tab) { m_iconRedraws->schedule(tab); });
+    // Icons that arrived during a drag are drawn when it ends.
+    connect(m_linkReorder, &LinkReorder::dragEnded, m_iconRedraws, &IconRedraws::dragEnded);
+    connect(m_linkReorder, &LinkReorder::entryMoved, this, &DashboardApp::refresh_link_tab);
 
     // Qt's own buttons and dialogs speak German like the rest of the program.
     install_qt_german_translations();

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -20,6 +19,7 @@ class ConfigDocument;
 class NotamKey;
 class ClickableLabel;
 class LinkEntryView;
+class LinkReorder;
 class LinkTabPage;
 class FaviconLoader;
 class IconRedraws;
@@ -93,43 +93,6 @@ public:
     // Selects a link tab as a click does, scrolls to the entry at its drawn index and marks it for
     // a moment. index -1: the tab only.
     void showEntryInTab(const QString& tab_name, int index);
-
-    // Mouse reordering and wheel scrolling (link_reorder.cpp)
-    struct LinkDragTarget {
-        QString tab_name;
-        std::optional<int> index;
-        QPointer<LinkEntryView> view;
-    };
-    void bind_mouse_reorder(LinkEntryView* view, const QString& tab_name);
-    void begin_link_mouse_drag(const QString& tab_name, int index, LinkEntryView* view);
-    void start_pending_link_drag(const QPoint& globalPos);
-    void update_link_mouse_drag(const QPoint& globalPos);
-    void end_link_mouse_drag(const QPoint& globalPos);
-    LinkDragTarget get_link_drag_target_from_pointer(const QPoint& globalPos) const;
-    void highlight_link_drag_target(LinkEntryView* view, int index);
-    void clear_link_drag();
-    void setup_global_link_mousewheel();
-    // Scrolls the active link tab for a wheel event at a screen position; false when it does not apply.
-    bool scroll_active_link_tab(const QPoint& globalPos, int delta);
-
-    // A drag belongs to the entries the view showed when it began (view->resets() then).
-    struct LinkDragPending {
-        QString tab_name;
-        int index;
-        QPointer<LinkEntryView> view;
-        int resets = 0;
-    };
-    struct LinkDragState {
-        QString tab_name;
-        int source_index;
-        int target_index;
-        QPointer<LinkEntryView> view;
-        int resets = 0;
-        int highlight_index = -1;
-    };
-    std::optional<LinkDragPending> _link_drag_pending;
-    std::optional<LinkDragState> _link_drag_state;
-    bool _global_link_mousewheel_ready = false;
 
     // The webcam tab (webcam_tab.cpp)
     void create_webcam_tab();
@@ -220,6 +183,7 @@ public:
     UpdateCheck& updates() const { return *m_updates; }
     BackupManager& backup() const { return *m_backup; }
     QuickFind& quickFind() const { return *m_quickFind; }
+    LinkReorder& linkReorder() const { return *m_linkReorder; }
 
 private:
     void create_main_area();
@@ -248,8 +212,7 @@ private:
     QuickFind* m_quickFind = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     IconRedraws* m_iconRedraws = nullptr; // re-draws tabs for arrived favicons
-    // Whether a mouse drag holds on to the tab's entries (a re-draw would replace them).
-    bool linkDragHolds(const QString& tab_name) const;
+    LinkReorder* m_linkReorder = nullptr;
     QHash<QString, QPixmap> m_drawnIcons;     // "kind/size" -> drawn file-type icon
     QHash<QString, QPixmap> m_faviconPixmaps; // "address/size" -> arrived favicon
 };

@@ -5,6 +5,7 @@
 #include "app/link_entry_model.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
+#include "app/link_reorder.h"
 #include "app/operation_gate.h"
 #include "core/config_normalize.h"
 #include "core/constants.h"
@@ -97,7 +98,7 @@ void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries)
     tab_frames.insert(tab_name, placeholder);
     colour_page(tab_name);
     create_tab_button(tab_name, tab_name);
-    setup_global_link_mousewheel();
+    m_linkReorder->setup_global_link_mousewheel();
     setup_drag_drop();
 }
 
@@ -278,7 +279,7 @@ void DashboardApp::connect_link_view(LinkTabPage* page) {
         return entry ? entryDescription(*entry, is_fixed_note_entry(*entry)) : QString();
     });
     connect(view, &LinkEntryView::entryDoubleClicked, this, [this, openRow](int row) {
-        clear_link_drag();
+        m_linkReorder->clear_link_drag();
         openRow(row);
     });
     connect(view, &LinkEntryView::entryContextMenu, this, [this, tab_name](int row, const QPoint& pos) {
@@ -306,7 +307,7 @@ void DashboardApp::connect_link_view(LinkTabPage* page) {
             [this, tab_name](int row) { delete_link(tab_name, row); });
     connect(view, &LinkEntryView::moveRequested, this,
             [this, tab_name](int row, int direction) { move_link(tab_name, row, direction); });
-    bind_mouse_reorder(view, tab_name);
+    m_linkReorder->bind_mouse_reorder(view, tab_name);
 }
 
 void DashboardApp::showEntryInTab(const QString& tab_name, int index) {
