@@ -19,6 +19,7 @@
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
 #include "app/vpn_window_opener.h"
+#include "app/webcam_tab.h"
 #include "app/window_icon.h"
 #include "core/constants.h"
 #include "core/credential_store.h"
@@ -113,6 +114,12 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_header->create_header(!get_notam_api_url(m_config->config_data(), m_notamEnv).isEmpty());
     create_main_area();
     m_footer->create_footer();
+    m_webcams = new WebcamTab(
+        root, tab_content_container, *m_config, *m_operations, prompts(), platform(), m_services.addresses,
+        [this] { return m_liveInfo->current_city(); }, this);
+    // The tab bar shows the page that replaced the stand-in.
+    connect(m_webcams, &WebcamTab::pageBuilt, this,
+            [this](QWidget* page) { tab_frames.insert(WEBCAM_TAB_KEY, page); });
 
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();

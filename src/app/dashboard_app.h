@@ -32,7 +32,7 @@ class LiveInfo;
 class StatusLights;
 class UpdateCheck;
 class VpnController;
-class WebcamTabPage;
+class WebcamTab;
 class TabRowScroller;
 class QFrame;
 class QMimeData;
@@ -131,19 +131,6 @@ public:
     std::optional<LinkDragState> _link_drag_state;
     bool _global_link_mousewheel_ready = false;
 
-    // The webcam tab (webcam_tab.cpp)
-    void create_webcam_tab();
-    void render_webcams();
-    void add_webcam();
-    void delete_webcam(int index);
-    // The items of one drop on the webcam tab, as WebcamTabPage::addressesDropped delivers them.
-    void handle_webcam_drop(const QStringList& items);
-    void search_nearby_webcams();
-    void open_webcam(int index);
-    // The webcam tab's page, built now if it has not been shown yet; nullptr while the tab bar is
-    // being rebuilt.
-    WebcamTabPage* webcamPage();
-
     // Drops onto the window and the file dialog (drops.cpp)
     // Makes the main window take drops; once, whoever asks first.
     bool setup_drag_drop();
@@ -220,6 +207,7 @@ public:
     UpdateCheck& updates() const { return *m_updates; }
     BackupManager& backup() const { return *m_backup; }
     QuickFind& quickFind() const { return *m_quickFind; }
+    WebcamTab& webcams() const { return *m_webcams; }
 
 private:
     void create_main_area();
@@ -246,6 +234,7 @@ private:
     HeaderBar* m_header = nullptr;
     FooterBar* m_footer = nullptr;
     QuickFind* m_quickFind = nullptr;
+    WebcamTab* m_webcams = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     IconRedraws* m_iconRedraws = nullptr; // re-draws tabs for arrived favicons
     // Whether a mouse drag holds on to the tab's entries (a re-draw would replace them).

@@ -4,6 +4,7 @@
 #include "app/dashboard_app.h"
 #include "app/header_bar.h"
 #include "app/quick_find.h"
+#include "app/webcam_tab.h"
 #include "core/constants.h"
 
 #include <QAbstractSpinBox>
@@ -102,7 +103,7 @@ QString KeyboardShortcuts::activeLinkTab() const {
 
 void KeyboardShortcuts::newEntry() {
     if (m_app.active_tab && *m_app.active_tab == WEBCAM_TAB_KEY) {
-        m_app.add_webcam();
+        m_app.webcams().add_webcam();
         return;
     }
     if (const QString tab = activeLinkTab(); !tab.isEmpty())

@@ -4,6 +4,7 @@
 
 #include "app/config_document.h"
 #include "app/dashboard_app.h"
+#include "app/webcam_tab.h"
 #include "core/constants.h"
 #include "core/entry_rules.h"
 #include "core/platform/platform.h"
@@ -275,7 +276,7 @@ void QuickFind::activateCurrent(bool showInTab) {
         } else if (item.kind == SearchItem::Kind::Link) {
             app->open_entry(item.entry);
         } else if (item.kind == SearchItem::Kind::Webcam) {
-            app->open_webcam(item.index);
+            app->webcams().open_webcam(item.index);
         } else {
             app->open_note_editor(item.tabName);
         }
