@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
+#include "app/config_document.h"
 #include "app/live_info.h"
+#include "app/operation_gate.h"
 #include "app/webcam_page.h"
+#include "app/webcam_tab.h"
 #include "core/constants.h"
+#include "core/credential_store.h"
 #include "dialogs/webcam_dialog.h"
 #include "support/app_fixture.h"
+#include "support/fake_platform.h"
+#include "support/files.h"
+#include "support/scripted_prompts.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -11,10 +18,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -43,6 +53,32 @@ QString webcamsOnDisk(const AppFixture& fx) {
     return QString::fromStdString(fx.configOnDisk()["webcams"].dump());
 }
 
+// The helper alone: a document on a temporary data folder, a tab area and the fakes.
+struct TabSetup {
+    QTemporaryDir dir;
+    QString path = dir.filePath("daten/dashboard_config.json");
+    MemoryCredentialStore credentials;
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    ServiceAddresses addresses;
+    QWidget window;
+    QStackedWidget* pages = new QStackedWidget(&window);
+    OperationGate operations;
+    std::unique_ptr<ConfigDocument> document;
+    std::unique_ptr<WebcamTab> tab;
+
+    explicit TabSetup(const QByteArray& config) {
+        writeFile(path, config);
+        document = std::make_unique<ConfigDocument>(path, credentials, false, prompts, &window, operations);
+        tab = std::make_unique<WebcamTab>(&window, pages, *document, operations, prompts, platform, addresses,
+                                          [] { return QString(); });
+    }
+
+    QString webcamsOnDisk() const {
+        return QString::fromStdString(Json::parse(readFile(path).toStdString())["webcams"].dump());
+    }
+};
+
 } // namespace
 
 class TestWebcamTab : public QObject {
@@ -58,6 +94,9 @@ private slots:
     void deleteFirstRenumbers();
     void openCard();
     void nearbySearch();
+    void pageTakesTheStandInsPlace();
+    void pageOfAnOldTabBarIsLeftAlone();
+    void dropWaitsForTheRunningOperation();
 };
 
 void TestWebcamTab::tabAfterLinkTabs() {
@@ -66,7 +105,7 @@ void TestWebcamTab::tabAfterLinkTabs() {
     DashboardApp& app = fx.start();
     QCOMPARE(app.tab_order, (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
     QCOMPARE(app.get_tab_color(QString::fromUtf8("📷 Webcams")), QString("#64748B"));
-    QCOMPARE(cardTitles(app.webcamPage()).size(), 3);
+    QCOMPARE(cardTitles(app.webcams().webcamPage()).size(), 3);
 }
 
 void TestWebcamTab::addByDialog() {
@@ -74,10 +113,10 @@ void TestWebcamTab::addByDialog() {
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
     typeIntoDialog(" Zugspitze ", "www.foto-webcam.eu/webcam/zugspitze/");
-    app.webcamPage()->add_button->click();
+    app.webcams().webcamPage()->add_button->click();
     const QString expected = R"([{"name":"Zugspitze","url":"https://www.foto-webcam.eu/webcam/zugspitze/"}])";
     QCOMPARE(webcamsOnDisk(fx), expected);
-    QCOMPARE(cardTitles(app.webcamPage()), QStringList{QString::fromUtf8("📷 Zugspitze")});
+    QCOMPARE(cardTitles(app.webcams().webcamPage()), QStringList{QString::fromUtf8("📷 Zugspitze")});
     QVERIFY(fx.prompts.asked.isEmpty());
 }
 
@@ -86,7 +125,7 @@ void TestWebcamTab::incompleteDialog() {
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
     typeIntoDialog("   ", "cam.example");
-    app.webcamPage()->add_button->click();
+    app.webcams().webcamPage()->add_button->click();
     QVERIFY(fx.prompts.sawMessage("Unvollständig", "Bitte Name und URL eingeben."));
     QCOMPARE(QString::fromStdString(app.config().config_data().at("webcams").dump()), QString("[]"));
 }
@@ -96,7 +135,7 @@ void TestWebcamTab::dropTwoOnWindow() {
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
     app.select_tab(WEBCAM_TAB_KEY);
-    QWidget* zone = app.webcamPage()->drop_zone;
+    QWidget* zone = app.webcams().webcamPage()->drop_zone;
     QTRY_VERIFY(zone->isVisible());
     const QPoint at = zone->mapTo(fx.window.get(), zone->rect().center());
     QMimeData data;
@@ -106,7 +145,7 @@ void TestWebcamTab::dropTwoOnWindow() {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(fx.window->windowHandle(), &drop);
     QVERIFY(drop.isAccepted());
-    QTRY_COMPARE(cardTitles(app.webcamPage()).size(), 2);
+    QTRY_COMPARE(cardTitles(app.webcams().webcamPage()).size(), 2);
     const QString expected =
         R"([{"name":"foto-webcam.eu","url":"https://www.foto-webcam.eu/webcam/zugspitze/"},{"name":"hafen.example","url":"https://hafen.example/live"}])";
     QCOMPARE(webcamsOnDisk(fx), expected);
@@ -127,7 +166,7 @@ void TestWebcamTab::dropRefused() {
     AppFixture fx;
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
-    emit app.webcamPage()->addressesDropped(items);
+    emit app.webcams().webcamPage()->addressesDropped(items);
     QTRY_VERIFY(fx.prompts.sawMessage("Nicht erkannt", "Bitte eine gültige Webcam-URL ziehen."));
     QCOMPARE(QString::fromStdString(app.config().config_data().at("webcams").dump()), QString("[]"));
 }
@@ -137,13 +176,13 @@ void TestWebcamTab::droppedWebcamsSurviveRestart() {
     AppFixture fx;
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
-    emit app.webcamPage()->addressesDropped({"http://", "/home/anna/cam.jpg", "cam.example/live"});
+    emit app.webcams().webcamPage()->addressesDropped({"http://", "/home/anna/cam.jpg", "cam.example/live"});
     const QString expected = R"([{"name":"cam.example","url":"https://cam.example/live"}])";
     QTRY_COMPARE(webcamsOnDisk(fx), expected);
     QVERIFY(fx.prompts.asked.isEmpty());
     DashboardApp& again = fx.start();
     QCOMPARE(QString::fromStdString(again.config().config_data().at("webcams").dump()), expected);
-    QCOMPARE(cardTitles(again.webcamPage()), QStringList{QString::fromUtf8("📷 cam.example")});
+    QCOMPARE(cardTitles(again.webcams().webcamPage()), QStringList{QString::fromUtf8("📷 cam.example")});
 }
 
 void TestWebcamTab::deleteFirstRenumbers() {
@@ -151,10 +190,11 @@ void TestWebcamTab::deleteFirstRenumbers() {
     fx.writeConfig(THREE);
     DashboardApp& app = fx.start();
     auto buttons = [&] {
-        return app.webcamPage()->listFrame()->findChildren<QPushButton*>("webcam_delete_button");
+        return app.webcams().webcamPage()->listFrame()->findChildren<QPushButton*>("webcam_delete_button");
     };
     buttons().at(0)->click();
-    QCOMPARE(cardTitles(app.webcamPage()), (QStringList{QString::fromUtf8("📷 B"), QString::fromUtf8("📷 C")}));
+    QCOMPARE(cardTitles(app.webcams().webcamPage()),
+             (QStringList{QString::fromUtf8("📷 B"), QString::fromUtf8("📷 C")}));
     buttons().at(1)->click();
     const QString expected = R"([{"name":"B","url":"https://b.example"}])";
     QCOMPARE(webcamsOnDisk(fx), expected);
@@ -165,7 +205,7 @@ void TestWebcamTab::openCard() {
     fx.writeConfig(THREE);
     DashboardApp& app = fx.start();
     auto openButtons = [&] {
-        return app.webcamPage()->listFrame()->findChildren<QPushButton*>(
+        return app.webcams().webcamPage()->listFrame()->findChildren<QPushButton*>(
             QString::fromUtf8("webcam_open_button"));
     };
     openButtons().at(1)->click();
@@ -180,7 +220,7 @@ void TestWebcamTab::openCard() {
     QCOMPARE(fx.prompts.asked[0].title, QString::fromUtf8("Fehler beim Öffnen"));
     QCOMPARE(fx.prompts.asked[0].text,
              QString::fromUtf8("Die Adresse konnte nicht geöffnet werden:\n\nhttps://c.example"));
-    QCOMPARE(cardTitles(app.webcamPage()).size(), 3);
+    QCOMPARE(cardTitles(app.webcams().webcamPage()).size(), 3);
 }
 
 void TestWebcamTab::nearbySearch() {
@@ -189,11 +229,69 @@ void TestWebcamTab::nearbySearch() {
     QVERIFY(fx.addresses.setBase(Service::WebSearch, QUrl("https://suche.example/")));
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
-    app.webcamPage()->search_button->click();
+    app.webcams().webcamPage()->search_button->click();
     app.liveInfo().setCurrentLocation(QString::fromUtf8("München"), std::nullopt, std::nullopt);
-    app.webcamPage()->search_button->click();
+    app.webcams().webcamPage()->search_button->click();
     QCOMPARE(fx.platform.openedUrls, (QStringList{"https://suche.example/search?q=Webcams%20meine%20Umgebung",
                                                   "https://suche.example/search?q=Webcams%20M%C3%BCnchen"}));
+}
+
+void TestWebcamTab::pageTakesTheStandInsPlace() {
+    TabSetup setup(THREE);
+    auto* before = new QFrame(setup.pages);
+    setup.pages->addWidget(before);
+    QPointer<QWidget> standIn = setup.tab->create_webcam_tab();
+    QCOMPARE(setup.pages->indexOf(standIn), 1);
+    QSignalSpy built(setup.tab.get(), &WebcamTab::pageBuilt);
+    WebcamTabPage* page = setup.tab->webcamPage();
+    QVERIFY(page);
+    QCOMPARE(built.size(), 1);
+    QCOMPARE(built[0][0].value<QWidget*>(), static_cast<QWidget*>(page));
+    QCOMPARE(setup.pages->indexOf(page), 1);
+    QCOMPARE(setup.pages->indexOf(standIn), -1);
+    QTRY_VERIFY(standIn.isNull());
+    QCOMPARE(cardTitles(page),
+             (QStringList{QString::fromUtf8("📷 A"), QString::fromUtf8("📷 B"), QString::fromUtf8("📷 C")}));
+    // Built once: asking again neither builds nor announces.
+    QCOMPARE(setup.tab->webcamPage(), page);
+    QCOMPARE(built.size(), 1);
+}
+
+// A rebuild of the tab bar takes the pages out of the tab area before it makes the new ones.
+void TestWebcamTab::pageOfAnOldTabBarIsLeftAlone() {
+    TabSetup setup(THREE);
+    setup.tab->create_webcam_tab();
+    std::unique_ptr<WebcamTabPage> old(setup.tab->webcamPage());
+    QVERIFY(old);
+    old->setParent(nullptr);
+    QCOMPARE(setup.tab->webcamPage(), nullptr);
+    setup.tab->delete_webcam(0);
+    const QString rest = R"([{"name":"B","url":"https://b.example"},{"name":"C","url":"https://c.example"}])";
+    QCOMPARE(setup.webcamsOnDisk(), rest);
+    QCOMPARE(cardTitles(old.get()).size(), 3);
+    setup.tab->create_webcam_tab();
+    WebcamTabPage* fresh = setup.tab->webcamPage();
+    QVERIFY(fresh && fresh != old.get());
+    QCOMPARE(cardTitles(fresh), (QStringList{QString::fromUtf8("📷 B"), QString::fromUtf8("📷 C")}));
+}
+
+void TestWebcamTab::dropWaitsForTheRunningOperation() {
+    TabSetup setup(R"({"tabs": {"Start": []}})");
+    setup.tab->create_webcam_tab();
+    WebcamTabPage* page = setup.tab->webcamPage();
+    const QString expected = R"([{"name":"cam.example","url":"https://cam.example/live"}])";
+    const QByteArray untouched = readFile(setup.path);
+    {
+        const OperationGate::Scope copying(setup.operations);
+        emit page->addressesDropped({"cam.example/live"});
+        QTest::qWait(50);
+        QCOMPARE(readFile(setup.path), untouched);
+        QCOMPARE(QString::fromStdString(setup.document->config_data().at("webcams").dump()), QString("[]"));
+        QCOMPARE(cardTitles(page).size(), 0);
+    }
+    QTRY_COMPARE(setup.webcamsOnDisk(), expected);
+    QCOMPARE(cardTitles(page), QStringList{QString::fromUtf8("📷 cam.example")});
+    QVERIFY(setup.prompts.asked.isEmpty());
 }
 
 QTEST_MAIN(TestWebcamTab)

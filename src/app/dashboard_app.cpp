@@ -20,6 +20,7 @@
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
 #include "app/vpn_window_opener.h"
+#include "app/webcam_tab.h"
 #include "app/window_icon.h"
 #include "core/constants.h"
 #include "core/credential_store.h"
@@ -120,6 +121,12 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_header->create_header(!get_notam_api_url(m_config->config_data(), m_notamEnv).isEmpty());
     create_main_area();
     m_footer->create_footer();
+    m_webcams = new WebcamTab(
+        root, tab_content_container, *m_config, *m_operations, prompts(), platform(), m_services.addresses,
+        [this] { return m_liveInfo->current_city(); }, this);
+    // The tab bar shows the page that replaced the stand-in.
+    connect(m_webcams, &WebcamTab::pageBuilt, this,
+            [this](QWidget* page) { tab_frames.insert(WEBCAM_TAB_KEY, page); });
 
     tab_content_container->setAutoFillBackground(true);
     build_dashboard_tabs();
@@ -151,7 +158,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
 void DashboardApp::connectSubjects() {
     connect(m_quickFind, &QuickFind::entryChosen, this, &DashboardApp::open_entry);
-    connect(m_quickFind, &QuickFind::webcamChosen, this, &DashboardApp::open_webcam);
+    connect(m_quickFind, &QuickFind::webcamChosen, m_webcams, &WebcamTab::open_webcam);
     connect(m_quickFind, &QuickFind::noteChosen, this, &DashboardApp::open_note_editor);
     connect(m_quickFind, &QuickFind::showInTabChosen, this, &DashboardApp::showEntryInTab);
     connect(m_shortcuts, &KeyboardShortcuts::quickFindRequested, m_quickFind, &QuickFind::open);
@@ -159,7 +166,7 @@ void DashboardApp::connectSubjects() {
             [this](const QString& tab) { select_tab(tab); });
     connect(m_shortcuts, &KeyboardShortcuts::newTabRequested, this, &DashboardApp::add_tab);
     connect(m_shortcuts, &KeyboardShortcuts::newLinkRequested, this, &DashboardApp::add_link);
-    connect(m_shortcuts, &KeyboardShortcuts::newWebcamRequested, this, &DashboardApp::add_webcam);
+    connect(m_shortcuts, &KeyboardShortcuts::newWebcamRequested, m_webcams, &WebcamTab::add_webcam);
     connect(m_shortcuts, &KeyboardShortcuts::filesRequested, this, &DashboardApp::add_files_via_dialog);
     connect(m_shortcuts, &KeyboardShortcuts::noteRequested, this, &DashboardApp::open_note_editor);
     connect(m_shortcuts, &KeyboardShortcuts::refreshRequested, m_header, &HeaderBar::refreshRequested);

@@ -32,7 +32,7 @@ class LiveInfo;
 class StatusLights;
 class UpdateCheck;
 class VpnController;
-class WebcamTabPage;
+class WebcamTab;
 class TabRowScroller;
 class QFrame;
 class QMimeData;
@@ -94,18 +94,6 @@ public:
     // a moment. index -1: the tab only.
     void showEntryInTab(const QString& tab_name, int index);
 
-    // The webcam tab (webcam_tab.cpp)
-    void create_webcam_tab();
-    void render_webcams();
-    void add_webcam();
-    void delete_webcam(int index);
-    // The items of one drop on the webcam tab, as WebcamTabPage::addressesDropped delivers them.
-    void handle_webcam_drop(const QStringList& items);
-    void search_nearby_webcams();
-    void open_webcam(int index);
-    // The webcam tab's page, built now if it has not been shown yet; nullptr while the tab bar is
-    // being rebuilt.
-    WebcamTabPage* webcamPage();
 
     // Drops onto the window and the file dialog (drops.cpp)
     // Makes the main window take drops; once, whoever asks first.
@@ -184,6 +172,7 @@ public:
     BackupManager& backup() const { return *m_backup; }
     QuickFind& quickFind() const { return *m_quickFind; }
     LinkReorder& linkReorder() const { return *m_linkReorder; }
+    WebcamTab& webcams() const { return *m_webcams; }
 
 private:
     void create_main_area();
@@ -210,6 +199,7 @@ private:
     HeaderBar* m_header = nullptr;
     FooterBar* m_footer = nullptr;
     QuickFind* m_quickFind = nullptr;
+    WebcamTab* m_webcams = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     IconRedraws* m_iconRedraws = nullptr; // re-draws tabs for arrived favicons
     LinkReorder* m_linkReorder = nullptr;

@@ -4,6 +4,7 @@
 #include "app/link_page.h"
 #include "app/tab_button.h"
 #include "app/tab_row_scroller.h"
+#include "app/webcam_tab.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/helpers.h"
@@ -70,7 +71,9 @@ void DashboardApp::build_dashboard_tabs() {
     const Json tabs = config().config_data().value("tabs", Json::object());
     for (const auto& [name, entries] : tabs.items())
         create_link_tab(QString::fromStdString(name), entries);
-    create_webcam_tab();
+    tab_order << WEBCAM_TAB_KEY;
+    tab_frames.insert(WEBCAM_TAB_KEY, m_webcams->create_webcam_tab());
+    create_tab_button(WEBCAM_TAB_KEY, WEBCAM_TAB_KEY);
     create_plus_button();
 
     if ((!active_tab || !tab_frames.contains(*active_tab)) && !tab_order.isEmpty()) {
@@ -162,7 +165,7 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
     if (!tab_frames.contains(tab_key))
         return;
     if (tab_key == WEBCAM_TAB_KEY)
-        webcamPage();
+        m_webcams->webcamPage();
     else
         ensure_link_page(tab_key);
     active_tab = tab_key;

@@ -15,7 +15,7 @@ class QPushButton;
 class QScrollArea;
 
 // The page of the webcam tab: toolbar, drop zone and one card per webcam. It only shows and
-// reports; the main object changes the list and calls setWebcams again.
+// reports; WebcamTab changes the list and calls setWebcams again.
 class WebcamTabPage : public QFrame {
     Q_OBJECT
 public:

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include "app/config_document.h"
-#include "app/dashboard_app.h"
-#include "app/operation_gate.h"
+#include "app/webcam_tab.h"
 
-#include "app/live_info.h"
+#include "app/config_document.h"
+#include "app/operation_gate.h"
 #include "app/webcam_page.h"
-#include "core/constants.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
+#include "core/service_addresses.h"
 #include "core/webcam_rules.h"
 #include "dialogs/webcam_dialog.h"
 #include "ui/prompts.h"
 
+#include <QFrame>
 #include <QStackedWidget>
 
 namespace {
@@ -25,98 +25,107 @@ const Json& webcamList(const Json& config) {
 
 } // namespace
 
-void DashboardApp::create_webcam_tab() {
+WebcamTab::WebcamTab(QWidget* window, QStackedWidget* pages, ConfigDocument& config,
+                     OperationGate& operations, Prompts& prompts, Platform& platform,
+                     const ServiceAddresses& addresses, std::function<QString()> currentCity, QObject* parent)
+    : QObject(parent), m_window(window), m_pages(pages), m_config(config), m_operations(operations),
+      m_prompts(prompts), m_platform(platform), m_addresses(addresses),
+      m_currentCity(std::move(currentCity)) {}
+
+QWidget* WebcamTab::create_webcam_tab() {
     // The page is built when it is first shown or asked for; its key and button exist from the
     // start, so selecting, shortcuts and the start-up choice find the tab as before.
-    auto* placeholder = new QFrame(tab_content_container);
+    auto* placeholder = new QFrame(m_pages);
     placeholder->setObjectName(QStringLiteral("unbuilt_webcam_page"));
-    tab_content_container->addWidget(placeholder);
-    tab_order << WEBCAM_TAB_KEY;
-    tab_frames.insert(WEBCAM_TAB_KEY, placeholder);
-    create_tab_button(WEBCAM_TAB_KEY, WEBCAM_TAB_KEY);
+    m_pages->addWidget(placeholder);
+    m_slot = placeholder;
+    return placeholder;
 }
 
-WebcamTabPage* DashboardApp::webcamPage() {
-    QWidget* current = tab_frames.value(WEBCAM_TAB_KEY);
-    if (!current)
+WebcamTabPage* WebcamTab::webcamPage() {
+    // A rebuild of the tab bar takes the old page out of the tab area before it makes a new stand-in.
+    QWidget* current = m_slot;
+    if (!current || m_pages->indexOf(current) < 0)
         return nullptr;
     if (auto* built = qobject_cast<WebcamTabPage*>(current))
         return built;
-    auto* page = new WebcamTabPage(tab_content_container);
-    tab_content_container->insertWidget(tab_content_container->indexOf(current), page);
-    tab_frames.insert(WEBCAM_TAB_KEY, page);
-    tab_content_container->removeWidget(current);
+    auto* page = new WebcamTabPage(m_pages);
+    m_pages->insertWidget(m_pages->indexOf(current), page);
+    m_slot = page;
+    m_pages->removeWidget(current);
     current->deleteLater();
 
-    connect(page, &WebcamTabPage::addRequested, this, &DashboardApp::add_webcam);
-    connect(page, &WebcamTabPage::searchRequested, this, &DashboardApp::search_nearby_webcams);
-    connect(page, &WebcamTabPage::openRequested, this, &DashboardApp::open_webcam);
-    connect(page, &WebcamTabPage::deleteRequested, this, &DashboardApp::delete_webcam);
+    connect(page, &WebcamTabPage::addRequested, this, &WebcamTab::add_webcam);
+    connect(page, &WebcamTabPage::searchRequested, this, &WebcamTab::search_nearby_webcams);
+    connect(page, &WebcamTabPage::openRequested, this, &WebcamTab::open_webcam);
+    connect(page, &WebcamTabPage::deleteRequested, this, &WebcamTab::delete_webcam);
     // Handled after the drop event has ended: the refusal is a modal message box. A drop during a
     // copy waits for its end.
     connect(
         page, &WebcamTabPage::addressesDropped, this,
         [this](const QStringList& items) {
-            operations().whenIdle([this, items] { handle_webcam_drop(items); });
+            m_operations.whenIdle([this, items] { handle_webcam_drop(items); });
         },
         Qt::QueuedConnection);
-    page->setWebcams(webcamList(config().config_data()));
+    page->setWebcams(webcamList(m_config.config_data()));
+    emit pageBuilt(page);
     return page;
 }
 
-void DashboardApp::render_webcams() {
+void WebcamTab::render_webcams() {
     // A page not built yet shows the list as it is when it is built.
-    if (auto* page = qobject_cast<WebcamTabPage*>(tab_frames.value(WEBCAM_TAB_KEY)))
-        page->setWebcams(webcamList(config().config_data()));
+    if (auto* page = qobject_cast<WebcamTabPage*>(m_slot.data()); page && m_pages->indexOf(page) >= 0)
+        page->setWebcams(webcamList(m_config.config_data()));
 }
 
-void DashboardApp::add_webcam() {
-    WebcamDialog dialog(root, prompts());
+void WebcamTab::add_webcam() {
+    WebcamDialog dialog(m_window, m_prompts);
     const std::optional<WebcamDialog::Result> result = dialog.run();
     if (!result)
         return;
     const std::optional<Json> record = newWebcamRecord(result->name, result->url);
     if (!record) {
-        prompts().warning(root, QStringLiteral("Unvollständig"),
+        m_prompts.warning(m_window, QStringLiteral("Unvollständig"),
                           QStringLiteral("Bitte Name und URL eingeben."));
         return;
     }
-    config().addWebcams(Json::array({*record}));
+    m_config.addWebcams(Json::array({*record}));
     render_webcams();
 }
 
-void DashboardApp::delete_webcam(int index) {
-    if (config().removeWebcam(index))
+void WebcamTab::delete_webcam(int index) {
+    if (m_config.removeWebcam(index))
         render_webcams();
 }
 
-void DashboardApp::handle_webcam_drop(const QStringList& items) {
+void WebcamTab::handle_webcam_drop(const QStringList& items) {
     const Json added = webcamsFromDrop(items);
     if (added.empty()) {
-        prompts().warning(root, QStringLiteral("Nicht erkannt"),
+        m_prompts.warning(m_window, QStringLiteral("Nicht erkannt"),
                           QStringLiteral("Bitte eine gültige Webcam-URL ziehen."));
         return;
     }
-    config().addWebcams(added); // one save per drop, however many addresses it brought
+    m_config.addWebcams(added); // one save per drop, however many addresses it brought
     render_webcams();
 }
 
-void DashboardApp::search_nearby_webcams() {
-    const QString url = nearbyWebcamSearchUrl(services().addresses.base(Service::WebSearch).toString(),
-                                              liveInfo().current_city());
-    if (!platform().openUrl(url))
-        prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
-                        QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + url);
+void WebcamTab::search_nearby_webcams() {
+    openAddress(nearbyWebcamSearchUrl(m_addresses.base(Service::WebSearch).toString(),
+                                      m_currentCity ? m_currentCity() : QString()));
 }
 
-void DashboardApp::open_webcam(int index) {
-    const Json& list = webcamList(config().config_data());
+void WebcamTab::open_webcam(int index) {
+    const Json& list = webcamList(m_config.config_data());
     if (index < 0 || index >= static_cast<int>(list.size()))
         return;
     const QString url = normalize_url(webcamCardAddress(list[static_cast<std::size_t>(index)]));
     if (url.isEmpty())
         return;
-    if (!platform().openUrl(url))
-        prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
+    openAddress(url);
+}
+
+void WebcamTab::openAddress(const QString& url) {
+    if (!m_platform.openUrl(url))
+        m_prompts.error(m_window, QString::fromUtf8("Fehler beim Öffnen"),
                         QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + url);
 }
