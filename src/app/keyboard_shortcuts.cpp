@@ -2,6 +2,7 @@
 #include "app/keyboard_shortcuts.h"
 
 #include "app/dashboard_app.h"
+#include "app/entry_drops.h"
 #include "app/header_bar.h"
 #include "app/quick_find.h"
 #include "core/constants.h"
@@ -111,7 +112,7 @@ void KeyboardShortcuts::newEntry() {
 
 void KeyboardShortcuts::chooseFiles() {
     if (const QString tab = activeLinkTab(); !tab.isEmpty())
-        m_app.add_files_via_dialog(tab);
+        m_app.drops().add_files_via_dialog(tab);
 }
 
 void KeyboardShortcuts::openNote() {
