@@ -21,11 +21,11 @@ class QWidget;
 
 // Files, links and text dropped onto the main window, the Windows drop queue, and the files chosen
 // in the file dialog of a link tab: copies files into the tab's folder and adds the entries of one
-// gesture with one save. The tab list and the tab's page follow through the signals.
+// gesture with one save. Whoever shows the tab re-draws and selects it on the signals.
 class EntryDrops : public QObject {
     Q_OBJECT
 public:
-    // activeTab: the tab shown now, if any. Changes of the document wait for operations under way.
+    // activeTab: the tab shown now, if any. Drops onto the window wait for an operation under way.
     EntryDrops(QWidget* mainWindow, ConfigDocument& config, Prompts& prompts, Platform& platform,
                UserFolders folders, OperationGate& operations,
                std::function<std::optional<QString>()> activeTab, QObject* parent = nullptr);
