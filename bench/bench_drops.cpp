@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Dropping 1,000 small files in one gesture, and copying one 1 GiB file against cp in the same run.
+#include "app/entry_drops.h"
 #include "bench_app.h"
 #include "core/platform/platform.h"
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     const int savesBefore = app.config().saveCount();
     QElapsedTimer timer;
     timer.start();
-    app.handle_root_drop(mime);
+    app.drops().handle_root_drop(mime);
     QApplication::processEvents();
     std::printf("drop_1000_files %.1f ms\n", timer.nsecsElapsed() / 1e6);
     std::printf("drop_1000_files_config_saves %d count\n", app.config().saveCount() - savesBefore);
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 2; ++round) {
         QProcess::execute(QStringLiteral("sync"), {});
         timer.restart();
-        const FileImport imported = app.import_file_into_tab(QStringLiteral("Start"), big);
+        const FileImport imported = app.drops().import_file_into_tab(QStringLiteral("Start"), big);
         ourMs = std::min(ourMs, timer.nsecsElapsed() / 1e6);
         copied = copied && imported.entry.has_value();
         if (imported.entry)

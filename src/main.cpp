@@ -2,6 +2,7 @@
 #include "app/after_first_frame.h"
 #include "app/askpass_mode.h"
 #include "app/dashboard_app.h"
+#include "app/entry_drops.h"
 #include "app/first_frame_probe.h"
 #include "core/background_work.h"
 #include "core/clock.h"
@@ -91,7 +92,7 @@ int run(QApplication& app) {
     consoleLine(QStringLiteral("Drag & Drop Hauptfenster"), QStringLiteral("aktiv"));
 
     DashboardApp dashboard(&window, std::move(services));
-    dashboard.setup_drag_drop();
+    dashboard.drops().setup_drag_drop();
     FirstFrameProbe benchmarkQuit(&window);
     if (qEnvironmentVariableIsSet("DASHBOARD_EXIT_AFTER_FIRST_FRAME"))
         app.installEventFilter(&benchmarkQuit);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Files and links dropped on the real main window, the Windows queue road and the file dialog.
+#include "app/entry_drops.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
 #include "core/user_folders.h"
@@ -255,10 +256,10 @@ private slots:
                 .arg(a, b, outside.path());
         QVERIFY2(log.contains(queued), qPrintable(log));
         QVERIFY2(log.indexOf(queued) < log.indexOf("Drop-Queue verarbeitet: 3 Datei(en)\n"), qPrintable(log));
-        QVERIFY(app._drop_queue.empty());
+        QVERIFY(app.drops().queueEmpty());
         QVERIFY(fixture.prompts.asked.isEmpty());
         // A gesture of only a folder adds nothing and says so.
-        app._drop_queue.put({outside.path()});
+        app.drops().enqueue({outside.path()});
         QTRY_VERIFY_WITH_TIMEOUT(
             fixture.prompts.sawMessage("Drag & Drop", "Die abgelegte Datei konnte nicht übernommen werden."),
             2000);
@@ -276,15 +277,15 @@ private slots:
         DashboardApp& app = fixture.start();
         // A save that breaks off with an exception, as a failing library call would.
         app.config().setBeforeWrite([] { throw std::runtime_error("Schreiben abgebrochen"); });
-        app._drop_queue.put({a});
-        app._drop_queue.put({b});
-        const QByteArray output = captureStdout([&] { app.poll_drop_queue(); });
+        app.drops().enqueue({a});
+        app.drops().enqueue({b});
+        const QByteArray output = captureStdout([&] { app.drops().poll_drop_queue(); });
         QVERIFY2(output.contains("Drop-Queue verarbeitet: 1 Datei(en)\n"), output.constData());
         QVERIFY2(output.contains("Drop-Queue Fehler: "), output.constData());
         QCOMPARE(output.count("Drop-Queue verarbeitet:"), 1);
-        QVERIFY(!app._drop_queue.empty());
+        QVERIFY(!app.drops().queueEmpty());
         app.config().setBeforeWrite({});
-        QTRY_VERIFY_WITH_TIMEOUT(app._drop_queue.empty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.drops().queueEmpty(), 2000);
         QTRY_VERIFY_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Start")).contains("b.txt"), 2000);
     }
 
@@ -296,7 +297,7 @@ private slots:
         fixture.writeConfig(twoTabs("📷 Webcams"));
         DashboardApp& app = fixture.start();
         QCOMPARE(app.active_tab.value_or(QString()), QString::fromUtf8("📷 Webcams"));
-        app._drop_queue.put({a});
+        app.drops().enqueue({a});
         QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Start")), QStringList({"c.txt"}), 2000);
         QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
     }
@@ -330,7 +331,7 @@ private slots:
         const QString big = makeFile(outside.path(), "Gross.bin", QByteArray(8 << 20, 'g'));
         fixture.writeConfig(twoTabs());
         DashboardApp& app = fixture.start();
-        app.copy_progress_delay_ms = 0;
+        app.drops().setCopyProgressDelayMs(0);
         bool dialogSeen = false;
         // The progress dialog appears at once; the user cancels it.
         QTimer::singleShot(0, [&] {
@@ -340,7 +341,7 @@ private slots:
                 progress->cancel();
         });
         fixture.prompts.answers = {QStringList({big})};
-        app.add_files_via_dialog("Start");
+        app.drops().add_files_via_dialog("Start");
         QVERIFY(dialogSeen);
         const QDir folder(get_tab_documents_dir(fixture.folders, "Start"));
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -367,7 +368,7 @@ private slots:
         const QByteArray saved = file.readAll();
         file.close();
         fixture.prompts.answers = {QStringList()};
-        app.add_files_via_dialog("Start");
+        app.drops().add_files_via_dialog("Start");
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), saved);
     }

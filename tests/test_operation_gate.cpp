@@ -2,6 +2,7 @@
 // Drops that arrive while an operation is under way (a long copy, a slow keychain write) land once,
 // after it, on the real main window.
 #include "app/dashboard_app.h"
+#include "app/entry_drops.h"
 #include "app/notam_key.h"
 #include "app/operation_gate.h"
 #include "core/user_folders.h"
@@ -94,7 +95,7 @@ private slots:
         const QString dragged = makeFile(outside.path(), "mittel.txt", "gezogen");
         fixture.writeConfig(kConfig);
         DashboardApp& app = fixture.start();
-        app.copy_progress_delay_ms = 0;
+        app.drops().setCopyProgressDelayMs(0);
 
         bool copying = false;
         QStringList duringCopy;
@@ -103,13 +104,13 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* progress = app.root->findChild<QProgressDialog*>("copy_progress");
             copying = progress && progress->isVisible();
-            app._drop_queue.put({queued});
+            app.drops().enqueue({queued});
             dropFiles(app, {dragged});
             QTest::qWait(350); // several polls of the drop queue
             duringCopy = names(*app.tabEntries("Start"));
         });
         const int saves = app.config().saveCount();
-        app.handle_native_file_drop({big});
+        app.drops().handle_native_file_drop({big});
 
         QVERIFY(copying);
         QCOMPARE(duringCopy, QStringList());
@@ -124,7 +125,7 @@ private slots:
         QCOMPARE(onDisk.first(), QStringLiteral("Gross.bin"));
         QCOMPARE(QSet<QString>(onDisk.begin(), onDisk.end()),
                  (QSet<QString>{"Gross.bin", "klein.txt", "mittel.txt"}));
-        QVERIFY(app._drop_queue.empty());
+        QVERIFY(app.drops().queueEmpty());
         QStringList copies =
             QDir(get_tab_documents_dir(fixture.folders, "Start")).entryList(QDir::Files | QDir::Hidden);
         copies.sort();
@@ -148,7 +149,7 @@ private slots:
 
         // A new NOTAM key is saved while a native drop waits in the queue: the poll is due long
         // before the keychain answers.
-        app._drop_queue.put({queued});
+        app.drops().enqueue({queued});
         const int saves = app.config().saveCount();
         setNotamKey(app, "neuer-schluessel");
 

@@ -5,6 +5,7 @@
 #include "app/after_first_frame.h"
 #include "app/backup_manager.h"
 #include "app/config_document.h"
+#include "app/entry_drops.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
@@ -81,6 +82,14 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_updates = new UpdateCheck(m_services.http, m_services.addresses, platform(), prompts(), root, this);
     m_backup = new BackupManager(*m_config, *m_notamKey, m_services.credentials, prompts(), platform(),
                                  m_services.clock, folders(), root, this);
+    m_drops = new EntryDrops(
+        root, *m_config, prompts(), platform(), folders(), *m_operations, [this] { return active_tab; },
+        this);
+    connect(m_drops, &EntryDrops::entriesAdded, this, [this](const QString& tab) {
+        refresh_link_tab(tab);
+        select_tab(tab, false);
+    });
+    connect(m_drops, &EntryDrops::tabRedrawDue, this, &DashboardApp::refresh_link_tab);
     m_header = new HeaderBar(root, *m_config, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
         new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
@@ -138,7 +147,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     // Only the Windows drop hook feeds the queue; elsewhere it stays empty and needs no poll.
     if (platform().isWindows())
-        QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
+        QTimer::singleShot(100, m_drops, &EntryDrops::poll_drop_queue);
     m_header->update_clock();
     // Like the favicons, the first requests wait until the window is up: setting up the network
     // stack would otherwise delay the first frame.
@@ -167,7 +176,7 @@ void DashboardApp::connectSubjects() {
     connect(m_shortcuts, &KeyboardShortcuts::newTabRequested, this, &DashboardApp::add_tab);
     connect(m_shortcuts, &KeyboardShortcuts::newLinkRequested, this, &DashboardApp::add_link);
     connect(m_shortcuts, &KeyboardShortcuts::newWebcamRequested, m_webcams, &WebcamTab::add_webcam);
-    connect(m_shortcuts, &KeyboardShortcuts::filesRequested, this, &DashboardApp::add_files_via_dialog);
+    connect(m_shortcuts, &KeyboardShortcuts::filesRequested, m_drops, &EntryDrops::add_files_via_dialog);
     connect(m_shortcuts, &KeyboardShortcuts::noteRequested, this, &DashboardApp::open_note_editor);
     connect(m_shortcuts, &KeyboardShortcuts::refreshRequested, m_header, &HeaderBar::refreshRequested);
     connect(m_shortcuts, &KeyboardShortcuts::settingsRequested, m_header, &HeaderBar::settingsRequested);

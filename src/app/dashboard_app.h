@@ -3,8 +3,6 @@
 
 #include "app/tab_button.h"
 #include "core/config_store.h"
-#include "core/drop_queue.h"
-#include "core/file_import.h"
 #include "core/json.h"
 #include "ui/app_services.h"
 
@@ -16,6 +14,7 @@
 
 class BackupManager;
 class ConfigDocument;
+class EntryDrops;
 class NotamKey;
 class ClickableLabel;
 class LinkEntryView;
@@ -35,7 +34,6 @@ class VpnController;
 class WebcamTab;
 class TabRowScroller;
 class QFrame;
-class QMimeData;
 class QLabel;
 class QStackedWidget;
 class QWidget;
@@ -95,28 +93,6 @@ public:
     void showEntryInTab(const QString& tab_name, int index);
 
 
-    // Drops onto the window and the file dialog (drops.cpp)
-    // Makes the main window take drops; once, whoever asks first.
-    bool setup_drag_drop();
-    void poll_drop_queue();
-    void show_dnd_warning();
-    void handle_native_file_drop(const QStringList& paths);
-    void handle_root_drop(const QMimeData& data);
-    void handle_drop(const QString& tab_name, const QMimeData& data);
-    void handle_browser_url_drop(const QMimeData& data);
-    void add_files_via_dialog(const QString& tab_name);
-    // Copies one file into the tab's folder, with a progress dialog for large files.
-    FileImport import_file_into_tab(const QString& tab_name, const QString& source_path);
-    // Adds the entries of one gesture with one save, re-draws and selects the tab, and re-draws
-    // once more shortly after.
-    void finish_entries_added(const QString& tab_name, const Json& added);
-
-    // How long a copy runs before its progress dialog shows.
-    int copy_progress_delay_ms = 500;
-
-    DropQueue _drop_queue;
-    bool _dnd_initialized = false;
-
     // Entry operations and the tab note (entry_operations.cpp)
     void add_link(const QString& tab_name);
     void rename_dashboard_entry(const QString& tab_name, int index);
@@ -173,6 +149,8 @@ public:
     QuickFind& quickFind() const { return *m_quickFind; }
     LinkReorder& linkReorder() const { return *m_linkReorder; }
     WebcamTab& webcams() const { return *m_webcams; }
+    // Drops onto the window and the file dialog's import.
+    EntryDrops& drops() const { return *m_drops; }
 
 private:
     void create_main_area();
@@ -200,6 +178,7 @@ private:
     FooterBar* m_footer = nullptr;
     QuickFind* m_quickFind = nullptr;
     WebcamTab* m_webcams = nullptr;
+    EntryDrops* m_drops = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     IconRedraws* m_iconRedraws = nullptr; // re-draws tabs for arrived favicons
     LinkReorder* m_linkReorder = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/config_document.h"
 #include "app/dashboard_app.h"
+#include "app/entry_drops.h"
 #include "app/favicon_loader.h"
 #include "app/link_entry_model.h"
 #include "app/link_entry_view.h"
@@ -99,7 +100,7 @@ void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries)
     colour_page(tab_name);
     create_tab_button(tab_name, tab_name);
     m_linkReorder->setup_global_link_mousewheel();
-    setup_drag_drop();
+    m_drops->setup_drag_drop();
 }
 
 LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
@@ -118,7 +119,7 @@ LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
     connect(page->add_link_button, &QPushButton::clicked, this, [this, tab_name] { add_link(tab_name); });
     connect(page->note_button, &QPushButton::clicked, this, [this, tab_name] { open_note_editor(tab_name); });
     connect(page->add_files_button, &QPushButton::clicked, this,
-            [this, tab_name] { add_files_via_dialog(tab_name); });
+            [this, tab_name] { m_drops->add_files_via_dialog(tab_name); });
     page->setViewMode(viewModeOf(config().config_data(), tab_name));
     connect(page, &LinkTabPage::viewModeChosen, this, [this, tab_name] { change_tab_view_mode(tab_name); });
     connect_link_view(page);

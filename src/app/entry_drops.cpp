@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "app/entry_drops.h"
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
-#include "app/link_page.h"
 #include "app/operation_gate.h"
 #include "core/console_log.h"
 #include "core/constants.h"
@@ -9,7 +8,6 @@
 #include "core/helpers.h"
 #include "core/platform/platform.h"
 #include "core/tab_rules.h"
-#include "core/user_folders.h"
 #include "ui/prompts.h"
 
 #include <QApplication>
@@ -19,10 +17,10 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 namespace {
 
@@ -85,7 +83,8 @@ QStringList fileUrisOfExistingFiles(const QString& text, const Platform& platfor
 // Takes drags of files and text anywhere over the main window.
 class WindowDropTarget : public QObject {
 public:
-    explicit WindowDropTarget(DashboardApp* app) : QObject(app), m_app(app) {}
+    explicit WindowDropTarget(EntryDrops* drops, OperationGate& operations)
+        : QObject(drops), m_drops(drops), m_operations(operations) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -114,8 +113,8 @@ protected:
                     copy->setData(format, data->data(format));
                 if (data->hasUrls())
                     copy->setUrls(data->urls());
-                QTimer::singleShot(0, m_app, [app = m_app, copy] {
-                    app->operations().whenIdle([app, copy] { app->handle_root_drop(*copy); });
+                QTimer::singleShot(0, m_drops, [drops = m_drops, &operations = m_operations, copy] {
+                    operations.whenIdle([drops, copy] { drops->handle_root_drop(*copy); });
                 });
             }
             return true;
@@ -126,18 +125,25 @@ protected:
     }
 
 private:
-    DashboardApp* m_app;
+    EntryDrops* m_drops;
+    OperationGate& m_operations;
 };
 
 } // namespace
 
-bool DashboardApp::setup_drag_drop() {
-    if (_dnd_initialized)
+EntryDrops::EntryDrops(QWidget* mainWindow, ConfigDocument& config, Prompts& prompts, Platform& platform,
+                       UserFolders folders, OperationGate& operations,
+                       std::function<std::optional<QString>()> activeTab, QObject* parent)
+    : QObject(parent), m_window(mainWindow), m_config(config), m_prompts(prompts), m_platform(platform),
+      m_folders(std::move(folders)), m_operations(operations), m_activeTab(std::move(activeTab)) {}
+
+bool EntryDrops::setup_drag_drop() {
+    if (m_windowTakesDrops)
         return true;
-    root->setAcceptDrops(true);
-    root->installEventFilter(new WindowDropTarget(this));
-    _dnd_initialized = true;
-    if (platform().isWindows()) {
+    m_window->setAcceptDrops(true);
+    m_window->installEventFilter(new WindowDropTarget(this, m_operations));
+    m_windowTakesDrops = true;
+    if (m_platform.isWindows()) {
         consoleLine(QStringLiteral("Windows Datei-Drag & Drop über die Drop-Queue aktiv"));
         consoleLine(QStringLiteral("Browser-URL-Drag & Drop aktiv"));
     } else {
@@ -146,12 +152,12 @@ bool DashboardApp::setup_drag_drop() {
     return true;
 }
 
-void DashboardApp::poll_drop_queue() {
+void EntryDrops::poll_drop_queue() {
     // While an operation is under way the items stay queued; the next poll after it takes them.
     // A gesture that fails ends this turn; the ones behind it wait for the next.
     try {
-        while (!operations().busy()) {
-            const auto item = _drop_queue.take();
+        while (!m_operations.busy()) {
+            const auto item = m_queue.take();
             if (!item)
                 break;
             consoleLine(QStringLiteral("Drop-Queue verarbeitet: %1 Datei(en)").arg(item->size()));
@@ -160,12 +166,12 @@ void DashboardApp::poll_drop_queue() {
     } catch (const std::exception& error) {
         consoleLine(QStringLiteral("Drop-Queue Fehler: ") + QString::fromUtf8(error.what()));
     }
-    QTimer::singleShot(100, this, &DashboardApp::poll_drop_queue);
+    QTimer::singleShot(100, this, &EntryDrops::poll_drop_queue);
 }
 
-void DashboardApp::show_dnd_warning() {
-    prompts().warning(
-        root, QString::fromUtf8("Drag & Drop nicht verfügbar"),
+void EntryDrops::show_dnd_warning() {
+    m_prompts.warning(
+        m_window, QString::fromUtf8("Drag & Drop nicht verfügbar"),
         QString::fromUtf8("Drag & Drop ist nicht verfügbar. Die Drag-&-Drop-Unterstützung der "
                           "Oberfläche konnte nicht geladen werden.\n\n"
                           "Dateien können trotzdem über „📁 Datei auswählen“ hinzugefügt werden.\n\n"
@@ -174,21 +180,20 @@ void DashboardApp::show_dnd_warning() {
                           "Danach das Dashboard neu starten."));
 }
 
-void DashboardApp::finish_entries_added(const QString& tab_name, const Json& added) {
+void EntryDrops::finish_entries_added(const QString& tab_name, const Json& added) {
     // The selection is part of this one save, so a gesture writes the file once.
-    if (!config().addEntries(tab_name, added, true))
+    if (!m_config.addEntries(tab_name, added, true))
         return;
-    refresh_link_tab(tab_name);
-    select_tab(tab_name, false);
+    emit entriesAdded(tab_name);
     // A re-draw also moves a stray note entry back to the front, which changes the document.
     QTimer::singleShot(10, this, [this, tab_name] {
-        operations().whenIdle([this, tab_name] { refresh_link_tab(tab_name); });
+        m_operations.whenIdle([this, tab_name] { emit tabRedrawDue(tab_name); });
     });
 }
 
-FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QString& source_path) {
+FileImport EntryDrops::import_file_into_tab(const QString& tab_name, const QString& source_path) {
     QString folderError;
-    const QString folder = get_tab_documents_dir(folders(), tab_name, &folderError);
+    const QString folder = get_tab_documents_dir(m_folders, tab_name, &folderError);
     if (folder.isEmpty()) {
         FileImport failed;
         failed.error = folderError;
@@ -197,15 +202,15 @@ FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QSt
     // Large copies show their progress after half a second and can be cancelled; a cancelled
     // copy leaves no file behind. The progress dialog lets the event loop run: the gate keeps
     // timers and drops from changing the document meanwhile.
-    const OperationGate::Scope busy(operations());
+    const OperationGate::Scope busy(m_operations);
     std::unique_ptr<QProgressDialog> progress;
     QElapsedTimer clock;
     clock.start();
     const auto onProgress = [&](qint64 done, qint64 total) {
-        if (!progress && clock.elapsed() >= copy_progress_delay_ms && done < total) {
+        if (!progress && clock.elapsed() >= m_copyProgressDelayMs && done < total) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("Datei wird kopiert: ") +
                                                              QFileInfo(source_path).fileName(),
-                                                         QStringLiteral("Abbrechen"), 0, 1000, root);
+                                                         QStringLiteral("Abbrechen"), 0, 1000, m_window);
             progress->setObjectName(QStringLiteral("copy_progress"));
             progress->setWindowTitle(QStringLiteral("Kopieren"));
             progress->setWindowModality(Qt::WindowModal);
@@ -219,12 +224,12 @@ FileImport DashboardApp::import_file_into_tab(const QString& tab_name, const QSt
         }
         return true;
     };
-    return ::import_file_into_tab(source_path, folder, platform(), onProgress);
+    return ::import_file_into_tab(source_path, folder, m_platform, onProgress);
 }
 
-void DashboardApp::handle_native_file_drop(const QStringList& paths) {
-    QString target = active_tab.value_or(QString());
-    const QStringList tabs = linkTabNames(config().config_data());
+void EntryDrops::handle_native_file_drop(const QStringList& paths) {
+    QString target = m_activeTab().value_or(QString());
+    const QStringList tabs = linkTabNames(m_config.config_data());
     if (target.isEmpty() || target == WEBCAM_TAB_KEY || !tabs.contains(target))
         target = tabs.isEmpty() ? QString() : tabs.first();
     if (target.isEmpty()) {
@@ -233,16 +238,16 @@ void DashboardApp::handle_native_file_drop(const QStringList& paths) {
     }
     consoleLine(QStringLiteral("Native Drag & Drop Ziel-Reiter: ") + quoted(target));
     // One operation from the first copy to the save: other drops land after it.
-    const OperationGate::Scope busy(operations());
+    const OperationGate::Scope busy(m_operations);
     Json added = Json::array();
     for (const QString& raw : paths) {
         QString path = raw.trimmed();
         if (path.isEmpty())
             continue;
         if (isFileUri(path))
-            path = fileUriToPath(path, platform());
-        path = QDir::cleanPath(expandUserAndVariables(path, platform()));
-        if (platform().isWindows())
+            path = fileUriToPath(path, m_platform);
+        path = QDir::cleanPath(expandUserAndVariables(path, m_platform));
+        if (m_platform.isWindows())
             path = QDir::toNativeSeparators(path);
         consoleLine(QStringLiteral("Native Drop Pfad: ") + quoted(path));
         const QFileInfo info(path);
@@ -268,13 +273,13 @@ void DashboardApp::handle_native_file_drop(const QStringList& paths) {
             QString::fromUtf8("Native Drag & Drop: %1 Datei(en) erfolgreich hinzugefügt.").arg(added.size()));
     } else {
         consoleLine(QString::fromUtf8("Native Drag & Drop: keine Datei hinzugefügt."));
-        prompts().warning(root, QStringLiteral("Drag & Drop"),
+        m_prompts.warning(m_window, QStringLiteral("Drag & Drop"),
                           QString::fromUtf8("Die abgelegte Datei konnte nicht übernommen werden."));
     }
 }
 
-void DashboardApp::handle_root_drop(const QMimeData& data) {
-    if (platform().isWindows()) {
+void EntryDrops::handle_root_drop(const QMimeData& data) {
+    if (m_platform.isWindows()) {
         // Local files take the queue, like drops of the shell; text and links are browser drops.
         const QStringList files = localFiles(data);
         if (!files.isEmpty()) {
@@ -287,25 +292,26 @@ void DashboardApp::handle_root_drop(const QMimeData& data) {
             consoleLine(QStringLiteral("Native Drop: %1 Datei(en)").arg(native.size()));
             for (const QString& path : native)
                 consoleLine(QStringLiteral("  DROP: ") + quoted(path));
-            _drop_queue.put(native);
+            m_queue.put(native);
             return;
         }
         handle_browser_url_drop(data);
         return;
     }
+    const std::optional<QString> active_tab = m_activeTab();
     if (!active_tab) {
         consoleLine(QStringLiteral("Drag & Drop: kein aktiver Tab."));
         return;
     }
-    if (localFiles(data).isEmpty() && extract_browser_url_from_drop(dropText(data), platform())) {
+    if (localFiles(data).isEmpty() && extract_browser_url_from_drop(dropText(data), m_platform)) {
         handle_browser_url_drop(data);
         return;
     }
     handle_drop(*active_tab, data);
 }
 
-void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
-    if (!tabEntries(tab_name)) {
+void EntryDrops::handle_drop(const QString& tab_name, const QMimeData& data) {
+    if (!m_config.entries(tab_name)) {
         consoleLine(QStringLiteral("Drag & Drop: unbekannter Tab: ") + quoted(tab_name));
         return;
     }
@@ -318,22 +324,22 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
         consoleLine(QStringLiteral("Drag & Drop: keine Elemente erkannt."));
         return;
     }
-    const OperationGate::Scope busy(operations());
+    const OperationGate::Scope busy(m_operations);
     Json added = Json::array();
     for (const QString& raw : items) {
         QString item = raw.trimmed();
         if (item.isEmpty())
             continue;
         if (isFileUri(item))
-            item = fileUriToPath(item, platform());
+            item = fileUriToPath(item, m_platform);
         std::optional<Json> entry;
-        if (QFileInfo(expandUserAndVariables(item, platform())).isFile()) {
+        if (QFileInfo(expandUserAndVariables(item, m_platform)).isFile()) {
             const FileImport imported = import_file_into_tab(tab_name, item);
             if (!imported.entry)
                 consoleLine(QStringLiteral("Drag & Drop Import: ") + imported.error);
             entry = imported.entry;
         } else {
-            entry = build_entry_from_drop(item, platform());
+            entry = build_entry_from_drop(item, m_platform);
         }
         consoleLine(QStringLiteral("Drag & Drop Element: ") + quoted(item) + QStringLiteral(" -> ") +
                     (entry ? entryLogText(*entry) : QStringLiteral("None")));
@@ -345,47 +351,47 @@ void DashboardApp::handle_drop(const QString& tab_name, const QMimeData& data) {
         consoleLine(QString::fromUtf8("Drag & Drop: %1 Element(e) hinzugefügt.").arg(added.size()));
     } else {
         consoleLine(QStringLiteral("Drag & Drop: Element wurde nicht erkannt."));
-        prompts().warning(root, QStringLiteral("Drag & Drop"),
+        m_prompts.warning(m_window, QStringLiteral("Drag & Drop"),
                           QString::fromUtf8("Die Datei wurde erkannt, konnte aber nicht als Verknüpfung "
                                             "übernommen werden."));
     }
 }
 
-void DashboardApp::handle_browser_url_drop(const QMimeData& data) {
+void EntryDrops::handle_browser_url_drop(const QMimeData& data) {
     // On Windows a file dragged as text ("file:///C:/...") arrives here; it is a file, not a link.
-    if (const QStringList uris = fileUrisOfExistingFiles(dropText(data), platform()); !uris.isEmpty()) {
+    if (const QStringList uris = fileUrisOfExistingFiles(dropText(data), m_platform); !uris.isEmpty()) {
         handle_native_file_drop(uris);
         return;
     }
-    if (!active_tab || *active_tab == WEBCAM_TAB_KEY || !tabEntries(*active_tab)) {
+    const std::optional<QString> active_tab = m_activeTab();
+    if (!active_tab || *active_tab == WEBCAM_TAB_KEY || !m_config.entries(*active_tab)) {
         consoleLine(QString::fromUtf8("Browser Drag & Drop: kein gültiger Ziel-Reiter."));
         return;
     }
     const QString tab_name = *active_tab;
     const QString text = dropText(data);
     consoleLine(QStringLiteral("Browser Drag & Drop empfangen: ") + quoted(text));
-    std::optional<QString> address = extract_browser_url_from_drop(text, platform());
+    std::optional<QString> address = extract_browser_url_from_drop(text, m_platform);
     if (!address && data.hasHtml())
-        address = extract_browser_url_from_drop(data.html(), platform());
+        address = extract_browser_url_from_drop(data.html(), m_platform);
     if (!address) {
         consoleLine(QStringLiteral("Browser Drag & Drop: keine URL erkannt."));
         return;
     }
     const Json entry = websiteEntry(*address);
-    config().addEntries(tab_name, Json::array({entry}), true);
-    refresh_link_tab(tab_name);
-    select_tab(tab_name, false);
+    m_config.addEntries(tab_name, Json::array({entry}), true);
+    emit entriesAdded(tab_name);
     consoleLine(QString::fromUtf8("Browser Drag & Drop hinzugefügt: ") + entryLogText(entry));
 }
 
-void DashboardApp::add_files_via_dialog(const QString& tab_name) {
-    if (!tabEntries(tab_name))
+void EntryDrops::add_files_via_dialog(const QString& tab_name) {
+    if (!m_config.entries(tab_name))
         return;
-    const QStringList files = prompts().openFileNames(
-        root, QString::fromUtf8("Dateien oder Programme auswählen"), QString(),
+    const QStringList files = m_prompts.openFileNames(
+        m_window, QString::fromUtf8("Dateien oder Programme auswählen"), QString(),
         QStringLiteral("PDF-Dateien (*.pdf);;Programme (*.exe *.bat *.cmd *.com *.msi *.app *.sh *.command);;"
                        "Alle Dateien (*.*)"));
-    const OperationGate::Scope busy(operations());
+    const OperationGate::Scope busy(m_operations);
     Json added = Json::array();
     for (const QString& file : files) {
         const FileImport imported = import_file_into_tab(tab_name, file);
