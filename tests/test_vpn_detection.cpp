@@ -177,10 +177,9 @@ private slots:
     void runningCommandLines() {
         FakePlatform windows;
         windows.windows = true;
-        windows.powerShell = {true,
-                              {},
-                              "\r\n  openvpn.exe --config a.ovpn  \r\n\r\nopenvpn.exe --config b.ovpn\r\n",
-                              "Warnung: langsam\n"};
+        windows.powerShell =
+            PowerShellOutput{"\r\n  openvpn.exe --config a.ovpn  \r\n\r\nopenvpn.exe --config b.ovpn\r\n",
+                             "Warnung: langsam\n"};
         QStringList lines;
         QByteArray console = captureStdout([&] { lines = get_running_openvpn_command_lines(windows); });
         QCOMPARE(lines, (QStringList{"openvpn.exe --config a.ovpn", "openvpn.exe --config b.ovpn"}));
@@ -193,7 +192,7 @@ private slots:
             "Get-CimInstance Win32_Process -Filter \"Name='openvpn.exe'\""));
         QCOMPARE(windows.powerShellTimeouts(), QList<int>{8000});
 
-        windows.powerShell = {false, "Zeitüberschreitung nach 8000 ms", {}, {}};
+        windows.powerShell = Result<PowerShellOutput>::failure("Zeitüberschreitung nach 8000 ms");
         console = captureStdout([&] { lines = get_running_openvpn_command_lines(windows); });
         QVERIFY(lines.isEmpty());
         QCOMPARE(console, QByteArray("VPN Prozessstatus PowerShell: Zeitüberschreitung nach 8000 ms\n"));

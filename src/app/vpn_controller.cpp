@@ -328,16 +328,14 @@ void VpnController::update_dashboard_vpn_status() {
 
 // Direct connections
 
-std::optional<QString> VpnController::create_vpn_auth_file(const QString& user_name,
-                                                           const QString& password) {
+Result<QString> VpnController::create_vpn_auth_file(const QString& user_name, const QString& password) {
     cleanup_vpn_auth_file();
-    QString error;
-    const QString path = vpn_auth_file::create(QDir::tempPath(), user_name, password, &error);
-    if (path.isEmpty()) {
-        consoleLine(QStringLiteral("VPN Auth-Datei anlegen"), error);
-        return std::nullopt;
+    Result<QString> path = vpn_auth_file::create(QDir::tempPath(), user_name, password);
+    if (!path.ok()) {
+        consoleLine(QStringLiteral("VPN Auth-Datei anlegen"), path.error());
+        return path;
     }
-    m_authFile = path;
+    m_authFile = path.value();
     return path;
 }
 
@@ -345,16 +343,17 @@ void VpnController::cleanup_vpn_auth_file() {
     const QString path = std::exchange(m_authFile, QString());
     if (path.isEmpty())
         return;
-    QString error;
-    if (!vpn_auth_file::remove(path, &error))
-        consoleLine(QStringLiteral("VPN Auth-Datei löschen"), error);
+    if (const Result<> removed = vpn_auth_file::remove(path); !removed.ok())
+        consoleLine(QStringLiteral("VPN Auth-Datei löschen"), removed.error());
 }
 
-std::optional<QStringList> VpnController::build_vpn_command(const QString& profilePath,
-                                                            const std::optional<QString>& authFile) {
+Result<QStringList> VpnController::build_vpn_command(const QString& profilePath,
+                                                     const std::optional<QString>& authFile) {
     const std::optional<QString> program = find_openvpn();
     if (!program)
-        return std::nullopt;
+        return Result<QStringList>::failure(
+            QStringLiteral("OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
+                           "openvpn.exe erreichbar ist."));
     consoleLine(QStringLiteral("OpenVPN verwendet"), *program);
     QStringList command{*program, QStringLiteral("--config"), profilePath};
     if (authFile)
@@ -399,11 +398,12 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
             fail(QStringLiteral("Dieses VPN-Profil benötigt Benutzername und Passwort."));
             return;
         }
-        authFile = create_vpn_auth_file(*user_name, *password);
-        if (!authFile) {
+        const Result<QString> created = create_vpn_auth_file(*user_name, *password);
+        if (!created.ok()) {
             fail(QStringLiteral("Die Anmeldedaten konnten nicht für OpenVPN abgelegt werden."));
             return;
         }
+        authFile = created.value();
     }
     // OpenVPN runs in the profile's folder: a relative path would be looked up from there.
     QString configPath = path;
@@ -412,11 +412,10 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
         if (windows())
             configPath = QDir::toNativeSeparators(configPath);
     }
-    const std::optional<QStringList> command = build_vpn_command(configPath, authFile);
-    if (!command) {
+    const Result<QStringList> command = build_vpn_command(configPath, authFile);
+    if (!command.ok()) {
         cleanup_vpn_auth_file();
-        fail(QStringLiteral("OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
-                            "openvpn.exe erreichbar ist."));
+        fail(command.error());
         return;
     }
     const QString folder = folderFor(absolutePathFor(path, windows()), windows());
@@ -908,12 +907,7 @@ void VpnController::foundTunnelEnded(const std::shared_ptr<FoundTunnel>& found) 
 }
 
 void VpnController::sync_vpn_profiles_and_status() {
-    try {
-        const int added = sync_openvpn_gui_profiles();
-        consoleLine(QStringLiteral("OpenVPN GUI Profile synchronisiert"),
-                    QStringLiteral("%1 neu").arg(added));
-    } catch (const std::exception& error) {
-        consoleLine(QStringLiteral("OpenVPN GUI Profilsynchronisierung"), QString::fromUtf8(error.what()));
-    }
+    const int added = sync_openvpn_gui_profiles();
+    consoleLine(QStringLiteral("OpenVPN GUI Profile synchronisiert"), QStringLiteral("%1 neu").arg(added));
     refresh_vpn_status_from_system();
 }

@@ -107,13 +107,13 @@ QString DocumentInstall::place(const StagedDocument& document, qsizetype number)
     return {};
 }
 
-QString DocumentInstall::install(const QList<StagedDocument>& documents) {
+Result<> DocumentInstall::install(const QList<StagedDocument>& documents) {
     if (const QString clash = checkTargets(documents); !clash.isEmpty())
-        return clash;
+        return Result<>::failure(clash);
     for (qsizetype i = 0; i < documents.size(); ++i) {
         if (const QString error = place(documents.at(i), i); !error.isEmpty()) {
             undo();
-            return error;
+            return Result<>::failure(error);
         }
     }
     return {};

@@ -231,16 +231,17 @@ QStringList powerShellQueryArguments() {
 QStringList get_running_openvpn_command_lines(const Platform& platform) {
     if (!platform.isWindows())
         return {};
-    const PowerShellRun run = platform.runPowerShell(powerShellQueryArguments(), POWERSHELL_TIMEOUT_MS);
-    if (!run.ok) {
-        consoleLine(QStringLiteral("VPN Prozessstatus PowerShell"), run.error);
+    const Result<PowerShellOutput> run =
+        platform.runPowerShell(powerShellQueryArguments(), POWERSHELL_TIMEOUT_MS);
+    if (!run.ok()) {
+        consoleLine(QStringLiteral("VPN Prozessstatus PowerShell"), run.error());
         return {};
     }
-    const QString errors = QString::fromUtf8(run.standardError).trimmed();
+    const QString errors = QString::fromUtf8(run->standardError).trimmed();
     if (!errors.isEmpty())
         consoleLine(QStringLiteral("VPN Status PowerShell"), errors);
     QStringList lines;
-    for (const QString& line : decodePowerShellOutput(run.standardOutput).split(lineBreaks())) {
+    for (const QString& line : decodePowerShellOutput(run->standardOutput).split(lineBreaks())) {
         const QString trimmed = line.trimmed();
         if (!trimmed.isEmpty())
             lines << trimmed;

@@ -240,8 +240,8 @@ QString extractMember(zip_t* archive, const MemberPlan& member, const fs::path& 
     return error;
 }
 
-BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& stagingDir, bool windowsRules,
-                          const ArchiveProgress& report) {
+Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QString& stagingDir,
+                                  bool windowsRules, const ArchiveProgress& report) {
     BackupContent content;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     QList<MemberPlan> plan;
@@ -253,18 +253,17 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
         zip_stat_init(&stat);
         const zip_flags_t nameFlags = kNamesAsBytes && !windowsRules ? ZIP_FL_ENC_RAW : 0;
         if (zip_stat_index(archive, index, nameFlags, &stat) != 0) {
-            content.error = QStringLiteral("Das Archiv ist beschädigt: %1").arg(zipError(archive));
-            return content;
+            return Result<BackupContent>::failure(
+                QStringLiteral("Das Archiv ist beschädigt: %1").arg(zipError(archive)));
         }
         const QByteArray stored =
             (stat.valid & ZIP_STAT_NAME) && stat.name ? QByteArray(stat.name) : QByteArray();
         const QString name = QString::fromUtf8(stored);
         if (isUnixSymlink(archive, index)) {
-            content.error =
+            return Result<BackupContent>::failure(
                 QStringLiteral(
                     "Das Archiv enthält eine symbolische Verknüpfung (%1) und wird nicht importiert.")
-                    .arg(name);
-            return content;
+                    .arg(name));
         }
         const qint64 size =
             (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX / 4)) : 0;
@@ -287,27 +286,26 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
         total += size;
     }
     if (!config) {
-        content.error = QStringLiteral("Das Archiv enthält keine config.json.");
-        return content;
+        return Result<BackupContent>::failure(QStringLiteral("Das Archiv enthält keine config.json."));
     }
     if (config->size > kMaxConfigSize) {
-        content.error = QStringLiteral("Die config.json im Archiv ist zu groß (%1 Bytes).").arg(config->size);
-        return content;
+        return Result<BackupContent>::failure(
+            QStringLiteral("Die config.json im Archiv ist zu groß (%1 Bytes).").arg(config->size));
     }
     if (double(total) > double(archiveSize) * kMaxInflateRatio + double(kRatioSlack)) {
-        content.error = QStringLiteral("Das Archiv gibt ausgepackt %1 Bytes an, bei %2 Bytes Archivgröße: "
-                                       "das ist kein gültiges Backup.")
-                            .arg(total)
-                            .arg(archiveSize);
-        return content;
+        return Result<BackupContent>::failure(
+            QStringLiteral("Das Archiv gibt ausgepackt %1 Bytes an, bei %2 Bytes Archivgröße: "
+                           "das ist kein gültiges Backup.")
+                .arg(total)
+                .arg(archiveSize));
     }
     if (!stagingDir.isEmpty()) {
         const QStorageInfo volume(stagingDir);
         if (volume.isValid() && volume.bytesAvailable() >= 0 && total > volume.bytesAvailable()) {
-            content.error = QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig, %2 Bytes frei.")
-                                .arg(total)
-                                .arg(volume.bytesAvailable());
-            return content;
+            return Result<BackupContent>::failure(
+                QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig, %2 Bytes frei.")
+                    .arg(total)
+                    .arg(volume.bytesAvailable()));
         }
     }
 
@@ -315,20 +313,21 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
     qint64 done = 0;
 
     // config.json into memory, bounded by its stated size.
+    QString error;
     if (zip_file_t* in = zip_fopen_index(archive, config->index, 0)) {
         content.configText.reserve(qsizetype(config->size));
         QByteArray buffer(kChunk, Qt::Uninitialized);
         for (;;) {
             const zip_int64_t n = zip_fread(in, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
             if (n < 0) {
-                content.error =
+                error =
                     QStringLiteral("config.json ist beschädigt: %1").arg(zipError(zip_file_get_error(in)));
                 break;
             }
             if (n == 0)
                 break;
             if (content.configText.size() + n > config->size) {
-                content.error = QStringLiteral("config.json ist größer als im Archiv angegeben.");
+                error = QStringLiteral("config.json ist größer als im Archiv angegeben.");
                 break;
             }
             content.configText.append(buffer.constData(), qsizetype(n));
@@ -336,23 +335,23 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
         }
         zip_fclose(in);
     } else {
-        content.error = QStringLiteral("config.json kann nicht gelesen werden: %1").arg(zipError(archive));
+        error = QStringLiteral("config.json kann nicht gelesen werden: %1").arg(zipError(archive));
     }
-    if (!content.error.isEmpty() || stagingDir.isEmpty())
+    if (!error.isEmpty())
+        return Result<BackupContent>::failure(error);
+    if (stagingDir.isEmpty())
         return content;
 
     const fs::path staging = fsPath(stagingDir);
     for (const MemberPlan& member : std::as_const(plan)) {
         const fs::path path = staging / *member.target;
-        const QString error = extractMember(archive, member, path, done, total, progress);
+        const QString extractError = extractMember(archive, member, path, done, total, progress);
         if (progress.cancelled) {
             content.cancelled = true;
             return content;
         }
-        if (!error.isEmpty()) {
-            content.error = error;
-            return content;
-        }
+        if (!extractError.isEmpty())
+            return Result<BackupContent>::failure(extractError);
         // A later member of the same name replaces the earlier one.
         bool replaced = false;
         for (StagedDocument& staged : content.documents) {
@@ -367,13 +366,12 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
     return content;
 }
 
-ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, const QString& documentsDir,
-                                const QDateTime& now, const ArchiveProgress& report) {
-    ArchiveWriteResult result;
+Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config, const QString& documentsDir,
+                                  const QDateTime& now, const ArchiveProgress& report) {
     const auto failed = [&](const QString& why) {
-        result.error = QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
-                           .arg(shownPath(targetPath), why);
-        return result;
+        return Result<ArchiveWrite>::failure(
+            QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
+                .arg(shownPath(targetPath), why));
     };
 
     QList<DocumentFile> files;
@@ -456,10 +454,8 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
         const bool cancelled = progress.cancelled || zip_error_code_zip(closeError) == ZIP_ER_CANCELLED;
         QString why = zipError(archive);
         zip_discard(archive);
-        if (cancelled) {
-            result.cancelled = true;
-            return result;
-        }
+        if (cancelled)
+            return ArchiveWrite::Cancelled;
         // libzip does not say which document it could not read; the first that cannot be read now.
         for (const DocumentFile& file : std::as_const(files)) {
             if (const QString unread = unreadable(file.disk); !unread.isEmpty()) {
@@ -469,59 +465,56 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
         }
         return failed(why);
     }
-    return result;
+    return ArchiveWrite::Complete;
 }
 
 // Opens the archive on a source (taken over, freed on failure) and reads it whole.
-BackupContent readFromSource(zip_source_t* source, const QString& archivePath, qint64 archiveSize,
-                             const QString& stagingDir, bool windowsRules, const ArchiveProgress& progress) {
-    BackupContent content;
+Result<BackupContent> readFromSource(zip_source_t* source, const QString& archivePath, qint64 archiveSize,
+                                     const QString& stagingDir, bool windowsRules,
+                                     const ArchiveProgress& progress) {
     QString error;
     zip_t* archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) {
-        content.error = archivePath.isEmpty()
-                            ? QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error)
-                            : QStringLiteral("Die Datei %1 ist kein lesbares ZIP-Archiv: %2")
-                                  .arg(shownPath(archivePath), error);
-        return content;
+        return Result<BackupContent>::failure(
+            archivePath.isEmpty() ? QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error)
+                                  : QStringLiteral("Die Datei %1 ist kein lesbares ZIP-Archiv: %2")
+                                        .arg(shownPath(archivePath), error));
     }
-    content = readArchive(archive, archiveSize, stagingDir, windowsRules, progress);
+    Result<BackupContent> content = readArchive(archive, archiveSize, stagingDir, windowsRules, progress);
     zip_discard(archive);
     return content;
 }
 
-BackupContent readArchiveFile(const QString& archivePath, const QString& stagingDir, bool windowsRules,
-                              const ArchiveProgress& progress) {
-    BackupContent content;
+Result<BackupContent> readArchiveFile(const QString& archivePath, const QString& stagingDir,
+                                      bool windowsRules, const ArchiveProgress& progress) {
     const QFileInfo info(archivePath);
     if (!info.isFile()) {
-        content.error = QStringLiteral("Datei nicht gefunden: %1").arg(shownPath(archivePath));
-        return content;
+        return Result<BackupContent>::failure(
+            QStringLiteral("Datei nicht gefunden: %1").arg(shownPath(archivePath)));
     }
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* source = fileSource(archivePath, &ze);
     if (!source) {
-        content.error =
-            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(shownPath(archivePath), zipError(&ze));
+        const QString why = zipError(&ze);
         zip_error_fini(&ze);
-        return content;
+        return Result<BackupContent>::failure(
+            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(shownPath(archivePath), why));
     }
     zip_error_fini(&ze);
     return readFromSource(source, archivePath, info.size(), stagingDir, windowsRules, progress);
 }
 
-BackupContent readArchiveBytes(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
-                               const ArchiveProgress& progress) {
-    BackupContent content;
+Result<BackupContent> readArchiveBytes(const QByteArray& archiveBytes, const QString& stagingDir,
+                                       bool windowsRules, const ArchiveProgress& progress) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* source =
         zip_source_buffer_create(archiveBytes.constData(), zip_uint64_t(archiveBytes.size()), 0, &ze);
     if (!source) {
-        content.error = zipError(&ze);
+        const QString why = zipError(&ze);
         zip_error_fini(&ze);
-        return content;
+        return Result<BackupContent>::failure(why);
     }
     zip_error_fini(&ze);
     return readFromSource(source, QString(), archiveBytes.size(), stagingDir, windowsRules, progress);
