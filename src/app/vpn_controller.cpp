@@ -605,11 +605,10 @@ void VpnController::start_vpn_via_gui(const VpnProfile& profile, ProfileCallback
     consoleLine(QStringLiteral("OpenVPN GUI Profil-ID"), id);
     const double started = wallSeconds(m_clock);
 
-    QString error;
-    bool launched = false;
+    Result<> launched;
     if (is_profile_in_gui_config(path, get_openvpn_gui_config_dirs(m_platform), windows())) {
         launched = m_processes.startDetached(
-            *gui, {QStringLiteral("--command"), QStringLiteral("connect"), id}, QString(), &error);
+            *gui, {QStringLiteral("--command"), QStringLiteral("connect"), id}, QString());
     } else {
         const QString absolute = absolutePathFor(path, windows());
         QString folder = folderFor(absolute, windows());
@@ -618,10 +617,10 @@ void VpnController::start_vpn_via_gui(const VpnProfile& profile, ProfileCallback
         launched = m_processes.startDetached(*gui,
                                              {QStringLiteral("--config_dir"), folder,
                                               QStringLiteral("--connect"), fileNameFor(absolute, windows())},
-                                             folder, &error);
+                                             folder);
     }
-    if (!launched) {
-        fail(QStringLiteral("OpenVPN GUI konnte nicht gestartet werden:\n\n") + error);
+    if (!launched.ok()) {
+        fail(QStringLiteral("OpenVPN GUI konnte nicht gestartet werden:\n\n") + launched.error());
         return;
     }
     watch_openvpn_gui_connection(profile, started, std::move(on_success), std::move(on_failure));
@@ -668,7 +667,7 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
                     guiConnectTimeoutText(watch->timeoutSeconds, lastNonBlankLines(watch->lastText, 8)));
             return;
         }
-        const QString tail = read_openvpn_gui_log_tail(watch->logPath, 65536);
+        const QString tail = logTailOrNothing(watch->logPath, 65536);
         if (tail.isEmpty())
             return;
         watch->lastText = tail;
@@ -707,12 +706,12 @@ void VpnController::stop_vpn_via_gui(const std::optional<VpnProfile>& profileArg
         return;
     }
     const QString id = get_gui_profile_id(profile->path.trimmed(), windows());
-    QString error;
-    if (m_processes.startDetached(*gui, {QStringLiteral("--command"), QStringLiteral("disconnect"), id},
-                                  QString(), &error))
+    if (const Result<> launched = m_processes.startDetached(
+            *gui, {QStringLiteral("--command"), QStringLiteral("disconnect"), id}, QString());
+        launched.ok())
         consoleLine(QStringLiteral("OpenVPN GUI Disconnect"), id);
     else
-        consoleLine(QStringLiteral("OpenVPN GUI trennen"), error);
+        consoleLine(QStringLiteral("OpenVPN GUI trennen"), launched.error());
     const QString profileKey = key(*profile);
     if (!profileKey.isEmpty()) {
         removeFrom(m_active, profileKey);
