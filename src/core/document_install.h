@@ -30,8 +30,8 @@ private:
         std::filesystem::path target;
         std::filesystem::path previous; // empty: there was no file
     };
-    QString checkTargets(const QList<StagedDocument>& documents) const;
-    QString place(const StagedDocument& document, qsizetype number);
+    Result<> checkTargets(const QList<StagedDocument>& documents) const;
+    Result<> place(const StagedDocument& document, qsizetype number);
 
     QString m_documentsDir;
     QString m_asideDir;

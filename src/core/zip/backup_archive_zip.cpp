@@ -67,13 +67,15 @@ bool isUtf8(const QByteArray& bytes) {
 }
 
 // Opens an archive on a source; the source belongs to the archive afterwards, or is freed.
-zip_t* openOnSource(zip_source_t* source, int flags, QString* error) {
+Result<zip_t*> openOnSource(zip_source_t* source, int flags) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_t* archive = zip_open_from_source(source, flags, &ze);
     if (!archive) {
         zip_source_free(source);
-        *error = zipError(&ze);
+        const QString error = zipError(&ze);
+        zip_error_fini(&ze);
+        return Result<zip_t*>::failure(error);
     }
     zip_error_fini(&ze);
     return archive;
@@ -103,14 +105,14 @@ struct DocumentFile {
 // Links to folders are not followed (they could lead in a circle); links to files count as files.
 // Names are taken as the system gives them, so that a name that is not UTF-8 is not lost; a folder
 // that cannot be read is a failure, never a document quietly left out.
-QString collectFiles(const fs::path& folder, const QByteArray& prefix, QList<DocumentFile>& out) {
+Result<> collectFiles(const fs::path& folder, const QByteArray& prefix, QList<DocumentFile>& out) {
     std::error_code ec;
     std::vector<fs::directory_entry> items;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         items.push_back(*it);
     if (ec)
-        return QStringLiteral("Ordner %1 kann nicht gelesen werden: %2")
-            .arg(shownPath(folder), systemErrorText(ec));
+        return Result<>::failure(QStringLiteral("Ordner %1 kann nicht gelesen werden: %2")
+                                     .arg(shownPath(folder), systemErrorText(ec)));
     std::sort(items.begin(), items.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
         const QByteArray nameA = memberBytes(a.path().filename());
         const QByteArray nameB = memberBytes(b.path().filename());
@@ -130,22 +132,22 @@ QString collectFiles(const fs::path& folder, const QByteArray& prefix, QList<Doc
         }
     }
     for (const fs::directory_entry& sub : folders) {
-        const QString error =
-            collectFiles(sub.path(), prefix + memberBytes(sub.path().filename()) + '/', out);
-        if (!error.isEmpty())
-            return error;
+        if (Result<> collected =
+                collectFiles(sub.path(), prefix + memberBytes(sub.path().filename()) + '/', out);
+            !collected.ok())
+            return collected;
     }
     return {};
 }
 
-// Why a document cannot be read now; empty when it can.
-QString unreadable(const fs::path& path) {
+// Whether a document can be read now.
+Result<> readable(const fs::path& path) {
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (file)
         return {};
-    return QStringLiteral("Das Dokument %1 kann nicht gelesen werden: %2")
-        .arg(shownPath(path), systemErrorText(errno ? errno : EIO));
+    return Result<>::failure(QStringLiteral("Das Dokument %1 kann nicht gelesen werden: %2")
+                                 .arg(shownPath(path), systemErrorText(errno ? errno : EIO)));
 }
 
 bool isUnixSymlink(zip_t* archive, zip_uint64_t index) {
@@ -173,37 +175,42 @@ constexpr bool kNamesAsBytes = false;
 constexpr bool kNamesAsBytes = true;
 #endif
 
-// Opens file for writing at path, also where the path is no text (a name's own bytes); the
-// failure's description, empty on success.
-QString openForWriting(const fs::path& path, QFile& file) {
+// Opens file for writing at path, also where the path is no text (a name's own bytes).
+Result<> openForWriting(const fs::path& path, QFile& file) {
 #ifdef Q_OS_WIN
     file.setFileName(QString::fromStdWString(path.native()));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) ? QString() : file.errorString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Result<>::failure(file.errorString());
+    return {};
 #else
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        return systemErrorText(errno);
+        return Result<>::failure(systemErrorText(errno));
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return file.errorString();
+        return Result<>::failure(file.errorString());
     }
     return {};
 #endif
 }
 
 // Copies one member to a file, never more than the size the archive states.
-QString extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, qint64& done,
-                      qint64 total, Progress& progress) {
+// A cancel is no failure; progress tells it.
+Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, qint64& done,
+                       qint64 total, Progress& progress) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec)
-        return QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shownPath(path.parent_path()));
+        return Result<>::failure(
+            QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shownPath(path.parent_path())));
     QFile out;
-    if (const QString why = openForWriting(path, out); !why.isEmpty())
-        return QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shownPath(path), why);
+    if (const Result<> opened = openForWriting(path, out); !opened.ok())
+        return Result<>::failure(
+            QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shownPath(path), opened.error()));
     zip_file_t* in = zip_fopen_index(archive, member.index, 0);
     if (!in)
-        return QStringLiteral("Eintrag %1 kann nicht gelesen werden: %2").arg(member.name, zipError(archive));
+        return Result<>::failure(
+            QStringLiteral("Eintrag %1 kann nicht gelesen werden: %2").arg(member.name, zipError(archive)));
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 written = 0;
     QString error;
@@ -237,7 +244,9 @@ QString extractMember(zip_t* archive, const MemberPlan& member, const fs::path& 
     if (error.isEmpty() && !progress.cancelled && out.flush() && member.modified.isValid())
         out.setFileTime(member.modified, QFileDevice::FileModificationTime);
     out.close();
-    return error;
+    if (!error.isEmpty())
+        return Result<>::failure(error);
+    return {};
 }
 
 Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QString& stagingDir,
@@ -345,13 +354,13 @@ Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QStr
     const fs::path staging = fsPath(stagingDir);
     for (const MemberPlan& member : std::as_const(plan)) {
         const fs::path path = staging / *member.target;
-        const QString extractError = extractMember(archive, member, path, done, total, progress);
+        const Result<> extracted = extractMember(archive, member, path, done, total, progress);
         if (progress.cancelled) {
             content.cancelled = true;
             return content;
         }
-        if (!extractError.isEmpty())
-            return Result<BackupContent>::failure(extractError);
+        if (!extracted.ok())
+            return Result<BackupContent>::failure(extracted.error());
         // A later member of the same name replaces the earlier one.
         bool replaced = false;
         for (StagedDocument& staged : content.documents) {
@@ -376,25 +385,25 @@ Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config,
 
     QList<DocumentFile> files;
     if (!documentsDir.isEmpty() && QFileInfo(documentsDir).isDir()) {
-        const QString error =
+        const Result<> collected =
             collectFiles(fsPath(documentsDir), BACKUP_DOCUMENTS_MEMBER.toUtf8() + '/', files);
-        if (!error.isEmpty())
-            return failed(error);
+        if (!collected.ok())
+            return failed(collected.error());
     }
 
-    QString error;
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* target = fileSource(targetPath, &ze);
     if (!target) {
-        error = zipError(&ze);
+        const QString error = zipError(&ze);
         zip_error_fini(&ze);
         return failed(error);
     }
     zip_error_fini(&ze);
-    zip_t* archive = openOnSource(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
-        return failed(error);
+    const Result<zip_t*> opened = openOnSource(target, ZIP_CREATE | ZIP_TRUNCATE);
+    if (!opened.ok())
+        return failed(opened.error());
+    zip_t* archive = opened.value();
 
     const auto abandon = [&](const QString& why) {
         zip_discard(archive); // nothing is written: the target stays as it was
@@ -417,8 +426,8 @@ Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config,
     zip_file_set_mtime(archive, zip_uint64_t(configIndex), time_t(now.toSecsSinceEpoch()), 0);
 
     for (const auto& [path, member] : std::as_const(files)) {
-        if (const QString why = unreadable(path); !why.isEmpty())
-            return abandon(why);
+        if (const Result<> canRead = readable(path); !canRead.ok())
+            return abandon(canRead.error());
         zip_error_init(&ze);
         zip_source_t* source = fileSource(path, &ze);
         if (!source) {
@@ -458,8 +467,8 @@ Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config,
             return ArchiveWrite::Cancelled;
         // libzip does not say which document it could not read; the first that cannot be read now.
         for (const DocumentFile& file : std::as_const(files)) {
-            if (const QString unread = unreadable(file.disk); !unread.isEmpty()) {
-                why = unread;
+            if (const Result<> canRead = readable(file.disk); !canRead.ok()) {
+                why = canRead.error();
                 break;
             }
         }
@@ -472,16 +481,17 @@ Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config,
 Result<BackupContent> readFromSource(zip_source_t* source, const QString& archivePath, qint64 archiveSize,
                                      const QString& stagingDir, bool windowsRules,
                                      const ArchiveProgress& progress) {
-    QString error;
-    zip_t* archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive) {
+    const Result<zip_t*> archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS);
+    if (!archive.ok()) {
+        const QString& error = archive.error();
         return Result<BackupContent>::failure(
             archivePath.isEmpty() ? QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error)
                                   : QStringLiteral("Die Datei %1 ist kein lesbares ZIP-Archiv: %2")
                                         .arg(shownPath(archivePath), error));
     }
-    Result<BackupContent> content = readArchive(archive, archiveSize, stagingDir, windowsRules, progress);
-    zip_discard(archive);
+    Result<BackupContent> content =
+        readArchive(archive.value(), archiveSize, stagingDir, windowsRules, progress);
+    zip_discard(archive.value());
     return content;
 }
 
