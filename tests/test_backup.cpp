@@ -606,10 +606,11 @@ void BackupTest::resetWithBackup() {
              QStringLiteral("Das Dashboard wurde auf Werkseinstellungen zurückgesetzt."));
 
     // The backup holds what was there before the reset.
-    BackupContent content = readBackupArchive(backup, fixture.home.filePath("pruefung"), false);
-    QVERIFY2(content.ok(), qPrintable(content.error));
-    QCOMPARE(content.documents.size(), filesBefore.size());
-    QVERIFY(content.configText.contains("Büro Ärger"));
+    const Result<BackupContent> content = readBackupArchive(backup, fixture.home.filePath("pruefung"), false);
+    QVERIFY2(content.ok(), qPrintable(content.error()));
+    QVERIFY(!content->cancelled);
+    QCOMPARE(content->documents.size(), filesBefore.size());
+    QVERIFY(content->configText.contains("Büro Ärger"));
 
     // Delivery state: one tab "Start", empty documents folder, default header, no NOTAM key.
     const Json disk = fixture.configOnDisk();

@@ -96,8 +96,9 @@ void TestBackupArchive::archiveLayout() {
     }
     const QDateTime now(QDate(2024, 12, 24), QTime(18, 30, 0));
     const QString target = dir.filePath("backup.dash");
-    const ArchiveWriteResult result = writeBackupArchive(target, sampleConfig(), documents, now);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    const Result<ArchiveWrite> result = writeBackupArchive(target, sampleConfig(), documents, now);
+    QVERIFY2(result.ok(), qPrintable(result.error()));
+    QVERIFY(*result == ArchiveWrite::Complete);
 
     const QByteArray bytes = readAll(target);
     const QList<ZipMemberInfo> members = zipMembers(bytes);
@@ -116,8 +117,9 @@ void TestBackupArchive::archiveLayout() {
     QCOMPARE(dosTime(members.at(0)), now);
     QCOMPARE(dosTime(members.at(3)), old);
 
-    BackupContent content = readBackupArchive(bytes, QString(), false);
-    QVERIFY2(content.ok(), qPrintable(content.error));
+    const Result<BackupContent> content = readBackupArchive(bytes, QString(), false);
+    QVERIFY2(content.ok(), qPrintable(content.error()));
+    QVERIFY(!content->cancelled);
     const QByteArray expected = QByteArray::fromStdString(R"({
   "tabs": {
     "Büro": [
@@ -137,43 +139,43 @@ void TestBackupArchive::archiveLayout() {
     "dashboard_name": "Zentrale"
   }
 })");
-    QCOMPARE(content.configText, expected);
+    QCOMPARE(content->configText, expected);
 }
 
 void TestBackupArchive::emptyDocumentsFolderGivesConfigOnly() {
     QTemporaryDir dir;
     QVERIFY(QDir().mkpath(dir.filePath("Dokumente/Leerer Reiter")));
     const QString target = dir.filePath("b.dash");
-    QVERIFY(writeBackupArchive(target, deep_copy_default(), dir.filePath("Dokumente"),
-                               QDateTime::currentDateTime())
-                .ok());
+    const Result<ArchiveWrite> written = writeBackupArchive(
+        target, deep_copy_default(), dir.filePath("Dokumente"), QDateTime::currentDateTime());
+    QVERIFY(written.ok() && *written == ArchiveWrite::Complete);
     QCOMPARE(memberNames(zipMembers(readAll(target))), QStringList{"config.json"});
     // A missing documents folder too.
-    QVERIFY(
-        writeBackupArchive(target, deep_copy_default(), dir.filePath("fehlt"), QDateTime::currentDateTime())
-            .ok());
+    const Result<ArchiveWrite> withoutFolder =
+        writeBackupArchive(target, deep_copy_default(), dir.filePath("fehlt"), QDateTime::currentDateTime());
+    QVERIFY(withoutFolder.ok() && *withoutFolder == ArchiveWrite::Complete);
     QCOMPARE(memberNames(zipMembers(readAll(target))), QStringList{"config.json"});
 }
 
 void TestBackupArchive::failedWriteKeepsEarlierFile() {
     QTemporaryDir dir;
     // A target in a folder that does not exist cannot be written.
-    const ArchiveWriteResult missing =
+    const Result<ArchiveWrite> missing =
         writeBackupArchive(dir.filePath("gibt/es/nicht/b.dash"), deep_copy_default(), QString(), QDateTime());
     QVERIFY(!missing.ok());
-    QVERIFY(missing.error.contains("b.dash"));
-    QCOMPARE(libzipTextIn(missing.error), QString());
+    QVERIFY(missing.error().contains("b.dash"));
+    QCOMPARE(libzipTextIn(missing.error()), QString());
 
     if (QFileInfo(QStringLiteral("/")).isWritable())
         QSKIP("running as root: folder permissions do not apply");
     const QString folder = dir.filePath("nur-lesen");
     writeFile(folder + "/b.dash", "earlier");
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const ArchiveWriteResult result =
+    const Result<ArchiveWrite> result =
         writeBackupArchive(folder + "/b.dash", deep_copy_default(), QString(), QDateTime::currentDateTime());
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!result.ok());
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!result.error().isEmpty());
     QCOMPARE(readAll(folder + "/b.dash"), QByteArray("earlier"));
 }
 
@@ -184,13 +186,14 @@ void TestBackupArchive::cancelledWriteKeepsEarlierFile() {
     const QString target = dir.filePath("b.dash");
     writeFile(target, "earlier");
     int calls = 0;
-    const ArchiveWriteResult result =
+    const Result<ArchiveWrite> result =
         writeBackupArchive(target, deep_copy_default(), dir.filePath("Dokumente"),
                            QDateTime::currentDateTime(), [&](double fraction) {
                                ++calls;
                                return fraction < 0.3;
                            });
-    QVERIFY(result.cancelled);
+    QVERIFY2(result.ok(), qPrintable(result.error()));
+    QVERIFY(*result == ArchiveWrite::Cancelled);
     QVERIFY(calls > 0);
     QCOMPARE(readAll(target), QByteArray("earlier"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"b.dash"}); // no temporary file left
@@ -214,16 +217,15 @@ void TestBackupArchive::unreadableDocumentFailsTheWrite() {
     if (!vanishes)
         QVERIFY(QFile::setPermissions(victim, QFileDevice::WriteOwner));
     const QString target = dir.filePath("b.dash");
-    const ArchiveWriteResult result =
+    const Result<ArchiveWrite> result =
         writeBackupArchive(target, deep_copy_default(), documents, QDateTime::currentDateTime(), [&](double) {
             if (vanishes)
                 QFile::remove(victim);
             return true;
         });
-    QVERIFY(!result.ok());
-    QVERIFY(!result.cancelled);
-    QVERIFY2(result.error.contains(QDir::toNativeSeparators(victim)), qPrintable(result.error));
-    QCOMPARE(libzipTextIn(result.error), QString());
+    QVERIFY(!result.ok()); // a failure, not a cancel
+    QVERIFY2(result.error().contains(QDir::toNativeSeparators(victim)), qPrintable(result.error()));
+    QCOMPARE(libzipTextIn(result.error()), QString());
     QVERIFY(!QFileInfo::exists(target)); // no archive that lacks a document
 }
 
@@ -241,9 +243,10 @@ void TestBackupArchive::namesThatAreNotUtf8KeepTheirBytes() {
         QVERIFY(out.good());
     }
     const QString target = dir.filePath("b.dash");
-    const ArchiveWriteResult result =
+    const Result<ArchiveWrite> result =
         writeBackupArchive(target, deep_copy_default(), documents, QDateTime::currentDateTime());
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.ok(), qPrintable(result.error()));
+    QVERIFY(*result == ArchiveWrite::Complete);
     const QList<ZipMemberInfo> members = zipMembers(readAll(target));
     QCOMPARE(members.size(), 3);
     const auto found = std::find_if(members.begin(), members.end(), [](const ZipMemberInfo& m) {
@@ -313,11 +316,12 @@ void TestBackupArchive::readSkipsPassedOverMembers() {
          "cp437", false, false}, // "über" in code page 437, no UTF-8 flag
     });
     const QString staging = dir.filePath("staging");
-    BackupContent content = readBackupArchive(zip, staging, false);
-    QVERIFY2(content.ok(), qPrintable(content.error));
-    QCOMPARE(content.configText, QByteArray("{\"tabs\": {}}"));
+    const Result<BackupContent> content = readBackupArchive(zip, staging, false);
+    QVERIFY2(content.ok(), qPrintable(content.error()));
+    QVERIFY(!content->cancelled);
+    QCOMPARE(content->configText, QByteArray("{\"tabs\": {}}"));
     QByteArrayList targets;
-    for (const StagedDocument& d : content.documents)
+    for (const StagedDocument& d : content->documents)
         targets << memberBytes(d.relativePath);
 #if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
     const QByteArray noFlag = "Start/über.txt";
@@ -370,14 +374,15 @@ void TestBackupArchive::namesWithoutTheUtf8Flag() {
         withoutUtf8Flags(makeZip({{"config.json", "{}"}, {member, "inhalt", false, false}}));
     QCOMPARE(zipMembers(zip).at(1).flags & 0x0800, 0);
     const QString staging = dir.filePath("staging");
-    const BackupContent content = readBackupArchive(zip, staging, windows);
-    QVERIFY2(content.ok(), qPrintable(content.error));
+    const Result<BackupContent> content = readBackupArchive(zip, staging, windows);
+    QVERIFY2(content.ok(), qPrintable(content.error()));
+    QVERIFY(!content->cancelled);
     QByteArrayList staged;
-    for (const StagedDocument& document : content.documents)
+    for (const StagedDocument& document : content->documents)
         staged << memberBytes(document.relativePath);
     QCOMPARE(staged, target == "-" ? QByteArrayList() : QByteArrayList{target});
     if (target != "-") {
-        QCOMPARE(memberBytes(content.documents.at(0).stagedPath), QFile::encodeName(staging) + "/" + target);
+        QCOMPARE(memberBytes(content->documents.at(0).stagedPath), QFile::encodeName(staging) + "/" + target);
         QCOMPARE(readNativeFile(QFile::encodeName(staging) + "/" + target), QByteArray("inhalt"));
     }
     removeBelow(dir.path());
@@ -410,10 +415,9 @@ void TestBackupArchive::hostileArchives() {
     QTemporaryDir dir;
     const QString staging = dir.filePath("staging");
     QVERIFY(QDir().mkpath(staging));
-    const BackupContent content = readBackupArchive(bytes, staging, false);
-    QVERIFY(!content.ok());
-    QVERIFY2(content.error.startsWith(errorStart), qPrintable(content.error));
-    QVERIFY(content.documents.isEmpty());
+    const Result<BackupContent> content = readBackupArchive(bytes, staging, false);
+    QVERIFY(!content.ok()); // a failure holds no documents
+    QVERIFY2(content.error().startsWith(errorStart), qPrintable(content.error()));
     // Checked before anything was extracted.
     QCOMPARE(QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
@@ -425,9 +429,9 @@ void TestBackupArchive::lyingMemberSize() {
     qToLittleEndian<quint32>(10u, zip.data() + members.at(1).localOffset + 22);
     qToLittleEndian<quint32>(10u, zip.data() + members.at(1).centralOffset + 24);
     QTemporaryDir dir;
-    const BackupContent content = readBackupArchive(zip, dir.filePath("s"), false);
+    const Result<BackupContent> content = readBackupArchive(zip, dir.filePath("s"), false);
     QVERIFY(!content.ok());
-    QVERIFY2(content.error.contains("Dokumente/A/big.bin"), qPrintable(content.error));
+    QVERIFY2(content.error().contains("Dokumente/A/big.bin"), qPrintable(content.error()));
     QVERIFY(QFileInfo(dir.filePath("s/A/big.bin")).size() <= 10);
 }
 
@@ -458,10 +462,14 @@ void TestBackupArchive::importFileKinds() {
     QTemporaryDir dir;
     const QString path = dir.filePath("eingabe.json"); // the extension does not decide
     writeFile(path, bytes);
-    const ImportSource source = readImportFile(path, dir.filePath("staging"), false);
-    QCOMPARE(source.error, error);
-    QCOMPARE(bool(source.document), error.isEmpty());
-    QCOMPARE(source.documents.size(), documents);
+    const Result<ImportSource> source = readImportFile(path, dir.filePath("staging"), false);
+    QCOMPARE(source.error(), error);
+    QCOMPARE(source.ok(), error.isEmpty());
+    if (source.ok()) {
+        QVERIFY(!source->cancelled);
+        QVERIFY(source->document.is_object());
+    }
+    QCOMPARE(source.ok() ? source->documents.size() : 0, documents);
 }
 
 void TestBackupArchive::installReplacesAndChecksFirst() {
@@ -473,9 +481,10 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     writeFile(dir.filePath("s/A/x.txt"), "neu");
     writeFile(dir.filePath("s/B/C/y.txt"), "y");
     DocumentInstall install(documents, dir.filePath("vorher"));
-    QCOMPARE(install.install({{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))},
-                              {"B/C/y.txt", fsPath(dir.filePath("s/B/C/y.txt"))}}),
-             QString());
+    const Result<> installed = install.install(
+        {{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))}, {"B/C/y.txt", fsPath(dir.filePath("s/B/C/y.txt"))}});
+    QVERIFY2(installed.ok(), qPrintable(installed.error()));
+    QCOMPARE(installed.error(), QString());
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("neu"));
     QCOMPARE(readAll(documents + "/A/bleibt.txt"), QByteArray("bleibt"));
     QCOMPARE(readAll(documents + "/B/C/y.txt"), QByteArray("y"));
@@ -487,10 +496,11 @@ void TestBackupArchive::installReplacesAndChecksFirst() {
     QVERIFY(QDir().mkpath(documents + "/C/ordner"));
     writeFile(dir.filePath("s2/A/x.txt"), "neuer");
     writeFile(dir.filePath("s2/C/ordner"), "datei");
-    const QString error = DocumentInstall(documents, dir.filePath("vorher2"))
-                              .install({{"A/x.txt", fsPath(dir.filePath("s2/A/x.txt"))},
-                                        {"C/ordner", fsPath(dir.filePath("s2/C/ordner"))}});
-    QVERIFY(error.contains("ordner"));
+    const Result<> refused = DocumentInstall(documents, dir.filePath("vorher2"))
+                                 .install({{"A/x.txt", fsPath(dir.filePath("s2/A/x.txt"))},
+                                           {"C/ordner", fsPath(dir.filePath("s2/C/ordner"))}});
+    QVERIFY(!refused.ok());
+    QVERIFY(refused.error().contains("ordner"));
     QCOMPARE(readAll(documents + "/A/x.txt"), QByteArray("alt"));
 }
 
@@ -513,10 +523,12 @@ void TestBackupArchive::installFailureHalfWayPutsBack() {
     const LockedFile locked(documents + "/L/gesperrt.txt");
     if (!locked.ok())
         QSKIP("no way to lock a file here");
-    const QString error = DocumentInstall(documents, dir.filePath("vorher"))
-                              .install({{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))},
-                                        {"N/tief/n.txt", fsPath(dir.filePath("s/N/tief/n.txt"))},
-                                        {"L/gesperrt.txt", fsPath(dir.filePath("s/L/gesperrt.txt"))}});
+    const Result<> installed = DocumentInstall(documents, dir.filePath("vorher"))
+                                   .install({{"A/x.txt", fsPath(dir.filePath("s/A/x.txt"))},
+                                             {"N/tief/n.txt", fsPath(dir.filePath("s/N/tief/n.txt"))},
+                                             {"L/gesperrt.txt", fsPath(dir.filePath("s/L/gesperrt.txt"))}});
+    QVERIFY(!installed.ok());
+    const QString& error = installed.error();
     QVERIFY2(error.startsWith(QDir::toNativeSeparators(documents + "/L/gesperrt.txt") + " kann nicht"),
              qPrintable(error));
     QCOMPARE(treeBelow(documents), before);
@@ -566,14 +578,14 @@ void TestBackupArchive::normalizeImported_data() {
 void TestBackupArchive::normalizeImported() {
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
-    const ImportedConfig result = normalize_imported_config(Json::parse(input.toStdString()));
+    const Result<Json> result = normalize_imported_config(Json::parse(input.toStdString()));
     if (expected.startsWith('{')) {
-        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
-        QVERIFY(result.document);
-        QCOMPARE(QByteArray::fromStdString(result.document->dump()), expected);
+        QVERIFY2(result.ok(), qPrintable(result.error()));
+        QVERIFY(result.error().isEmpty());
+        QCOMPARE(QByteArray::fromStdString(result->dump()), expected);
     } else {
-        QVERIFY(!result.document);
-        QCOMPARE(result.error, QString::fromUtf8(expected));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error(), QString::fromUtf8(expected));
     }
 }
 

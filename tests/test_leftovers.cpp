@@ -190,12 +190,14 @@ void TestLeftovers::programsOwnTemporariesAreHeld() {
     QCOMPARE(sweptWhileCopying, QStringList());
     QCOMPARE(QFileInfo(folders.documentsDir + "/Kunden/Plan.pdf").size(), 3 * COPY_CHUNK_SIZE);
 
-    QString error;
-    const QString credentials = vpn_auth_file::create(root.path(), "anna", "geheim", &error);
-    QVERIFY2(!credentials.isEmpty(), qPrintable(error));
+    const Result<QString> created = vpn_auth_file::create(root.path(), "anna", "geheim");
+    QVERIFY2(created.ok(), qPrintable(created.error()));
+    const QString credentials = created.value();
+    QVERIFY(!credentials.isEmpty());
     QCOMPARE(removeLeftovers(places, later), QStringList());
     QVERIFY(QFileInfo::exists(credentials));
-    QVERIFY(vpn_auth_file::remove(credentials, &error));
+    const Result<> removed = vpn_auth_file::remove(credentials);
+    QVERIFY2(removed.ok(), qPrintable(removed.error()));
     // Its slot's hold went with it: a file of that name now is nobody's.
     writeFile(credentials, "alt");
     QCOMPARE(removeLeftovers(places, later), QStringList{credentials});

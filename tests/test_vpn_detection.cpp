@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,7 +54,7 @@ private slots:
         const double modified = logModificationTime(path);
         QVERIFY(modified > 0);
         const GuiLogVerdict verdict =
-            judgeGuiConnectLog(read_openvpn_gui_log_tail(path), modified, modified + ageSeconds);
+            judgeGuiConnectLog(read_openvpn_gui_log_tail(path).value(), modified, modified + ageSeconds);
         QCOMPARE(int(verdict.kind), kind);
         QCOMPARE(verdict.lines, lines);
     }
@@ -97,10 +98,33 @@ private slots:
         const QString path = m_dir.filePath("tail.log");
         // "ä" is two bytes; the tail begins in its middle.
         writeFile(path, QByteArray("ä") + QByteArray(99, 'x'));
-        const QString tail = read_openvpn_gui_log_tail(path, 100);
-        QCOMPARE(tail, QString(99, 'x'));
-        QCOMPARE(read_openvpn_gui_log_tail(m_dir.filePath("missing.log")), QString());
-        QCOMPARE(read_openvpn_gui_log_tail(m_dir.path()), QString()); // a folder
+        const Result<QString> tail = read_openvpn_gui_log_tail(path, 100);
+        QVERIFY2(tail.ok(), qPrintable(tail.error()));
+        QCOMPARE(tail.value(), QString(99, 'x'));
+        // No log yet is no failure: nothing to read.
+        for (const QString& absent : {m_dir.filePath("missing.log"), m_dir.path() /* a folder */}) {
+            const Result<QString> nothing = read_openvpn_gui_log_tail(absent);
+            QVERIFY(nothing.ok());
+            QCOMPARE(nothing.value(), QString());
+            QCOMPARE(logTailOrNothing(absent), QString());
+        }
+    }
+
+    void unreadableLogIsAFailure() {
+        if (QFileInfo(QStringLiteral("/")).isWritable())
+            QSKIP("running as root: file permissions do not apply");
+        const QString path = m_dir.filePath("gesperrt.log");
+        writeFile(path, "Initialization Sequence Completed\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        const Result<QString> tail = read_openvpn_gui_log_tail(path);
+        QVERIFY(!tail.ok());
+        QVERIFY(!tail.error().isEmpty());
+        // The status checks take it as a log that says nothing, and say why on the console.
+        QString shown = QStringLiteral("unverändert");
+        const QByteArray console = captureStdout([&] { shown = logTailOrNothing(path); });
+        QCOMPARE(shown, QString());
+        QCOMPARE(console, QByteArray("OpenVPN GUI Log lesen: ") + tail.error().toUtf8() + "\n");
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void logFolder() {
@@ -177,10 +201,9 @@ private slots:
     void runningCommandLines() {
         FakePlatform windows;
         windows.windows = true;
-        windows.powerShell = {true,
-                              {},
-                              "\r\n  openvpn.exe --config a.ovpn  \r\n\r\nopenvpn.exe --config b.ovpn\r\n",
-                              "Warnung: langsam\n"};
+        windows.powerShell =
+            PowerShellOutput{"\r\n  openvpn.exe --config a.ovpn  \r\n\r\nopenvpn.exe --config b.ovpn\r\n",
+                             "Warnung: langsam\n"};
         QStringList lines;
         QByteArray console = captureStdout([&] { lines = get_running_openvpn_command_lines(windows); });
         QCOMPARE(lines, (QStringList{"openvpn.exe --config a.ovpn", "openvpn.exe --config b.ovpn"}));
@@ -193,7 +216,7 @@ private slots:
             "Get-CimInstance Win32_Process -Filter \"Name='openvpn.exe'\""));
         QCOMPARE(windows.powerShellTimeouts(), QList<int>{8000});
 
-        windows.powerShell = {false, "Zeitüberschreitung nach 8000 ms", {}, {}};
+        windows.powerShell = Result<PowerShellOutput>::failure("Zeitüberschreitung nach 8000 ms");
         console = captureStdout([&] { lines = get_running_openvpn_command_lines(windows); });
         QVERIFY(lines.isEmpty());
         QCOMPARE(console, QByteArray("VPN Prozessstatus PowerShell: Zeitüberschreitung nach 8000 ms\n"));

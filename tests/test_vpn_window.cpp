@@ -208,8 +208,8 @@ private slots:
     void detectionMarksRunningProfilesAndDisconnectGoesThroughTheGui() {
         AppFixture fixture;
         windowsSetUp(fixture);
-        fixture.platform.powerShell = {
-            true, {}, "openvpn.exe --config buero.ovpn\r\nopenvpn.exe --config \"Lager.ovpn\"\r\n", {}};
+        fixture.platform.powerShell = PowerShellOutput{
+            "openvpn.exe --config buero.ovpn\r\nopenvpn.exe --config \"Lager.ovpn\"\r\n", {}};
         writeFile(p("user/OpenVPN/log/buero.log"), "Initialization Sequence Completed\n");
         writeFile(p("user/OpenVPN/log/Lager.log"), "Initialization Sequence Completed\n");
         DashboardApp& app = fixture.start();
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(fixture.prompts.sawMessage("VPN", "Bitte die zu trennende VPN-Verbindung auswählen."));
 
         selectProfileRow(window, 1);
-        fixture.platform.powerShell = {true, {}, "openvpn.exe --config buero.ovpn\r\n", {}};
+        fixture.platform.powerShell = PowerShellOutput{"openvpn.exe --config buero.ovpn\r\n", {}};
         clickButton(window, "vpn_disconnect");
         QCOMPARE(fixture.processes.started.last().arguments,
                  (QStringList{"--command", "disconnect", "Lager"}));

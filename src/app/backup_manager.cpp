@@ -37,10 +37,10 @@ QString BackupManager::backup_folder() const {
     return folder;
 }
 
-template <typename Result>
-Result BackupManager::withProgress(const QString& label,
-                                   const std::function<Result(const ArchiveProgress&)>& work,
-                                   QWidget* parent) {
+template <typename Outcome>
+Outcome BackupManager::withProgress(const QString& label,
+                                    const std::function<Outcome(const ArchiveProgress&)>& work,
+                                    QWidget* parent) {
     QProgressDialog dialog(label, QStringLiteral("Abbrechen"), 0, 1000, parent ? parent : m_mainWindow);
     dialog.setWindowTitle(QStringLiteral("Backup"));
     dialog.setWindowModality(Qt::WindowModal);
@@ -52,9 +52,9 @@ Result BackupManager::withProgress(const QString& label,
         dialog.setValue(std::clamp(int(fraction * 1000.0), 0, 999));
         return !dialog.wasCanceled();
     };
-    Result result = work(progress);
+    Outcome outcome = work(progress);
     dialog.close();
-    return result;
+    return outcome;
 }
 
 void BackupManager::export_config(QWidget* parent) {
@@ -69,18 +69,18 @@ void BackupManager::export_config(QWidget* parent) {
     const Json config = m_config.config_data();
     const QString documents = m_folders.documentsDir;
     const QDateTime now = m_clock.now();
-    const ArchiveWriteResult result = withProgress<ArchiveWriteResult>(
+    const Result<ArchiveWrite> result = withProgress<Result<ArchiveWrite>>(
         QStringLiteral("Backup wird erstellt ..."),
         [&](const ArchiveProgress& progress) {
             return writeBackupArchive(target, config, documents, now, progress);
         },
         owner);
-    if (result.cancelled)
-        return; // nothing was written
-    if (!result.error.isEmpty()) {
-        m_prompts.error(owner, QStringLiteral("Backup-Fehler"), result.error);
+    if (!result.ok()) {
+        m_prompts.error(owner, QStringLiteral("Backup-Fehler"), result.error());
         return;
     }
+    if (*result == ArchiveWrite::Cancelled)
+        return; // nothing was written
     m_prompts.information(owner, QStringLiteral("Backup"),
                           QStringLiteral("Dashboard-Backup wurde erstellt."));
 }
@@ -112,24 +112,25 @@ void BackupManager::import_config() {
         std::filesystem::remove_all(fsPath(staging.path()), ec);
     });
     const TemporaryHold stagingHeld(staging.path());
-    ImportSource source = withProgress<ImportSource>(
+    Result<ImportSource> read = withProgress<Result<ImportSource>>(
         QStringLiteral("Backup wird importiert ..."), [&](const ArchiveProgress& progress) {
             return readImportFile(path, staging.filePath(QStringLiteral("neu")), windows, progress);
         });
-    if (source.cancelled)
-        return;
-    if (!source.document) {
-        fail(source.error);
+    if (!read.ok()) {
+        fail(read.error());
         return;
     }
-    ImportedConfig normalized = normalize_imported_config(std::move(*source.document), windows);
-    if (!normalized.document) {
-        fail(normalized.error);
+    ImportSource& source = read.value();
+    if (source.cancelled)
+        return;
+    Result<Json> normalized = normalize_imported_config(std::move(source.document), windows);
+    if (!normalized.ok()) {
+        fail(normalized.error());
         return;
     }
     // The running program relies on the shape the load gives every document; the imported one
     // gets it now rather than at the next start.
-    Json document = normalize_config(std::move(*normalized.document), windows);
+    Json document = normalize_config(std::move(normalized).value(), windows);
     // The save below writes the key into the store; it must know what the store holds first.
     m_notamKey.ensure();
     applyImportedNotamKey(document, m_credentials.read(NOTAM_KEY_CREDENTIAL));
@@ -157,8 +158,8 @@ void BackupManager::import_config() {
     // either fails, the configuration and every document are as they were before the import.
     QDir().mkpath(folders.documentsDir);
     DocumentInstall install(folders.documentsDir, staging.filePath(QStringLiteral("vorher")));
-    if (const QString installError = install.install(source.documents); !installError.isEmpty()) {
-        fail(installError);
+    if (const Result<> installed = install.install(source.documents); !installed.ok()) {
+        fail(installed.error());
         return;
     }
     // In force once saved; the header and the tab bar show it when the change arrives.
@@ -172,17 +173,14 @@ void BackupManager::import_config() {
                           QStringLiteral("Dashboard-Backup wurde importiert."));
 }
 
-QString BackupManager::create_factory_reset_backup(QString* error) {
+Result<QString> BackupManager::create_factory_reset_backup() {
     const QString folder = backup_folder();
     const QDateTime now = m_clock.now();
     const QString target = QDir(folder).filePath(resetBackupFileName(now));
-    const ArchiveWriteResult result =
+    const Result<ArchiveWrite> result =
         writeBackupArchive(target, m_config.config_data(), m_folders.documentsDir, now);
-    if (!result.ok()) {
-        if (error)
-            *error = result.error;
-        return {};
-    }
+    if (!result.ok())
+        return Result<QString>::failure(result.error());
     return target;
 }
 
@@ -198,15 +196,14 @@ bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
     if (backupFirst == Prompts::Answer::Cancel)
         return false;
     if (backupFirst == Prompts::Answer::Yes) {
-        QString error;
-        const QString path = create_factory_reset_backup(&error);
-        if (!path.isEmpty()) {
+        const Result<QString> backup = create_factory_reset_backup();
+        if (backup.ok()) {
             m_prompts.information(owner, QStringLiteral("Backup erstellt"),
                                   QStringLiteral("Das Backup wurde erfolgreich erstellt:\n\n") +
-                                      shownPath(path));
+                                      shownPath(backup.value()));
         } else if (!m_prompts.askYesNo(
                        owner, QStringLiteral("Backup fehlgeschlagen"),
-                       QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n") + error +
+                       QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n") + backup.error() +
                            QString::fromUtf8("\n\nTrotzdem auf Werkseinstellungen zurücksetzen?"))) {
             return false;
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/backup_archive.h"
+#include "core/result.h"
 #include "core/user_folders.h"
 
 #include <QObject>
@@ -32,8 +33,8 @@ public:
     // Asks for a backup or configuration file and restores it.
     void import_config();
     // Writes "dashboard_<time>_vor_werkseinstellung.dash" to the backup folder without asking;
-    // returns its path, or empty with the failure in *error.
-    QString create_factory_reset_backup(QString* error = nullptr);
+    // returns its path.
+    Result<QString> create_factory_reset_backup();
     // Asks, optionally backs up, and resets everything to the delivery state. parent owns the
     // questions (the main window when null). True when the reset was carried out.
     bool reset_to_factory_defaults(QWidget* parent = nullptr);
@@ -54,9 +55,9 @@ signals:
 
 private:
     // Runs work with a cancellable progress dialog over parent (the main window when null).
-    template <typename Result>
-    Result withProgress(const QString& label, const std::function<Result(const ArchiveProgress&)>& work,
-                        QWidget* parent = nullptr);
+    template <typename Outcome>
+    Outcome withProgress(const QString& label, const std::function<Outcome(const ArchiveProgress&)>& work,
+                         QWidget* parent = nullptr);
 
     ConfigDocument& m_config;
     NotamKey& m_notamKey;

@@ -328,16 +328,14 @@ void VpnController::update_dashboard_vpn_status() {
 
 // Direct connections
 
-std::optional<QString> VpnController::create_vpn_auth_file(const QString& user_name,
-                                                           const QString& password) {
+Result<QString> VpnController::create_vpn_auth_file(const QString& user_name, const QString& password) {
     cleanup_vpn_auth_file();
-    QString error;
-    const QString path = vpn_auth_file::create(QDir::tempPath(), user_name, password, &error);
-    if (path.isEmpty()) {
-        consoleLine(QStringLiteral("VPN Auth-Datei anlegen"), error);
-        return std::nullopt;
+    Result<QString> path = vpn_auth_file::create(QDir::tempPath(), user_name, password);
+    if (!path.ok()) {
+        consoleLine(QStringLiteral("VPN Auth-Datei anlegen"), path.error());
+        return path;
     }
-    m_authFile = path;
+    m_authFile = path.value();
     return path;
 }
 
@@ -345,16 +343,17 @@ void VpnController::cleanup_vpn_auth_file() {
     const QString path = std::exchange(m_authFile, QString());
     if (path.isEmpty())
         return;
-    QString error;
-    if (!vpn_auth_file::remove(path, &error))
-        consoleLine(QStringLiteral("VPN Auth-Datei löschen"), error);
+    if (const Result<> removed = vpn_auth_file::remove(path); !removed.ok())
+        consoleLine(QStringLiteral("VPN Auth-Datei löschen"), removed.error());
 }
 
-std::optional<QStringList> VpnController::build_vpn_command(const QString& profilePath,
-                                                            const std::optional<QString>& authFile) {
+Result<QStringList> VpnController::build_vpn_command(const QString& profilePath,
+                                                     const std::optional<QString>& authFile) {
     const std::optional<QString> program = find_openvpn();
     if (!program)
-        return std::nullopt;
+        return Result<QStringList>::failure(
+            QStringLiteral("OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
+                           "openvpn.exe erreichbar ist."));
     consoleLine(QStringLiteral("OpenVPN verwendet"), *program);
     QStringList command{*program, QStringLiteral("--config"), profilePath};
     if (authFile)
@@ -399,11 +398,12 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
             fail(QStringLiteral("Dieses VPN-Profil benötigt Benutzername und Passwort."));
             return;
         }
-        authFile = create_vpn_auth_file(*user_name, *password);
-        if (!authFile) {
+        const Result<QString> created = create_vpn_auth_file(*user_name, *password);
+        if (!created.ok()) {
             fail(QStringLiteral("Die Anmeldedaten konnten nicht für OpenVPN abgelegt werden."));
             return;
         }
+        authFile = created.value();
     }
     // OpenVPN runs in the profile's folder: a relative path would be looked up from there.
     QString configPath = path;
@@ -412,11 +412,10 @@ void VpnController::start_vpn(const VpnProfile& profile, ProfileCallback on_succ
         if (windows())
             configPath = QDir::toNativeSeparators(configPath);
     }
-    const std::optional<QStringList> command = build_vpn_command(configPath, authFile);
-    if (!command) {
+    const Result<QStringList> command = build_vpn_command(configPath, authFile);
+    if (!command.ok()) {
         cleanup_vpn_auth_file();
-        fail(QStringLiteral("OpenVPN wurde nicht gefunden.\n\nInstalliere OpenVPN und stelle sicher, dass "
-                            "openvpn.exe erreichbar ist."));
+        fail(command.error());
         return;
     }
     const QString folder = folderFor(absolutePathFor(path, windows()), windows());
@@ -606,11 +605,10 @@ void VpnController::start_vpn_via_gui(const VpnProfile& profile, ProfileCallback
     consoleLine(QStringLiteral("OpenVPN GUI Profil-ID"), id);
     const double started = wallSeconds(m_clock);
 
-    QString error;
-    bool launched = false;
+    Result<> launched;
     if (is_profile_in_gui_config(path, get_openvpn_gui_config_dirs(m_platform), windows())) {
         launched = m_processes.startDetached(
-            *gui, {QStringLiteral("--command"), QStringLiteral("connect"), id}, QString(), &error);
+            *gui, {QStringLiteral("--command"), QStringLiteral("connect"), id}, QString());
     } else {
         const QString absolute = absolutePathFor(path, windows());
         QString folder = folderFor(absolute, windows());
@@ -619,10 +617,10 @@ void VpnController::start_vpn_via_gui(const VpnProfile& profile, ProfileCallback
         launched = m_processes.startDetached(*gui,
                                              {QStringLiteral("--config_dir"), folder,
                                               QStringLiteral("--connect"), fileNameFor(absolute, windows())},
-                                             folder, &error);
+                                             folder);
     }
-    if (!launched) {
-        fail(QStringLiteral("OpenVPN GUI konnte nicht gestartet werden:\n\n") + error);
+    if (!launched.ok()) {
+        fail(QStringLiteral("OpenVPN GUI konnte nicht gestartet werden:\n\n") + launched.error());
         return;
     }
     watch_openvpn_gui_connection(profile, started, std::move(on_success), std::move(on_failure));
@@ -669,7 +667,7 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
                     guiConnectTimeoutText(watch->timeoutSeconds, lastNonBlankLines(watch->lastText, 8)));
             return;
         }
-        const QString tail = read_openvpn_gui_log_tail(watch->logPath, 65536);
+        const QString tail = logTailOrNothing(watch->logPath, 65536);
         if (tail.isEmpty())
             return;
         watch->lastText = tail;
@@ -708,12 +706,12 @@ void VpnController::stop_vpn_via_gui(const std::optional<VpnProfile>& profileArg
         return;
     }
     const QString id = get_gui_profile_id(profile->path.trimmed(), windows());
-    QString error;
-    if (m_processes.startDetached(*gui, {QStringLiteral("--command"), QStringLiteral("disconnect"), id},
-                                  QString(), &error))
+    if (const Result<> launched = m_processes.startDetached(
+            *gui, {QStringLiteral("--command"), QStringLiteral("disconnect"), id}, QString());
+        launched.ok())
         consoleLine(QStringLiteral("OpenVPN GUI Disconnect"), id);
     else
-        consoleLine(QStringLiteral("OpenVPN GUI trennen"), error);
+        consoleLine(QStringLiteral("OpenVPN GUI trennen"), launched.error());
     const QString profileKey = key(*profile);
     if (!profileKey.isEmpty()) {
         removeFrom(m_active, profileKey);
@@ -908,12 +906,7 @@ void VpnController::foundTunnelEnded(const std::shared_ptr<FoundTunnel>& found) 
 }
 
 void VpnController::sync_vpn_profiles_and_status() {
-    try {
-        const int added = sync_openvpn_gui_profiles();
-        consoleLine(QStringLiteral("OpenVPN GUI Profile synchronisiert"),
-                    QStringLiteral("%1 neu").arg(added));
-    } catch (const std::exception& error) {
-        consoleLine(QStringLiteral("OpenVPN GUI Profilsynchronisierung"), QString::fromUtf8(error.what()));
-    }
+    const int added = sync_openvpn_gui_profiles();
+    consoleLine(QStringLiteral("OpenVPN GUI Profile synchronisiert"), QStringLiteral("%1 neu").arg(added));
     refresh_vpn_status_from_system();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/direct_tunnels.h"
+#include "core/result.h"
 #include "core/vpn_profiles.h"
 #include "ui/text_var.h"
 
@@ -86,12 +87,11 @@ public:
     void update_dashboard_vpn_status();
 
     // Direct OpenVPN connections.
-    // The new credentials file's path; nullopt with a console line when it could not be written.
-    std::optional<QString> create_vpn_auth_file(const QString& user_name, const QString& password);
+    // The new credentials file's path; a failure (also printed) when it could not be written.
+    Result<QString> create_vpn_auth_file(const QString& user_name, const QString& password);
     void cleanup_vpn_auth_file();
-    // The program and its arguments; nullopt when OpenVPN is not found.
-    std::optional<QStringList> build_vpn_command(const QString& profilePath,
-                                                 const std::optional<QString>& authFile);
+    // The program and its arguments; a failure when OpenVPN is not found.
+    Result<QStringList> build_vpn_command(const QString& profilePath, const std::optional<QString>& authFile);
     void start_vpn(const VpnProfile& profile, ProfileCallback on_success, FailureCallback on_failure,
                    const std::optional<QString>& user_name = std::nullopt,
                    const std::optional<QString>& password = std::nullopt);

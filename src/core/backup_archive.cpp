@@ -8,39 +8,31 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-BackupContent unreadable(const QString& error) {
-    BackupContent content;
-    content.error = error;
-    return content;
+Result<ArchiveWrite> writeBackupArchive(const QString& targetPath, const Json& config,
+                                        const QString& documentsDir, const QDateTime& now,
+                                        const ArchiveProgress& progress) {
+    const Result<const BackupArchiveCalls*> calls = backupArchiveCalls();
+    if (!calls.ok())
+        return Result<ArchiveWrite>::failure(
+            QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
+                .arg(shownPath(targetPath), calls.error()));
+    return calls.value()->write(targetPath, config, documentsDir, now, progress);
 }
 
-} // namespace
-
-ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& config,
-                                      const QString& documentsDir, const QDateTime& now,
-                                      const ArchiveProgress& progress) {
-    QString error;
-    const BackupArchiveCalls* calls = backupArchiveCalls(&error);
-    if (!calls)
-        return {QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
-                    .arg(shownPath(targetPath), error)};
-    return calls->write(targetPath, config, documentsDir, now, progress);
+Result<BackupContent> readBackupArchive(const QString& archivePath, const QString& stagingDir,
+                                        bool windowsRules, const ArchiveProgress& progress) {
+    const Result<const BackupArchiveCalls*> calls = backupArchiveCalls();
+    if (!calls.ok())
+        return Result<BackupContent>::failure(calls.error());
+    return calls.value()->readFile(archivePath, stagingDir, windowsRules, progress);
 }
 
-BackupContent readBackupArchive(const QString& archivePath, const QString& stagingDir, bool windowsRules,
-                                const ArchiveProgress& progress) {
-    QString error;
-    const BackupArchiveCalls* calls = backupArchiveCalls(&error);
-    return calls ? calls->readFile(archivePath, stagingDir, windowsRules, progress) : unreadable(error);
-}
-
-BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
-                                const ArchiveProgress& progress) {
-    QString error;
-    const BackupArchiveCalls* calls = backupArchiveCalls(&error);
-    return calls ? calls->readBytes(archiveBytes, stagingDir, windowsRules, progress) : unreadable(error);
+Result<BackupContent> readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir,
+                                        bool windowsRules, const ArchiveProgress& progress) {
+    const Result<const BackupArchiveCalls*> calls = backupArchiveCalls();
+    if (!calls.ok())
+        return Result<BackupContent>::failure(calls.error());
+    return calls.value()->readBytes(archiveBytes, stagingDir, windowsRules, progress);
 }
 
 bool looksLikeZip(const QByteArray& head, const QByteArray& tail) {

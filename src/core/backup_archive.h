@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/result.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,18 +26,15 @@ using ArchiveProgress = std::function<bool(double fraction)>;
 // document's order, the NOTAM key always empty.
 QByteArray backupConfigText(const Json& config);
 
-struct ArchiveWriteResult {
-    QString error; // empty on success
-    bool cancelled = false;
-    bool ok() const { return error.isEmpty() && !cancelled; }
-};
+// How a write that did not fail ended; a cancelled write wrote nothing.
+enum class ArchiveWrite { Complete, Cancelled };
 
 // Writes a backup of config and every regular file below documentsDir to targetPath. The archive
 // is built beside the target and renamed over it when complete, so a failed or cancelled write
 // leaves an earlier file of that name as it was and no partial archive. now stamps "config.json".
-ArchiveWriteResult writeBackupArchive(const QString& targetPath, const Json& config,
-                                      const QString& documentsDir, const QDateTime& now,
-                                      const ArchiveProgress& progress = {});
+Result<ArchiveWrite> writeBackupArchive(const QString& targetPath, const Json& config,
+                                        const QString& documentsDir, const QDateTime& now,
+                                        const ArchiveProgress& progress = {});
 
 // Whether the bytes are a ZIP archive (by its signatures, whatever the file is called): a local
 // file header at the start or an end-of-central-directory record near the end.
@@ -60,19 +58,17 @@ struct StagedDocument {
 };
 
 struct BackupContent {
-    QString error; // empty on success
-    bool cancelled = false;
-    QByteArray configText; // the bytes of "config.json"
+    bool cancelled = false; // the extraction stopped when asked to; what it holds is incomplete
+    QByteArray configText;  // the bytes of "config.json"
     QList<StagedDocument> documents;
-    bool ok() const { return error.isEmpty() && !cancelled; }
 };
 
 // Reads a backup archive whole before anything goes to the documents folder. Every member is
 // checked first (symbolic links and sizes absurd for the archive refuse the whole archive), then
 // "config.json" is read and the documents are extracted below stagingDir, keeping their
 // modification times. With an empty stagingDir only the checks run and "config.json" is read.
-// Never throws; any damage is a description in error.
-BackupContent readBackupArchive(const QString& archivePath, const QString& stagingDir, bool windowsRules,
-                                const ArchiveProgress& progress = {});
-BackupContent readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
-                                const ArchiveProgress& progress = {});
+// Never throws; any damage is a failure with its description.
+Result<BackupContent> readBackupArchive(const QString& archivePath, const QString& stagingDir,
+                                        bool windowsRules, const ArchiveProgress& progress = {});
+Result<BackupContent> readBackupArchive(const QByteArray& archiveBytes, const QString& stagingDir,
+                                        bool windowsRules, const ArchiveProgress& progress = {});

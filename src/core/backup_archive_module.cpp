@@ -57,9 +57,9 @@ Loaded load() {
 
 } // namespace
 
-const BackupArchiveCalls* backupArchiveCalls(QString* error) {
+Result<const BackupArchiveCalls*> backupArchiveCalls() {
     static const Loaded loaded = load(); // once, also when the first backups run on several threads
-    if (!loaded.calls && error)
-        *error = loaded.error;
+    if (!loaded.calls)
+        return Result<const BackupArchiveCalls*>::failure(loaded.error);
     return loaded.calls;
 }

@@ -154,9 +154,9 @@ QString withBackupExtension(const QString& path) {
     return path + QStringLiteral(".dash");
 }
 
-ImportedConfig normalize_imported_config(Json document, bool windowsRules) {
+Result<Json> normalize_imported_config(Json document, bool windowsRules) {
     if (!document.is_object())
-        return {deep_copy_default(), QString()};
+        return deep_copy_default();
 
     if (!document.contains("tabs"))
         document["tabs"] = startTabs();
@@ -169,7 +169,7 @@ ImportedConfig normalize_imported_config(Json document, bool windowsRules) {
 
     Json& settings = document["settings"];
     if (!settings.is_object())
-        return {std::nullopt, wrongType("settings")};
+        return Result<Json>::failure(wrongType("settings"));
     if (!settings.contains("header_color"))
         settings["header_color"] = DEFAULT_HEADER_COLOR.toStdString();
     if (!settings.contains("logo_path"))
@@ -179,7 +179,7 @@ ImportedConfig normalize_imported_config(Json document, bool windowsRules) {
     if (!settings.contains("tab_colors"))
         settings["tab_colors"] = Json::object();
     if (!settings["tab_colors"].is_object())
-        return {std::nullopt, wrongType("tab_colors")};
+        return Result<Json>::failure(wrongType("tab_colors"));
 
     Json& tabs = document["tabs"];
     if (!tabs.is_object())
@@ -210,51 +210,47 @@ ImportedConfig normalize_imported_config(Json document, bool windowsRules) {
                                .toStdString();
         ++position;
     }
-    return {std::move(document), QString()};
+    return document;
 }
 
-ImportedConfig parseImportedConfigText(const QByteArray& text) {
+Result<Json> parseImportedConfigText(const QByteArray& text) {
     if (std::optional<Json> document = parseConfigText(text))
-        return {std::move(*document), QString()};
+        return std::move(*document);
     // Valid JSON of another kind (a list, a number) is a document of the wrong shape.
     if (Json::accept(text.constData(), text.constData() + text.size()))
-        return {std::nullopt, invalidConfig()};
-    return {std::nullopt, QStringLiteral("Die Konfiguration ist kein gültiges JSON in UTF-8.")};
+        return Result<Json>::failure(invalidConfig());
+    return Result<Json>::failure(QStringLiteral("Die Konfiguration ist kein gültiges JSON in UTF-8."));
 }
 
-ImportSource readImportFile(const QString& path, const QString& stagingDir, bool windowsRules,
-                            const ArchiveProgress& progress) {
+Result<ImportSource> readImportFile(const QString& path, const QString& stagingDir, bool windowsRules,
+                                    const ArchiveProgress& progress) {
     ImportSource source;
     QByteArray text;
     if (isZipFile(path)) {
-        BackupContent content = readBackupArchive(path, stagingDir, windowsRules, progress);
-        if (!content.ok()) {
-            source.error = content.error;
-            source.cancelled = content.cancelled;
+        Result<BackupContent> content = readBackupArchive(path, stagingDir, windowsRules, progress);
+        if (!content.ok())
+            return Result<ImportSource>::failure(content.error());
+        if (content->cancelled) {
+            source.cancelled = true;
             return source;
         }
-        text = std::move(content.configText);
-        source.documents = std::move(content.documents);
+        text = std::move(content.value().configText);
+        source.documents = std::move(content.value().documents);
     } else {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            source.error = QStringLiteral("%1 kann nicht gelesen werden: %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString());
-            return source;
-        }
-        if (file.size() > kMaxPlainConfigSize) {
-            source.error = QStringLiteral("Die Datei ist zu groß für eine Dashboard-Konfiguration.");
-            return source;
-        }
+        if (!file.open(QIODevice::ReadOnly))
+            return Result<ImportSource>::failure(
+                QStringLiteral("%1 kann nicht gelesen werden: %2")
+                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+        if (file.size() > kMaxPlainConfigSize)
+            return Result<ImportSource>::failure(
+                QStringLiteral("Die Datei ist zu groß für eine Dashboard-Konfiguration."));
         text = file.readAll();
     }
-    ImportedConfig parsed = parseImportedConfigText(text);
-    if (!parsed.document) {
-        source.error = parsed.error;
-        source.documents.clear();
-        return source;
-    }
-    source.document = std::move(parsed.document);
+    Result<Json> parsed = parseImportedConfigText(text);
+    if (!parsed.ok())
+        return Result<ImportSource>::failure(parsed.error());
+    source.document = std::move(parsed).value();
     return source;
 }
 

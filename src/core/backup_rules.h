@@ -20,33 +20,27 @@ inline const QString BACKUP_FILE_FILTER =
 // A name typed without extension gets ".dash", as the save dialog proposes.
 QString withBackupExtension(const QString& path);
 
-struct ImportedConfig {
-    std::optional<Json> document;
-    QString error; // set when the document cannot be used
-};
-
 // Brings an imported document into the shape the running program needs (lighter than the load
 // normalisation): sections and a few settings added, tabs and entries rebuilt, colours for tabs
 // without one. A settings or tab_colors value of the wrong type is a failure.
-ImportedConfig normalize_imported_config(Json document, bool windowsRules = false);
+Result<Json> normalize_imported_config(Json document, bool windowsRules = false);
 
 // Parses the text of an imported configuration: an error when it is not JSON in UTF-8, and
 // "Ungültige Dashboard-Konfiguration." when it is JSON but not an object.
-ImportedConfig parseImportedConfigText(const QByteArray& text);
+Result<Json> parseImportedConfigText(const QByteArray& text);
 
 // What an import file holds: the parsed document (a JSON object) and, for a backup archive, the
-// documents extracted to the staging folder.
+// documents extracted to the staging folder. A cancelled read holds neither.
 struct ImportSource {
-    std::optional<Json> document;
+    Json document;
     QList<StagedDocument> documents;
-    QString error;
     bool cancelled = false;
 };
 
 // Reads a backup archive (recognised by content) or a plain configuration file. Nothing is written
 // outside stagingDir.
-ImportSource readImportFile(const QString& path, const QString& stagingDir, bool windowsRules,
-                            const ArchiveProgress& progress = {});
+Result<ImportSource> readImportFile(const QString& path, const QString& stagingDir, bool windowsRules,
+                                    const ArchiveProgress& progress = {});
 
 // An empty or missing NOTAM key takes the key already stored on this computer; a key in the
 // document (an older backup) stays and is moved into the store by the next save.

@@ -43,7 +43,7 @@ std::error_code moveOver(const fs::path& from, const fs::path& to) {
 DocumentInstall::DocumentInstall(QString documentsDir, QString asideDir)
     : m_documentsDir(std::move(documentsDir)), m_asideDir(std::move(asideDir)) {}
 
-QString DocumentInstall::checkTargets(const QList<StagedDocument>& documents) const {
+Result<> DocumentInstall::checkTargets(const QList<StagedDocument>& documents) const {
     const fs::path documentsDir = fsPath(m_documentsDir);
     for (const StagedDocument& document : documents) {
         fs::path path = documentsDir;
@@ -56,17 +56,18 @@ QString DocumentInstall::checkTargets(const QList<StagedDocument>& documents) co
             // A link counts as what it leads to, as for the move that follows.
             const bool folder = fs::is_directory(fs::status(path, ec));
             if (std::next(it) == document.relativePath.end() && folder)
-                return QStringLiteral("%1 ist ein Ordner und kann nicht durch eine Datei ersetzt werden.")
-                    .arg(shownPath(path));
+                return Result<>::failure(
+                    QStringLiteral("%1 ist ein Ordner und kann nicht durch eine Datei ersetzt werden.")
+                        .arg(shownPath(path)));
             if (std::next(it) != document.relativePath.end() && !folder)
-                return QStringLiteral("%1 ist eine Datei, gebraucht wird dort ein Ordner.")
-                    .arg(shownPath(path));
+                return Result<>::failure(QStringLiteral("%1 ist eine Datei, gebraucht wird dort ein Ordner.")
+                                             .arg(shownPath(path)));
         }
     }
     return {};
 }
 
-QString DocumentInstall::place(const StagedDocument& document, qsizetype number) {
+Result<> DocumentInstall::place(const StagedDocument& document, qsizetype number) {
     const fs::path target = fsPath(m_documentsDir) / document.relativePath;
     const fs::path& staged = document.stagedPath;
     std::error_code ec;
@@ -78,8 +79,8 @@ QString DocumentInstall::place(const StagedDocument& document, qsizetype number)
         missing.insert(missing.begin(), folder);
     for (const fs::path& folder : missing) {
         if (!fs::create_directory(folder, ec) && ec)
-            return QStringLiteral("Ordner %1 kann nicht angelegt werden: %2")
-                .arg(shownPath(folder), systemErrorText(ec));
+            return Result<>::failure(QStringLiteral("Ordner %1 kann nicht angelegt werden: %2")
+                                         .arg(shownPath(folder), systemErrorText(ec)));
         m_createdFolders.push_back(folder);
     }
 
@@ -92,28 +93,28 @@ QString DocumentInstall::place(const StagedDocument& document, qsizetype number)
         fs::create_hard_link(target, aside, ec);
         if (ec) {
             if (const std::error_code copyError = copyWithTime(target, aside))
-                return QStringLiteral("%1 kann nicht gesichert werden: %2")
-                    .arg(shownPath(target), systemErrorText(copyError));
+                return Result<>::failure(QStringLiteral("%1 kann nicht gesichert werden: %2")
+                                             .arg(shownPath(target), systemErrorText(copyError)));
         }
         placed.previous = aside;
     }
     if (const std::error_code moveError = moveOver(staged, target)) {
         if (!placed.previous.empty())
             fs::remove(placed.previous, ec);
-        return QStringLiteral("%1 kann nicht geschrieben werden: %2")
-            .arg(shownPath(target), systemErrorText(moveError));
+        return Result<>::failure(QStringLiteral("%1 kann nicht geschrieben werden: %2")
+                                     .arg(shownPath(target), systemErrorText(moveError)));
     }
     m_placed.push_back(std::move(placed));
     return {};
 }
 
-QString DocumentInstall::install(const QList<StagedDocument>& documents) {
-    if (const QString clash = checkTargets(documents); !clash.isEmpty())
-        return clash;
+Result<> DocumentInstall::install(const QList<StagedDocument>& documents) {
+    if (Result<> checked = checkTargets(documents); !checked.ok())
+        return checked;
     for (qsizetype i = 0; i < documents.size(); ++i) {
-        if (const QString error = place(documents.at(i), i); !error.isEmpty()) {
+        if (Result<> placed = place(documents.at(i), i); !placed.ok()) {
             undo();
-            return error;
+            return placed;
         }
     }
     return {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/backup_archive.h"
+#include "core/result.h"
 
 #include <QList>
 #include <QString>
@@ -19,9 +20,8 @@ public:
     DocumentInstall(QString documentsDir, QString asideDir);
 
     // Every target is checked before the first move, so a clash (a folder where a file goes, a file
-    // where a folder goes) refuses the whole set. Returns the failure, empty on success; on failure
-    // the documents folder is as it was.
-    QString install(const QList<StagedDocument>& documents);
+    // where a folder goes) refuses the whole set. On failure the documents folder is as it was.
+    Result<> install(const QList<StagedDocument>& documents);
     // Puts back every file replaced and removes every file and folder added by install().
     void undo();
 
@@ -30,8 +30,8 @@ private:
         std::filesystem::path target;
         std::filesystem::path previous; // empty: there was no file
     };
-    QString checkTargets(const QList<StagedDocument>& documents) const;
-    QString place(const StagedDocument& document, qsizetype number);
+    Result<> checkTargets(const QList<StagedDocument>& documents) const;
+    Result<> place(const StagedDocument& document, qsizetype number);
 
     QString m_documentsDir;
     QString m_asideDir;

@@ -23,17 +23,15 @@ QProcess* SystemProcessLauncher::newProcess(QObject* parent) {
     return process;
 }
 
-bool ProcessLauncher::startDetached(const QString& program, const QStringList& arguments,
-                                    const QString& workingFolder, QString* error) {
+Result<> ProcessLauncher::startDetached(const QString& program, const QStringList& arguments,
+                                        const QString& workingFolder) {
     std::unique_ptr<QProcess> process(newProcess(program, arguments, nullptr));
     process->setWorkingDirectory(workingFolder);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     if (process->startDetached())
-        return true;
-    if (error)
-        *error = process->errorString();
-    return false;
+        return {};
+    return Result<>::failure(process->errorString());
 }
 
 namespace process_group {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/result.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,10 +21,10 @@ public:
         process->setArguments(arguments);
         return process;
     }
-    // Starts a program that the system neither waits for nor keeps; false with the reason when it
-    // could not be started.
-    virtual bool startDetached(const QString& program, const QStringList& arguments,
-                               const QString& workingFolder, QString* error);
+    // Starts a program that the system neither waits for nor keeps; a failure when it could not be
+    // started.
+    virtual Result<> startDetached(const QString& program, const QStringList& arguments,
+                                   const QString& workingFolder);
 };
 
 // Real processes: output merged into one channel, no console window on Windows.

@@ -113,7 +113,7 @@ void forget(const QString& path) {
 
 namespace vpn_auth_file {
 
-QString create(const QString& folder, const QString& userName, const QString& password, QString* error) {
+Result<QString> create(const QString& folder, const QString& userName, const QString& password) {
     installExitHandlers();
     QByteArray content = userName.trimmed().toUtf8() + '\n' + password.toUtf8() + '\n';
     // The copy of the password made here does not outlive this call.
@@ -131,35 +131,32 @@ QString create(const QString& folder, const QString& userName, const QString& pa
                        QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             if (QFileInfo::exists(path))
                 continue;
-            *error = file.errorString();
-            return {};
+            return Result<QString>::failure(file.errorString());
         }
         remember(path);
         if (file.write(content) != content.size() || !file.flush()) {
-            *error = file.errorString();
+            const QString error = file.errorString();
             file.close();
             QFile::remove(path);
             forget(path);
-            return {};
+            return Result<QString>::failure(error);
         }
         file.close();
         return path;
     }
-    *error = QStringLiteral("Kein freier Dateiname im temporären Ordner");
-    return {};
+    return Result<QString>::failure(QStringLiteral("Kein freier Dateiname im temporären Ordner"));
 }
 
-bool remove(const QString& path, QString* error) {
+Result<> remove(const QString& path) {
     if (path.isEmpty())
-        return true;
+        return {};
     QFile file(path);
     if (!file.exists() || file.remove()) {
         forget(path);
-        return true;
+        return {};
     }
     // Still on the list for the way out.
-    *error = file.errorString();
-    return false;
+    return Result<>::failure(file.errorString());
 }
 
 void removeAllPendingNow() {

@@ -89,22 +89,27 @@ QString get_openvpn_gui_log_path(const QString& profilePath, const Platform& pla
                     get_gui_profile_id(profilePath, platform.isWindows()) + QStringLiteral(".log"));
 }
 
-QString read_openvpn_gui_log_tail(const QString& logPath, qint64 maxBytes) {
+Result<QString> read_openvpn_gui_log_tail(const QString& logPath, qint64 maxBytes) {
     const QFileInfo info(logPath);
     if (!info.exists() || !info.isFile())
-        return {};
+        return QString();
     QFile file(logPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        consoleLine(QStringLiteral("OpenVPN GUI Log lesen"), file.errorString());
-        return {};
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QString>::failure(file.errorString());
     // The log may be rotated or cut while it is read: read at most maxBytes from where the tail began.
     const qint64 size = file.size();
-    if (size > maxBytes && !file.seek(size - maxBytes)) {
-        consoleLine(QStringLiteral("OpenVPN GUI Log lesen"), file.errorString());
+    if (size > maxBytes && !file.seek(size - maxBytes))
+        return Result<QString>::failure(file.errorString());
+    return decodeUtf8Dropping(readAtMost(file, maxBytes));
+}
+
+QString logTailOrNothing(const QString& logPath, qint64 maxBytes) {
+    const Result<QString> tail = read_openvpn_gui_log_tail(logPath, maxBytes);
+    if (!tail.ok()) {
+        consoleLine(QStringLiteral("OpenVPN GUI Log lesen"), tail.error());
         return {};
     }
-    return decodeUtf8Dropping(readAtMost(file, maxBytes));
+    return tail.value();
 }
 
 double logModificationTime(const QString& logPath) {
@@ -164,8 +169,7 @@ bool logTextIndicatesActive(const QString& tail) {
 }
 
 bool openvpn_log_indicates_active(const QString& profilePath, const Platform& platform) {
-    return logTextIndicatesActive(
-        read_openvpn_gui_log_tail(get_openvpn_gui_log_path(profilePath, platform), 262144));
+    return logTextIndicatesActive(logTailOrNothing(get_openvpn_gui_log_path(profilePath, platform), 262144));
 }
 
 namespace {
@@ -231,16 +235,17 @@ QStringList powerShellQueryArguments() {
 QStringList get_running_openvpn_command_lines(const Platform& platform) {
     if (!platform.isWindows())
         return {};
-    const PowerShellRun run = platform.runPowerShell(powerShellQueryArguments(), POWERSHELL_TIMEOUT_MS);
-    if (!run.ok) {
-        consoleLine(QStringLiteral("VPN Prozessstatus PowerShell"), run.error);
+    const Result<PowerShellOutput> run =
+        platform.runPowerShell(powerShellQueryArguments(), POWERSHELL_TIMEOUT_MS);
+    if (!run.ok()) {
+        consoleLine(QStringLiteral("VPN Prozessstatus PowerShell"), run.error());
         return {};
     }
-    const QString errors = QString::fromUtf8(run.standardError).trimmed();
+    const QString errors = QString::fromUtf8(run->standardError).trimmed();
     if (!errors.isEmpty())
         consoleLine(QStringLiteral("VPN Status PowerShell"), errors);
     QStringList lines;
-    for (const QString& line : decodePowerShellOutput(run.standardOutput).split(lineBreaks())) {
+    for (const QString& line : decodePowerShellOutput(run->standardOutput).split(lineBreaks())) {
         const QString trimmed = line.trimmed();
         if (!trimmed.isEmpty())
             lines << trimmed;

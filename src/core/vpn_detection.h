@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/result.h"
 #include "core/vpn_profiles.h"
 
 #include <QByteArray>
@@ -19,8 +20,11 @@ const QStringList& vpnDownMarkers();
 // OpenVPN GUI's log folder: the registry's "log_dir" on Windows, else USERPROFILE/OpenVPN/log.
 QString get_openvpn_gui_log_dir(const Platform& platform);
 QString get_openvpn_gui_log_path(const QString& profilePath, const Platform& platform);
-// The last maxBytes of a log, decoded; empty when there is no log or it cannot be read.
-QString read_openvpn_gui_log_tail(const QString& logPath, qint64 maxBytes = 65536);
+// The last maxBytes of a log, decoded; empty when there is no log, a failure when it cannot be read.
+Result<QString> read_openvpn_gui_log_tail(const QString& logPath, qint64 maxBytes = 65536);
+// The same for the status checks, which read an unreadable log as saying nothing: the failure
+// goes to the console.
+QString logTailOrNothing(const QString& logPath, qint64 maxBytes = 65536);
 // Modification time in seconds since the epoch, 0 when it cannot be read.
 double logModificationTime(const QString& logPath);
 

@@ -5,6 +5,7 @@
 #include "core/console_log.h"
 #include "core/helpers.h"
 #include "core/platform/platform.h"
+#include "core/result.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,17 +42,13 @@ bool isCommentOrEmpty(const QString& trimmed) {
     return trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')) || trimmed.startsWith(QLatin1Char(';'));
 }
 
-// The profile's text, read whole up to the size cap; nullopt with the reason when it cannot be read.
-std::optional<QString> readProfileText(const QString& path, QString* error) {
+// The profile's text, read whole up to the size cap.
+Result<QString> readProfileText(const QString& path) {
     QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        *error = QStringLiteral("Ist ein Ordner: ") + path;
-        return std::nullopt;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString() + QStringLiteral(": ") + path;
-        return std::nullopt;
-    }
+    if (QFileInfo(path).isDir())
+        return Result<QString>::failure(QStringLiteral("Ist ein Ordner: ") + path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QString>::failure(file.errorString() + QStringLiteral(": ") + path);
     return decodeUtf8Dropping(readAtMost(file, MAX_PROFILE_BYTES));
 }
 
@@ -315,10 +312,9 @@ QList<MissingProfileFile> check_vpn_profile_files(const QString& profilePath, co
                                            QStringLiteral("tls-crypt-v2")};
     const bool windows = platform.isWindows();
     QList<MissingProfileFile> missing;
-    QString error;
-    const std::optional<QString> text = readProfileText(profilePath, &error);
-    if (!text) {
-        consoleLine(QStringLiteral("VPN Profil-Dateiprüfung"), error);
+    const Result<QString> text = readProfileText(profilePath);
+    if (!text.ok()) {
+        consoleLine(QStringLiteral("VPN Profil-Dateiprüfung"), text.error());
         return missing;
     }
     const QString profileFolder = folderFor(absolutePathFor(profilePath, windows), windows);
@@ -383,10 +379,9 @@ QList<MissingProfileFile> check_vpn_profile_files(const QString& profilePath, co
 }
 
 bool vpn_profile_needs_credentials(const QString& profilePath) {
-    QString error;
-    const std::optional<QString> text = readProfileText(profilePath, &error);
-    if (!text) {
-        consoleLine(QStringLiteral("VPN Profilprüfung"), error);
+    const Result<QString> text = readProfileText(profilePath);
+    if (!text.ok()) {
+        consoleLine(QStringLiteral("VPN Profilprüfung"), text.error());
         return false;
     }
     for (const QString& raw : text->split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {

@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QTemporaryDir staging;
     const fs::path root = fsPath(staging.path()).lexically_normal();
     for (const bool windows : {false, true}) {
-        const BackupContent content = readBackupArchive(fuzzBytes(data, size), staging.path(), windows);
-        for (const StagedDocument& document : content.documents) {
+        const Result<BackupContent> content =
+            readBackupArchive(fuzzBytes(data, size), staging.path(), windows);
+        const QList<StagedDocument> documents = content.ok() ? content->documents : QList<StagedDocument>();
+        for (const StagedDocument& document : documents) {
             // Judged by the bytes: a name that is not UTF-8 must not hide a ".." or a root.
             const fs::path& relative = document.relativePath;
             const QString shown = fromFsPath(relative);

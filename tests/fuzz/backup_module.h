@@ -10,7 +10,7 @@
 // Without the module every input would only be refused, and the run would test nothing.
 inline int initialiseWithBackupModule(int* argc, char*** argv) {
     static QCoreApplication application(*argc, *argv);
-    QString error;
-    FUZZ_CHECK_WITH(backupArchiveCalls(&error) != nullptr, error);
+    const Result<const BackupArchiveCalls*> calls = backupArchiveCalls();
+    FUZZ_CHECK_WITH(calls.ok() && calls.value() != nullptr, calls.error());
     return 0;
 }

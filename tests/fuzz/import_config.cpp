@@ -106,18 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QDir(folder).removeRecursively();
         FUZZ_CHECK(QDir().mkpath(folder + QStringLiteral("/Dokumente")));
         QTemporaryDir staging(folder + QStringLiteral("/.import-XXXXXX"));
-        ImportSource source = readImportFile(backup, staging.path(), windows);
-        if (!source.document) {
-            FUZZ_CHECK(!source.error.isEmpty());
+        Result<ImportSource> source = readImportFile(backup, staging.path(), windows);
+        if (!source.ok()) {
+            FUZZ_CHECK(!source.error().isEmpty());
             continue;
         }
-        FUZZ_CHECK(source.document->is_object());
-        ImportedConfig imported = normalize_imported_config(std::move(*source.document), windows);
-        if (!imported.document) {
-            FUZZ_CHECK(!imported.error.isEmpty());
+        FUZZ_CHECK(!source->cancelled && source->document.is_object());
+        Result<Json> imported = normalize_imported_config(std::move(source.value().document), windows);
+        if (!imported.ok()) {
+            FUZZ_CHECK(!imported.error().isEmpty());
             continue;
         }
-        Json document = normalize_config(std::move(*imported.document), windows);
+        Json document = normalize_config(std::move(imported).value(), windows);
         applyImportedNotamKey(document, std::nullopt);
         remap_document_paths_after_import(document, folder + QStringLiteral("/Dokumente"),
                                           [](const QString&) { return false; });

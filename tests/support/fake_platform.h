@@ -25,7 +25,8 @@ public:
     QStringList nativeIconFiles; // icon files handed to the native window icon step
     bool launchSucceeds = true;
     // What PowerShell answers (set before the code under test runs; it may ask from a worker thread).
-    PowerShellRun powerShell{false, QStringLiteral("powershell.exe nicht gefunden"), {}, {}};
+    Result<PowerShellOutput> powerShell =
+        Result<PowerShellOutput>::failure(QStringLiteral("powershell.exe nicht gefunden"));
     int powerShellDelayMs = 0;
 
     bool isWindows() const override { return windows; }
@@ -55,7 +56,7 @@ public:
         nativeIconFiles << iconPath;
         return true;
     }
-    PowerShellRun runPowerShell(const QStringList& arguments, int timeoutMs) const override {
+    Result<PowerShellOutput> runPowerShell(const QStringList& arguments, int timeoutMs) const override {
         {
             QMutexLocker lock(&m_log->mutex);
             m_log->calls << arguments;

@@ -39,11 +39,11 @@ public:
         process->setArguments(arguments);
         return process;
     }
-    bool startDetached(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                       QString* error) override {
+    Result<> startDetached(const QString& program, const QStringList& arguments,
+                           const QString& workingFolder) override {
         started.append({program, arguments, workingFolder, true});
-        if (!detachedSucceeds && error)
-            *error = detachedError;
-        return detachedSucceeds;
+        if (!detachedSucceeds)
+            return Result<>::failure(detachedError);
+        return {};
     }
 };

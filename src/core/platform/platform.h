@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/result.h"
+
 #include <QByteArray>
 #include <QIcon>
 #include <QString>
@@ -10,10 +12,8 @@
 
 class QObject;
 
-// One run of PowerShell: ok when it ran to its end within the time limit.
-struct PowerShellRun {
-    bool ok = false;
-    QString error; // why it did not run or did not end in time
+// What a run of PowerShell that ended within the time limit wrote.
+struct PowerShellOutput {
     QByteArray standardOutput;
     QByteArray standardError;
 };
@@ -65,11 +65,12 @@ public:
     // Groups the taskbar button under the program's identity (Windows only).
     virtual void setAppUserModelId(const QString& id) { Q_UNUSED(id); }
     // Runs "powershell.exe" with the arguments and waits for its end, at most timeoutMs (Windows
-    // only; never on the user-interface thread). May be called from any thread.
-    virtual PowerShellRun runPowerShell(const QStringList& arguments, int timeoutMs) const {
+    // only; never on the user-interface thread). May be called from any thread. A failure when it
+    // did not run or did not end in time.
+    virtual Result<PowerShellOutput> runPowerShell(const QStringList& arguments, int timeoutMs) const {
         Q_UNUSED(arguments);
         Q_UNUSED(timeoutMs);
-        return {false, QStringLiteral("PowerShell gibt es nur unter Windows"), {}, {}};
+        return Result<PowerShellOutput>::failure(QStringLiteral("PowerShell gibt es nur unter Windows"));
     }
 };
 

@@ -102,7 +102,7 @@ public:
     void setAppUserModelId(const QString& id) override {
         SetCurrentProcessExplicitAppUserModelID(reinterpret_cast<PCWSTR>(id.utf16()));
     }
-    PowerShellRun runPowerShell(const QStringList& arguments, int timeoutMs) const override {
+    Result<PowerShellOutput> runPowerShell(const QStringList& arguments, int timeoutMs) const override {
         // Runs on a worker thread of its own; the process lives and ends there.
         std::unique_ptr<QProcess> process(SystemProcessLauncher().newProcess(nullptr));
         process->setProcessChannelMode(QProcess::SeparateChannels);
@@ -112,14 +112,15 @@ public:
         elapsed.start();
         process->start(QIODevice::ReadOnly);
         if (!process->waitForStarted(timeoutMs))
-            return {false, process->errorString(), {}, {}};
+            return Result<PowerShellOutput>::failure(process->errorString());
         const int left = std::max(0, timeoutMs - static_cast<int>(elapsed.elapsed()));
         if (!process->waitForFinished(left)) {
             process->kill();
             process->waitForFinished(1000);
-            return {false, QStringLiteral("Zeitüberschreitung nach %1 ms").arg(timeoutMs), {}, {}};
+            return Result<PowerShellOutput>::failure(
+                QStringLiteral("Zeitüberschreitung nach %1 ms").arg(timeoutMs));
         }
-        return {true, {}, process->readAllStandardOutput(), process->readAllStandardError()};
+        return PowerShellOutput{process->readAllStandardOutput(), process->readAllStandardError()};
     }
 
 private:

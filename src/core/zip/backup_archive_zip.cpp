@@ -67,13 +67,15 @@ bool isUtf8(const QByteArray& bytes) {
 }
 
 // Opens an archive on a source; the source belongs to the archive afterwards, or is freed.
-zip_t* openOnSource(zip_source_t* source, int flags, QString* error) {
+Result<zip_t*> openOnSource(zip_source_t* source, int flags) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_t* archive = zip_open_from_source(source, flags, &ze);
     if (!archive) {
         zip_source_free(source);
-        *error = zipError(&ze);
+        const QString error = zipError(&ze);
+        zip_error_fini(&ze);
+        return Result<zip_t*>::failure(error);
     }
     zip_error_fini(&ze);
     return archive;
@@ -103,14 +105,14 @@ struct DocumentFile {
 // Links to folders are not followed (they could lead in a circle); links to files count as files.
 // Names are taken as the system gives them, so that a name that is not UTF-8 is not lost; a folder
 // that cannot be read is a failure, never a document quietly left out.
-QString collectFiles(const fs::path& folder, const QByteArray& prefix, QList<DocumentFile>& out) {
+Result<> collectFiles(const fs::path& folder, const QByteArray& prefix, QList<DocumentFile>& out) {
     std::error_code ec;
     std::vector<fs::directory_entry> items;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         items.push_back(*it);
     if (ec)
-        return QStringLiteral("Ordner %1 kann nicht gelesen werden: %2")
-            .arg(shownPath(folder), systemErrorText(ec));
+        return Result<>::failure(QStringLiteral("Ordner %1 kann nicht gelesen werden: %2")
+                                     .arg(shownPath(folder), systemErrorText(ec)));
     std::sort(items.begin(), items.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
         const QByteArray nameA = memberBytes(a.path().filename());
         const QByteArray nameB = memberBytes(b.path().filename());
@@ -130,22 +132,22 @@ QString collectFiles(const fs::path& folder, const QByteArray& prefix, QList<Doc
         }
     }
     for (const fs::directory_entry& sub : folders) {
-        const QString error =
-            collectFiles(sub.path(), prefix + memberBytes(sub.path().filename()) + '/', out);
-        if (!error.isEmpty())
-            return error;
+        if (Result<> collected =
+                collectFiles(sub.path(), prefix + memberBytes(sub.path().filename()) + '/', out);
+            !collected.ok())
+            return collected;
     }
     return {};
 }
 
-// Why a document cannot be read now; empty when it can.
-QString unreadable(const fs::path& path) {
+// Whether a document can be read now.
+Result<> readable(const fs::path& path) {
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (file)
         return {};
-    return QStringLiteral("Das Dokument %1 kann nicht gelesen werden: %2")
-        .arg(shownPath(path), systemErrorText(errno ? errno : EIO));
+    return Result<>::failure(QStringLiteral("Das Dokument %1 kann nicht gelesen werden: %2")
+                                 .arg(shownPath(path), systemErrorText(errno ? errno : EIO)));
 }
 
 bool isUnixSymlink(zip_t* archive, zip_uint64_t index) {
@@ -173,37 +175,42 @@ constexpr bool kNamesAsBytes = false;
 constexpr bool kNamesAsBytes = true;
 #endif
 
-// Opens file for writing at path, also where the path is no text (a name's own bytes); the
-// failure's description, empty on success.
-QString openForWriting(const fs::path& path, QFile& file) {
+// Opens file for writing at path, also where the path is no text (a name's own bytes).
+Result<> openForWriting(const fs::path& path, QFile& file) {
 #ifdef Q_OS_WIN
     file.setFileName(QString::fromStdWString(path.native()));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) ? QString() : file.errorString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Result<>::failure(file.errorString());
+    return {};
 #else
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        return systemErrorText(errno);
+        return Result<>::failure(systemErrorText(errno));
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return file.errorString();
+        return Result<>::failure(file.errorString());
     }
     return {};
 #endif
 }
 
 // Copies one member to a file, never more than the size the archive states.
-QString extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, qint64& done,
-                      qint64 total, Progress& progress) {
+// A cancel is no failure; progress tells it.
+Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, qint64& done,
+                       qint64 total, Progress& progress) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec)
-        return QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shownPath(path.parent_path()));
+        return Result<>::failure(
+            QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shownPath(path.parent_path())));
     QFile out;
-    if (const QString why = openForWriting(path, out); !why.isEmpty())
-        return QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shownPath(path), why);
+    if (const Result<> opened = openForWriting(path, out); !opened.ok())
+        return Result<>::failure(
+            QStringLiteral("%1 kann nicht geschrieben werden: %2").arg(shownPath(path), opened.error()));
     zip_file_t* in = zip_fopen_index(archive, member.index, 0);
     if (!in)
-        return QStringLiteral("Eintrag %1 kann nicht gelesen werden: %2").arg(member.name, zipError(archive));
+        return Result<>::failure(
+            QStringLiteral("Eintrag %1 kann nicht gelesen werden: %2").arg(member.name, zipError(archive)));
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 written = 0;
     QString error;
@@ -237,11 +244,13 @@ QString extractMember(zip_t* archive, const MemberPlan& member, const fs::path& 
     if (error.isEmpty() && !progress.cancelled && out.flush() && member.modified.isValid())
         out.setFileTime(member.modified, QFileDevice::FileModificationTime);
     out.close();
-    return error;
+    if (!error.isEmpty())
+        return Result<>::failure(error);
+    return {};
 }
 
-BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& stagingDir, bool windowsRules,
-                          const ArchiveProgress& report) {
+Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QString& stagingDir,
+                                  bool windowsRules, const ArchiveProgress& report) {
     BackupContent content;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     QList<MemberPlan> plan;
@@ -253,18 +262,17 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
         zip_stat_init(&stat);
         const zip_flags_t nameFlags = kNamesAsBytes && !windowsRules ? ZIP_FL_ENC_RAW : 0;
         if (zip_stat_index(archive, index, nameFlags, &stat) != 0) {
-            content.error = QStringLiteral("Das Archiv ist beschädigt: %1").arg(zipError(archive));
-            return content;
+            return Result<BackupContent>::failure(
+                QStringLiteral("Das Archiv ist beschädigt: %1").arg(zipError(archive)));
         }
         const QByteArray stored =
             (stat.valid & ZIP_STAT_NAME) && stat.name ? QByteArray(stat.name) : QByteArray();
         const QString name = QString::fromUtf8(stored);
         if (isUnixSymlink(archive, index)) {
-            content.error =
+            return Result<BackupContent>::failure(
                 QStringLiteral(
                     "Das Archiv enthält eine symbolische Verknüpfung (%1) und wird nicht importiert.")
-                    .arg(name);
-            return content;
+                    .arg(name));
         }
         const qint64 size =
             (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX / 4)) : 0;
@@ -287,27 +295,26 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
         total += size;
     }
     if (!config) {
-        content.error = QStringLiteral("Das Archiv enthält keine config.json.");
-        return content;
+        return Result<BackupContent>::failure(QStringLiteral("Das Archiv enthält keine config.json."));
     }
     if (config->size > kMaxConfigSize) {
-        content.error = QStringLiteral("Die config.json im Archiv ist zu groß (%1 Bytes).").arg(config->size);
-        return content;
+        return Result<BackupContent>::failure(
+            QStringLiteral("Die config.json im Archiv ist zu groß (%1 Bytes).").arg(config->size));
     }
     if (double(total) > double(archiveSize) * kMaxInflateRatio + double(kRatioSlack)) {
-        content.error = QStringLiteral("Das Archiv gibt ausgepackt %1 Bytes an, bei %2 Bytes Archivgröße: "
-                                       "das ist kein gültiges Backup.")
-                            .arg(total)
-                            .arg(archiveSize);
-        return content;
+        return Result<BackupContent>::failure(
+            QStringLiteral("Das Archiv gibt ausgepackt %1 Bytes an, bei %2 Bytes Archivgröße: "
+                           "das ist kein gültiges Backup.")
+                .arg(total)
+                .arg(archiveSize));
     }
     if (!stagingDir.isEmpty()) {
         const QStorageInfo volume(stagingDir);
         if (volume.isValid() && volume.bytesAvailable() >= 0 && total > volume.bytesAvailable()) {
-            content.error = QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig, %2 Bytes frei.")
-                                .arg(total)
-                                .arg(volume.bytesAvailable());
-            return content;
+            return Result<BackupContent>::failure(
+                QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig, %2 Bytes frei.")
+                    .arg(total)
+                    .arg(volume.bytesAvailable()));
         }
     }
 
@@ -315,20 +322,21 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
     qint64 done = 0;
 
     // config.json into memory, bounded by its stated size.
+    QString error;
     if (zip_file_t* in = zip_fopen_index(archive, config->index, 0)) {
         content.configText.reserve(qsizetype(config->size));
         QByteArray buffer(kChunk, Qt::Uninitialized);
         for (;;) {
             const zip_int64_t n = zip_fread(in, buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
             if (n < 0) {
-                content.error =
+                error =
                     QStringLiteral("config.json ist beschädigt: %1").arg(zipError(zip_file_get_error(in)));
                 break;
             }
             if (n == 0)
                 break;
             if (content.configText.size() + n > config->size) {
-                content.error = QStringLiteral("config.json ist größer als im Archiv angegeben.");
+                error = QStringLiteral("config.json ist größer als im Archiv angegeben.");
                 break;
             }
             content.configText.append(buffer.constData(), qsizetype(n));
@@ -336,23 +344,23 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
         }
         zip_fclose(in);
     } else {
-        content.error = QStringLiteral("config.json kann nicht gelesen werden: %1").arg(zipError(archive));
+        error = QStringLiteral("config.json kann nicht gelesen werden: %1").arg(zipError(archive));
     }
-    if (!content.error.isEmpty() || stagingDir.isEmpty())
+    if (!error.isEmpty())
+        return Result<BackupContent>::failure(error);
+    if (stagingDir.isEmpty())
         return content;
 
     const fs::path staging = fsPath(stagingDir);
     for (const MemberPlan& member : std::as_const(plan)) {
         const fs::path path = staging / *member.target;
-        const QString error = extractMember(archive, member, path, done, total, progress);
+        const Result<> extracted = extractMember(archive, member, path, done, total, progress);
         if (progress.cancelled) {
             content.cancelled = true;
             return content;
         }
-        if (!error.isEmpty()) {
-            content.error = error;
-            return content;
-        }
+        if (!extracted.ok())
+            return Result<BackupContent>::failure(extracted.error());
         // A later member of the same name replaces the earlier one.
         bool replaced = false;
         for (StagedDocument& staged : content.documents) {
@@ -367,36 +375,35 @@ BackupContent readArchive(zip_t* archive, qint64 archiveSize, const QString& sta
     return content;
 }
 
-ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, const QString& documentsDir,
-                                const QDateTime& now, const ArchiveProgress& report) {
-    ArchiveWriteResult result;
+Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config, const QString& documentsDir,
+                                  const QDateTime& now, const ArchiveProgress& report) {
     const auto failed = [&](const QString& why) {
-        result.error = QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
-                           .arg(shownPath(targetPath), why);
-        return result;
+        return Result<ArchiveWrite>::failure(
+            QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
+                .arg(shownPath(targetPath), why));
     };
 
     QList<DocumentFile> files;
     if (!documentsDir.isEmpty() && QFileInfo(documentsDir).isDir()) {
-        const QString error =
+        const Result<> collected =
             collectFiles(fsPath(documentsDir), BACKUP_DOCUMENTS_MEMBER.toUtf8() + '/', files);
-        if (!error.isEmpty())
-            return failed(error);
+        if (!collected.ok())
+            return failed(collected.error());
     }
 
-    QString error;
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* target = fileSource(targetPath, &ze);
     if (!target) {
-        error = zipError(&ze);
+        const QString error = zipError(&ze);
         zip_error_fini(&ze);
         return failed(error);
     }
     zip_error_fini(&ze);
-    zip_t* archive = openOnSource(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
-        return failed(error);
+    const Result<zip_t*> opened = openOnSource(target, ZIP_CREATE | ZIP_TRUNCATE);
+    if (!opened.ok())
+        return failed(opened.error());
+    zip_t* archive = opened.value();
 
     const auto abandon = [&](const QString& why) {
         zip_discard(archive); // nothing is written: the target stays as it was
@@ -419,8 +426,8 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
     zip_file_set_mtime(archive, zip_uint64_t(configIndex), time_t(now.toSecsSinceEpoch()), 0);
 
     for (const auto& [path, member] : std::as_const(files)) {
-        if (const QString why = unreadable(path); !why.isEmpty())
-            return abandon(why);
+        if (const Result<> canRead = readable(path); !canRead.ok())
+            return abandon(canRead.error());
         zip_error_init(&ze);
         zip_source_t* source = fileSource(path, &ze);
         if (!source) {
@@ -456,72 +463,68 @@ ArchiveWriteResult writeArchive(const QString& targetPath, const Json& config, c
         const bool cancelled = progress.cancelled || zip_error_code_zip(closeError) == ZIP_ER_CANCELLED;
         QString why = zipError(archive);
         zip_discard(archive);
-        if (cancelled) {
-            result.cancelled = true;
-            return result;
-        }
+        if (cancelled)
+            return ArchiveWrite::Cancelled;
         // libzip does not say which document it could not read; the first that cannot be read now.
         for (const DocumentFile& file : std::as_const(files)) {
-            if (const QString unread = unreadable(file.disk); !unread.isEmpty()) {
-                why = unread;
+            if (const Result<> canRead = readable(file.disk); !canRead.ok()) {
+                why = canRead.error();
                 break;
             }
         }
         return failed(why);
     }
-    return result;
+    return ArchiveWrite::Complete;
 }
 
 // Opens the archive on a source (taken over, freed on failure) and reads it whole.
-BackupContent readFromSource(zip_source_t* source, const QString& archivePath, qint64 archiveSize,
-                             const QString& stagingDir, bool windowsRules, const ArchiveProgress& progress) {
-    BackupContent content;
-    QString error;
-    zip_t* archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive) {
-        content.error = archivePath.isEmpty()
-                            ? QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error)
-                            : QStringLiteral("Die Datei %1 ist kein lesbares ZIP-Archiv: %2")
-                                  .arg(shownPath(archivePath), error);
-        return content;
+Result<BackupContent> readFromSource(zip_source_t* source, const QString& archivePath, qint64 archiveSize,
+                                     const QString& stagingDir, bool windowsRules,
+                                     const ArchiveProgress& progress) {
+    const Result<zip_t*> archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS);
+    if (!archive.ok()) {
+        const QString& error = archive.error();
+        return Result<BackupContent>::failure(
+            archivePath.isEmpty() ? QStringLiteral("Die Datei ist kein lesbares ZIP-Archiv: %1").arg(error)
+                                  : QStringLiteral("Die Datei %1 ist kein lesbares ZIP-Archiv: %2")
+                                        .arg(shownPath(archivePath), error));
     }
-    content = readArchive(archive, archiveSize, stagingDir, windowsRules, progress);
-    zip_discard(archive);
+    Result<BackupContent> content =
+        readArchive(archive.value(), archiveSize, stagingDir, windowsRules, progress);
+    zip_discard(archive.value());
     return content;
 }
 
-BackupContent readArchiveFile(const QString& archivePath, const QString& stagingDir, bool windowsRules,
-                              const ArchiveProgress& progress) {
-    BackupContent content;
+Result<BackupContent> readArchiveFile(const QString& archivePath, const QString& stagingDir,
+                                      bool windowsRules, const ArchiveProgress& progress) {
     const QFileInfo info(archivePath);
     if (!info.isFile()) {
-        content.error = QStringLiteral("Datei nicht gefunden: %1").arg(shownPath(archivePath));
-        return content;
+        return Result<BackupContent>::failure(
+            QStringLiteral("Datei nicht gefunden: %1").arg(shownPath(archivePath)));
     }
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* source = fileSource(archivePath, &ze);
     if (!source) {
-        content.error =
-            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(shownPath(archivePath), zipError(&ze));
+        const QString why = zipError(&ze);
         zip_error_fini(&ze);
-        return content;
+        return Result<BackupContent>::failure(
+            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(shownPath(archivePath), why));
     }
     zip_error_fini(&ze);
     return readFromSource(source, archivePath, info.size(), stagingDir, windowsRules, progress);
 }
 
-BackupContent readArchiveBytes(const QByteArray& archiveBytes, const QString& stagingDir, bool windowsRules,
-                               const ArchiveProgress& progress) {
-    BackupContent content;
+Result<BackupContent> readArchiveBytes(const QByteArray& archiveBytes, const QString& stagingDir,
+                                       bool windowsRules, const ArchiveProgress& progress) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* source =
         zip_source_buffer_create(archiveBytes.constData(), zip_uint64_t(archiveBytes.size()), 0, &ze);
     if (!source) {
-        content.error = zipError(&ze);
+        const QString why = zipError(&ze);
         zip_error_fini(&ze);
-        return content;
+        return Result<BackupContent>::failure(why);
     }
     zip_error_fini(&ze);
     return readFromSource(source, QString(), archiveBytes.size(), stagingDir, windowsRules, progress);
