@@ -78,11 +78,11 @@ void backupAgainstZip() {
     const QString ours = work.filePath(QStringLiteral("ours.dash"));
     QElapsedTimer timer;
     timer.start();
-    const ArchiveWriteResult written =
+    const Result<ArchiveWrite> written =
         writeBackupArchive(ours, config, documents, QDateTime::currentDateTime());
     const double exportMs = timer.nsecsElapsed() / 1e6;
     if (!written.ok())
-        std::fprintf(stderr, "export failed: %s\n", qPrintable(written.error));
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(written.error()));
     const double zipMs =
         zip.isEmpty() ? -1
                       : runTool(zip,
@@ -94,10 +94,10 @@ void backupAgainstZip() {
     const QString staging = work.filePath(QStringLiteral("staging"));
     QDir().mkpath(staging);
     timer.restart();
-    const BackupContent content = readBackupArchive(ours, staging, false);
+    const Result<BackupContent> content = readBackupArchive(ours, staging, false);
     const double importMs = timer.nsecsElapsed() / 1e6;
     if (!content.ok())
-        std::fprintf(stderr, "import failed: %s\n", qPrintable(content.error));
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(content.error()));
     const QString unpacked = work.filePath(QStringLiteral("unpacked"));
     QDir().mkpath(unpacked);
     const double unzipMs =

@@ -113,7 +113,7 @@ void benchDetection() {
                          QByteArray::number(i) + ".ovpn\" --service openvpn_abc 0\r\n";
     }
     config += "], \"settings\": {\"dashboard_name_v21_migrated\": true}}";
-    bench.platform.powerShell = {true, {}, processes, {}};
+    bench.platform.powerShell = PowerShellOutput{processes, {}};
     bench.start(config);
     VpnController& vpn = bench.app->vpn();
     std::vector<double> runs;
