@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         started.start();
         BenchApp bench(addresses, config);
         const double startMs = started.nsecsElapsed() / 1e6;
-        QWidget* root = bench.app->root;
+        QWidget* root = bench.app->rootWidget();
 
         QElapsedTimer sinceTick;
         qint64 largestGap = 0;

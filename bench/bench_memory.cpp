@@ -24,7 +24,7 @@ int showOne(const QString& mode, int count) {
     app.config().replaceEntries(QStringLiteral("Start"), benchEntries(count));
     app.config().setViewMode(QStringLiteral("Start"), mode);
     app.rebuild_all_tabs(QStringLiteral("Start"));
-    app.root->repaint();
+    app.rootWidget()->repaint();
     QApplication::processEvents();
     std::printf("%.1f\n", peakMb());
     return 0;

@@ -75,7 +75,7 @@ double measure(DashboardApp& app, const QString& mode, int count) {
         timer.start();
         app.refresh_link_tab(QStringLiteral("Start"));
         // Until the new content is laid out and painted.
-        app.root->repaint();
+        app.rootWidget()->repaint();
         QApplication::processEvents();
         runs.push_back(timer.nsecsElapsed() / 1e6);
     }

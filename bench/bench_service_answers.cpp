@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
          [&dialog](DashboardApp&) { return dialog->findChild<QListWidget*>()->count() > 1; },
          [&dialog](DashboardApp& app) {
              // The dialog is up before the search starts: its first showing is not the answer's cost.
-             dialog = new LocationDialog(app.root, app.services());
+             dialog = new LocationDialog(app.rootWidget(), app.services());
              dialog->show();
              waitFor([&dialog] { return dialog->isVisible(); }, 5000);
          }},

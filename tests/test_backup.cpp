@@ -223,8 +223,8 @@ void BackupTest::exportThenImportElsewhere() {
              QStringLiteral("hier-key"));
 
     // Shown at once: the tabs, the start-up tab of the backup, the header colour and its name.
-    QCOMPARE(importing.tab_order.mid(0, 2), (QStringList{"Start", "Büro Ärger"}));
-    QCOMPARE(importing.active_tab.value_or(QString()), QStringLiteral("Büro Ärger"));
+    QCOMPARE(importing.tabOrder().mid(0, 2), (QStringList{"Start", "Büro Ärger"}));
+    QCOMPARE(importing.activeTab().value_or(QString()), QStringLiteral("Büro Ärger"));
     QCOMPARE(importing.header().frame()->palette().color(QPalette::Window), QColor("#0F766E"));
     QVERIFY(titleBefore.contains("Andere"));
     QCOMPARE(importing.header().title_label()->text(), QString(titleBefore).replace("Andere", "Zentrale"));
@@ -334,7 +334,7 @@ void BackupTest::importPlainConfiguration() {
     // A document without settings is shown with the default header colour at once.
     QCOMPARE(jtext(disk["settings"]["header_color"]), QStringLiteral("#DDE3EA"));
     QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
-    QCOMPARE(app.tab_order.first(), QStringLiteral("Neu"));
+    QCOMPARE(app.tabOrder().first(), QStringLiteral("Neu"));
     // Its key becomes the key, kept in the store and never in the file.
     QCOMPARE(fixture.credentials.read(QStringLiteral("notam_api_key")).value_or(QString()),
              QStringLiteral("alt-key"));
@@ -450,7 +450,7 @@ void BackupTest::importWhenConfigCannotBeSaved() {
     QCOMPARE(fixture.prompts.titles(), (QStringList{"Dashboard-Konfiguration importieren", "Import-Fehler"}));
     QVERIFY(app.config().config_data() == memoryBefore);
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
-    QVERIFY(app.tab_order.contains(QStringLiteral("Büro Ärger")));
+    QVERIFY(app.tabOrder().contains(QStringLiteral("Büro Ärger")));
 }
 
 void BackupTest::importWhenADocumentCannotBeWritten_data() {
@@ -495,7 +495,7 @@ void BackupTest::importWhenADocumentCannotBeWritten() {
     QCOMPARE(readFile(fixture.configPath()), configBefore);
     QVERIFY(app.config().config_data() == memoryBefore);
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
-    QVERIFY(!app.tab_order.contains(QStringLiteral("Neu")));
+    QVERIFY(!app.tabOrder().contains(QStringLiteral("Neu")));
     QCOMPARE(app.header().title_label()->text(), titleBefore);
     QCOMPARE(QDir(fixture.folders.userDataDir).entryList({".import-*"}, QDir::AllEntries | QDir::Hidden),
              QStringList());
@@ -577,7 +577,7 @@ void BackupTest::resetRefusals() {
              QStringLiteral("k"));
     QCOMPARE(live.count(), 0);
     QCOMPARE(vpn.count(), 0);
-    QVERIFY(app.tab_order.contains(QStringLiteral("Büro Ärger")));
+    QVERIFY(app.tabOrder().contains(QStringLiteral("Büro Ärger")));
 }
 
 void BackupTest::resetWithBackup() {
@@ -623,8 +623,8 @@ void BackupTest::resetWithBackup() {
         QDir(fixture.folders.documentsDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
     QVERIFY(!fixture.credentials.read(QStringLiteral("notam_api_key")));
-    QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
-    QCOMPARE(app.tab_order, (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
+    QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
+    QCOMPARE(app.tabOrder(), (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
     QCOMPARE(app.header().title_label()->text(), QStringLiteral("Dashboard"));
     QCOMPARE(fixture.window->windowTitle(), QStringLiteral("Dashboard"));
     QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
@@ -678,7 +678,7 @@ void BackupTest::resetWhenConfigCannotBeSaved() {
     // Every document, the configuration in memory and the tabs shown are as they were.
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
     QVERIFY(app.config().config_data() == memoryBefore);
-    QVERIFY(app.tab_order.contains(QStringLiteral("Büro Ärger")));
+    QVERIFY(app.tabOrder().contains(QStringLiteral("Büro Ärger")));
     QCOMPARE(live.count(), 0);
 }
 

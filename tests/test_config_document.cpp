@@ -351,32 +351,32 @@ const std::vector<Follow>& follows() {
          }},
         {"tab added", [](ConfigDocument& d, DashboardApp&) { d.addTab("Neu", "#123456"); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tab_order, (QStringList{"Start", "Zweit", "Neu", WEBCAM_TAB_KEY}));
-             QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Neu"));
+             QCOMPARE(app.tabOrder(), (QStringList{"Start", "Zweit", "Neu", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Neu"));
          }},
         {"active tab renamed", [](ConfigDocument& d, DashboardApp&) { d.renameTab("Start", "Haupt"); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tab_order, (QStringList{"Haupt", "Zweit", WEBCAM_TAB_KEY}));
-             QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Haupt"));
+             QCOMPARE(app.tabOrder(), (QStringList{"Haupt", "Zweit", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Haupt"));
          }},
         {"other tab renamed", [](ConfigDocument& d, DashboardApp&) { d.renameTab("Zweit", "Lager"); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tab_order, (QStringList{"Start", "Lager", WEBCAM_TAB_KEY}));
-             QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+             QCOMPARE(app.tabOrder(), (QStringList{"Start", "Lager", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
          }},
         {"active tab deleted", [](ConfigDocument& d, DashboardApp&) { d.deleteTab("Start"); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tab_order, (QStringList{"Zweit", WEBCAM_TAB_KEY}));
-             QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+             QCOMPARE(app.tabOrder(), (QStringList{"Zweit", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
          }},
         {"tab colour", [](ConfigDocument& d, DashboardApp&) { d.setTabColor("Zweit", "#654321"); },
          [](DashboardApp& app) {
-             QCOMPARE(shownTabLook(app.tab_buttons.value("Zweit")).background, "#654321");
+             QCOMPARE(shownTabLook(app.tabButtons().value("Zweit")).background, "#654321");
          }},
         {"document replaced",
          [](ConfigDocument& d, DashboardApp&) { QVERIFY(d.replaceDocument(freshConfigDocument())); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tab_order, (QStringList{"Start", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.tabOrder(), (QStringList{"Start", WEBCAM_TAB_KEY}));
              QVERIFY(!app.header().title_label()->text().contains("Alt"));
              QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor(DEFAULT_HEADER_COLOR));
          }},
@@ -389,15 +389,15 @@ const std::vector<Follow>& follows() {
          [](ConfigDocument& d, DashboardApp&) {
              d.setNotamSource("http://127.0.0.1:9/notam/{lat}/{lon}", "", "Authorization");
          },
-         [](DashboardApp& app) { QVERIFY(app.header().notam_label()->isVisibleTo(app.root)); }},
+         [](DashboardApp& app) { QVERIFY(app.header().notam_label()->isVisibleTo(app.rootWidget())); }},
         {"NOTAM source removed",
          [](ConfigDocument& d, DashboardApp& app) {
              d.setNotamSource("http://127.0.0.1:9/notam/{lat}/{lon}", "", "Authorization");
-             QVERIFY(app.header().notam_label()->isVisibleTo(app.root));
+             QVERIFY(app.header().notam_label()->isVisibleTo(app.rootWidget()));
              d.setNotamSource("", "", "Authorization");
          },
          [](DashboardApp& app) {
-             QVERIFY(!app.header().notam_label()->isVisibleTo(app.root));
+             QVERIFY(!app.header().notam_label()->isVisibleTo(app.rootWidget()));
              QCOMPARE(app.liveInfo().notam_var().get(), QString());
          }},
     };
@@ -469,7 +469,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(kWindowConfig);
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
         follow.make(app.config(), app);
         follow.check(app);
         QVERIFY(fixture.prompts.asked.isEmpty());

@@ -37,12 +37,12 @@ QString makeFile(const QString& folder, const QString& name, const QByteArray& c
 
 // A drag that enters the window and is dropped in the middle of it.
 void dropOn(DashboardApp& app, QMimeData* data) {
-    const QPoint at = app.root->rect().center();
+    const QPoint at = app.rootWidget()->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.root, &enter);
+    QApplication::sendEvent(app.rootWidget(), &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.root, &drop);
+    QApplication::sendEvent(app.rootWidget(), &drop);
     QVERIFY(drop.isAccepted());
     // The drop is handled right after the event.
     QApplication::processEvents();
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("website"));
         QCOMPARE(jtext(entries[0]["path"]), path);
         QCOMPARE(jtext(entries[0]["name"]), name);
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
     }
 
     void unrecognisedTextWarns() {
@@ -296,10 +296,10 @@ private slots:
         const QString a = makeFile(outside.path(), "c.txt");
         fixture.writeConfig(twoTabs("📷 Webcams"));
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.active_tab.value_or(QString()), QString::fromUtf8("📷 Webcams"));
+        QCOMPARE(app.activeTab().value_or(QString()), QString::fromUtf8("📷 Webcams"));
         app.drops().enqueue({a});
         QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Start")), QStringList({"c.txt"}), 2000);
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
     }
 
     void windowsTextIsBrowserDrop() {
@@ -335,7 +335,7 @@ private slots:
         bool dialogSeen = false;
         // The progress dialog appears at once; the user cancels it.
         QTimer::singleShot(0, [&] {
-            auto* progress = app.root->findChild<QProgressDialog*>("copy_progress");
+            auto* progress = app.rootWidget()->findChild<QProgressDialog*>("copy_progress");
             dialogSeen = progress != nullptr;
             if (progress)
                 progress->cancel();

@@ -85,12 +85,12 @@ private slots:
                                 .arg(mode)
                                 .toUtf8());
         DashboardApp& app = fixture.start();
-        app.root->layout()->activate();
+        app.rootWidget()->layout()->activate();
         QApplication::processEvents();
         const QString tab = QString::fromUtf8("☀ Sonne");
         QWidget* shown = nullptr;
         if (where == "tab") {
-            shown = app.tab_buttons.value(tab);
+            shown = app.tabButtons().value(tab);
             // The wider emoji fits the button.
             QVERIFY(shown->width() >= shown->sizeHint().width());
         } else {
@@ -103,7 +103,7 @@ private slots:
     void buttonsShowEmojiInColour() {
         AppFixture fixture;
         DashboardApp& app = fixture.start();
-        QPushButton button(QString::fromUtf8("☀ Wetter"), app.root);
+        QPushButton button(QString::fromUtf8("☀ Wetter"), app.rootWidget());
         button.resize(button.sizeHint());
         QVERIFY(yellowPixels(&button) > 10);
     }

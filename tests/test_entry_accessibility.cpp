@@ -56,7 +56,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(config());
         DashboardApp& app = fixture.start();
-        app.root->layout()->activate();
+        app.rootWidget()->layout()->activate();
         QApplication::processEvents();
         LinkEntryView* view = app.linkPage("Start")->canvas;
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
@@ -97,8 +97,8 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(config());
         DashboardApp& app = fixture.start();
-        app.root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.root));
+        app.rootWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.rootWidget()));
         LinkEntryView* view = app.linkPage("Start")->canvas;
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());

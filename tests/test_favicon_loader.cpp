@@ -586,7 +586,7 @@ void TestFaviconLoader::arrivedIconShowsInItsRowsAtOnce() {
     fixture.fetchFavicons = true;
     fixture.writeConfig(tabOf(addresses, QStringLiteral("Liste")));
     DashboardApp& app = fixture.start();
-    app.root->layout()->activate();
+    app.rootWidget()->layout()->activate();
     LinkTabPage* page = app.linkPage(QStringLiteral("Start"));
     QVERIFY(page);
     QScrollBar* bar = page->canvas->verticalScrollBar();
@@ -666,7 +666,7 @@ void TestFaviconLoader::deletedTabIsNotTouched() {
     // The arriving icon re-draws nothing: no page was made for the deleted tab.
     QTest::qWait(100);
     QVERIFY(!app.linkPage("Start"));
-    QCOMPARE(app.tab_order.first(), QStringLiteral("Zweit"));
+    QCOMPARE(app.tabOrder().first(), QStringLiteral("Zweit"));
 }
 
 void TestFaviconLoader::overlongEntryAddressShowsDrawnIcon() {

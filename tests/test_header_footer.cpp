@@ -44,15 +44,15 @@ private slots:
         DashboardApp& app = fixture.start();
         HeaderBar& header = app.header();
 
-        QCOMPARE(app.root->windowTitle(), QStringLiteral("Dashboard"));
+        QCOMPARE(app.rootWidget()->windowTitle(), QStringLiteral("Dashboard"));
         QCOMPARE(header.title_label()->text(), QStringLiteral("Dashboard Leitstelle"));
         QCOMPARE(header.clock_label()->text(), QStringLiteral("04.03.2026  09:05:07"));
-        auto* location = app.root->findChild<QLabel*>(QStringLiteral("location_label"));
+        auto* location = app.rootWidget()->findChild<QLabel*>(QStringLiteral("location_label"));
         QVERIFY(location);
         QCOMPARE(location->text(), QStringLiteral("Standort wird ermittelt ..."));
         QCOMPARE(header.weather_label()->text(), QStringLiteral("Wetter wird geladen ..."));
         QCOMPARE(header.kp_label()->text(), QStringLiteral("KP-Index wird geladen ..."));
-        auto* version = app.root->findChild<QLabel*>(QStringLiteral("version_label"));
+        auto* version = app.rootWidget()->findChild<QLabel*>(QStringLiteral("version_label"));
         QVERIFY(version);
         QCOMPARE(version->text(), QStringLiteral("Version 2.1"));
         // On the default light header the title and version are dark from the start.
@@ -64,8 +64,8 @@ private slots:
         QCOMPARE(textColor(header.kp_label()), shownOn("#DDE3EA", "#EAF2FA"));
         // The newer-version notice exists but is not shown until an update is found.
         QVERIFY(!header.latest_version_label()->isVisible());
-        auto* gear = app.root->findChild<QPushButton*>(QStringLiteral("settings_button"));
-        auto* refresh = app.root->findChild<QPushButton*>(QStringLiteral("refresh_button"));
+        auto* gear = app.rootWidget()->findChild<QPushButton*>(QStringLiteral("settings_button"));
+        auto* refresh = app.rootWidget()->findChild<QPushButton*>(QStringLiteral("refresh_button"));
         QVERIFY(gear && refresh);
         QCOMPARE(gear->text(), QString::fromUtf8("⚙"));
         QCOMPARE(refresh->text(), QString::fromUtf8("↻ Aktualisieren"));
@@ -106,7 +106,7 @@ private slots:
             app.liveInfo().kp_var().set(text);
         else if (label == QLatin1String("vpn_footer_label"))
             app.vpn().vpn_status_var().set(text);
-        auto* shown = app.root->findChild<QLabel*>(label);
+        auto* shown = app.rootWidget()->findChild<QLabel*>(label);
         QVERIFY(shown);
         QCOMPARE(shown->text(), text);
         // As markup the text would be drawn shorter than its letters written out.
@@ -125,7 +125,8 @@ private slots:
         DashboardApp& app = fixture.start();
         QCOMPARE(background(app.header().frame()), QColor("#1E3A8A"));
         QCOMPARE(textColor(app.header().title_label()), QColor("white"));
-        QCOMPARE(textColor(app.root->findChild<QLabel*>(QStringLiteral("version_label"))), QColor("#E2E8F0"));
+        QCOMPARE(textColor(app.rootWidget()->findChild<QLabel*>(QStringLiteral("version_label"))),
+                 QColor("#E2E8F0"));
         QCOMPARE(textColor(app.header().kp_label()), QColor("#EAF2FA"));
     }
 
@@ -228,7 +229,7 @@ private slots:
         }
         const QColor header(color);
         for (const QString& name : HEADER_TEXTS) {
-            const auto* label = app.root->findChild<QLabel*>(name);
+            const auto* label = app.rootWidget()->findChild<QLabel*>(name);
             QVERIFY(label);
             QCOMPARE(background(label), header);
             const double contrast = contrastRatio(textColor(label), header);
@@ -238,7 +239,7 @@ private slots:
         }
         for (const QString& kept : keptAsGiven) {
             const QStringList parts = kept.split(QLatin1Char('='));
-            QCOMPARE(textColor(app.root->findChild<QLabel*>(parts[0])), QColor(parts[1]));
+            QCOMPARE(textColor(app.rootWidget()->findChild<QLabel*>(parts[0])), QColor(parts[1]));
         }
     }
 
@@ -267,8 +268,8 @@ private slots:
             QString::fromUtf8("🌡 11.4 °C | Bedeckt | 💧 62 % | Wind 14.8 km/h"));
         app.liveInfo().kp_var().set(QString::fromUtf8("☀ KP-Index: 4 (21:05 UTC)"));
         app.liveInfo().notam_var().set(QStringLiteral("NOTAM 15 km: Verbindungsfehler"));
-        app.root->resize(windowWidth, 850);
-        QTRY_COMPARE(app.root->width(), windowWidth);
+        app.rootWidget()->resize(windowWidth, 850);
+        QTRY_COMPARE(app.rootWidget()->width(), windowWidth);
         for (int round = 0; round < 4; ++round) // the row, its column, the header, the window
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
@@ -300,7 +301,7 @@ private slots:
         AppFixture fixture;
         DashboardApp& app = fixture.start();
         HeaderBar& header = app.header();
-        auto* version = app.root->findChild<QLabel*>(QStringLiteral("version_label"));
+        auto* version = app.rootWidget()->findChild<QLabel*>(QStringLiteral("version_label"));
         ClickableLabel* notice = header.latest_version_label();
         app.updates().latest_version_var().set(QStringLiteral("Neueste Version: 2.2"));
         header.setLatestVersionShown(true);
@@ -456,7 +457,7 @@ private slots:
         AppFixture fixture;
         fixture.platform.windows = windows;
         DashboardApp& app = fixture.start();
-        QTRY_VERIFY(!app.root->windowIcon().isNull());
+        QTRY_VERIFY(!app.rootWidget()->windowIcon().isNull());
         QTest::qWait(1200);
         QCOMPARE(fixture.platform.nativeIconFiles.size(), steps);
         for (const QString& file : fixture.platform.nativeIconFiles)

@@ -89,7 +89,7 @@ int markInk(const EntryRef& entry) {
 }
 
 void layOut(DashboardApp& app) {
-    app.root->layout()->activate();
+    app.rootWidget()->layout()->activate();
     QApplication::processEvents();
 }
 
@@ -435,12 +435,12 @@ private slots:
                 .arg(sites(2))
                 .toUtf8());
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
         fixture.prompts.answers = {QStringLiteral("Intranet")};
         app.rename_dashboard_entry("Zweit", 1);
         QCOMPARE(namesOnDisk(fixture, "Zweit"), QStringList({"Seite 0", "Intranet"}));
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
-        QCOMPARE(app.tab_content_container->currentWidget(), app.tab_frames.value("Zweit"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
+        QCOMPARE(app.tabContentContainer()->currentWidget(), app.tabFrames().value("Zweit"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Zweit"));
     }
 
@@ -477,7 +477,7 @@ private slots:
         QStringList shown;
         for (const auto& box : fixture.prompts.asked) {
             shown << box.kind + '|' + box.title + '|' + box.text + '|' + box.initial;
-            QCOMPARE(box.parent, static_cast<const QWidget*>(app.root));
+            QCOMPARE(box.parent, static_cast<const QWidget*>(app.rootWidget()));
         }
         QCOMPARE(shown, asked);
         QCOMPARE(namesOnDisk(fixture), QStringList{nameAfter});
@@ -582,9 +582,9 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(tabWith(sites(1)));
         DashboardApp& app = fixture.start();
-        app.root->resize(1000, 800);
+        app.rootWidget()->resize(1000, 800);
         layOut(app);
-        const QRect main(app.root->mapToGlobal(QPoint(0, 0)), app.root->size());
+        const QRect main(app.rootWidget()->mapToGlobal(QPoint(0, 0)), app.rootWidget()->size());
         QString title;
         QSize size, minimum;
         QPoint topLeft;
@@ -751,7 +751,7 @@ private slots:
         DashboardApp& app = fixture.start();
         layOut(app);
         QCOMPARE(items(app)[0].name(), shown);
-        QCOMPARE(app.tab_buttons.value(longText)->text(), shown);
+        QCOMPARE(app.tabButtons().value(longText)->text(), shown);
         QCOMPARE(app.header().title_label()->text(),
                  QStringLiteral("Dashboard ") + shown.left(990) + QString::fromUtf8("…"));
         // Nothing was cut in the file.
@@ -829,7 +829,7 @@ private slots:
         DashboardApp& app = fixture.start();
         app.move_link("Zweit", 0, 1);
         QCOMPARE(namesOnDisk(fixture, "Zweit"), QStringList({"Seite 1", "Seite 0"}));
-        QTest::mouseClick(app.tab_buttons["Zweit"], Qt::LeftButton);
+        QTest::mouseClick(app.tabButton("Zweit"), Qt::LeftButton);
         const QList<EntryRef> rows = items(app, "Zweit");
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0]->name(), QStringLiteral("Seite 1"));
@@ -965,7 +965,7 @@ private slots:
         DashboardApp& app = fixture.start();
         layOut(app);
         app.showEntryInTab("Zweit", 50);
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Zweit"));
         layOut(app);
         const EntryRef entry = items(app, "Zweit")[50];
@@ -980,7 +980,7 @@ private slots:
         // Gone tabs and entries are ignored.
         app.showEntryInTab("Weg", 0);
         app.showEntryInTab("Zweit", 500);
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Zweit"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
     }
 
     // However many favicons arrive, their tab is re-drawn at most once per 100 ms, the last

@@ -86,7 +86,7 @@ void drag(DashboardApp& app, int from, const QList<int>& over, QPoint releaseAtG
 }
 
 void layOut(DashboardApp& app) {
-    app.root->layout()->activate();
+    app.rootWidget()->layout()->activate();
     QApplication::processEvents();
 }
 
@@ -197,10 +197,10 @@ private slots:
         fixture.writeConfig(config(sites(5), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
-        QWindow* window = app.root->windowHandle();
+        QWindow* window = app.rootWidget()->windowHandle();
         QList<QPoint> at;
         for (EntryRef item : items(app))
-            at << item->mapTo(app.root, grip(item));
+            at << item->mapTo(app.rootWidget(), grip(item));
         QTest::mouseMove(window, at[1]);
         QTest::mousePress(window, Qt::LeftButton, {}, at[1]);
         QTest::mouseMove(window, at[2]);
@@ -290,17 +290,17 @@ private slots:
         fixture.writeConfig(config(kNote + "," + sites(4), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
-        QWindow* window = app.root->windowHandle();
+        QWindow* window = app.rootWidget()->windowHandle();
         QList<QPoint> at;
         for (EntryRef item : items(app))
-            at << item->mapTo(app.root, grip(item));
+            at << item->mapTo(app.rootWidget(), grip(item));
         const QByteArray before = fileBytes(fixture);
         QTest::mouseMove(window, at[1]);
         QTest::mousePress(window, Qt::LeftButton, {}, at[1]);
         QTest::mouseMove(window, at[3]);
         QVERIFY(app.linkReorder().state());
         {
-            QDialog box(app.root);
+            QDialog box(app.rootWidget());
             box.setWindowModality(Qt::ApplicationModal);
             box.show();
             QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -319,7 +319,7 @@ private slots:
             LinkEntryView* view = app.linkPage("Start")->canvas;
             const QRect open = view->buttonRect(2, QString::fromUtf8("Öffnen"));
             QVERIFY(!open.isEmpty());
-            const QPoint onButton = view->viewport()->mapTo(app.root, open.center());
+            const QPoint onButton = view->viewport()->mapTo(app.rootWidget(), open.center());
             QTest::mouseMove(window, onButton);
             QTest::mousePress(window, Qt::LeftButton, {}, onButton);
             QTest::mouseMove(window, at[4]);
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(page->view_mode_combo->currentText(), QStringLiteral("Liste"));
         // Over the header and the tab bar nothing moves.
         wheel(app.header().clock_label(), -120);
-        wheel(app.tabbar_frame, -120);
+        wheel(app.tabBarFrame(), -120);
         QCOMPARE(bar->value(), 3 * unit);
     }
 
@@ -421,12 +421,12 @@ private slots:
             app.open_note_editor("Start");
             QVERIFY(reached);
         } else if (window == "dialog") {
-            QDialog dialog(app.root);
+            QDialog dialog(app.rootWidget());
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             wheelAt(&dialog);
         } else if (window == "menu") {
-            QMenu menu(app.root);
+            QMenu menu(app.rootWidget());
             menu.addAction(QStringLiteral("Eins"));
             menu.popup(inside);
             QTRY_VERIFY(menu.isVisible());
@@ -454,7 +454,7 @@ private slots:
         QTRY_VERIFY(bar->maximum() > 0);
         app.select_tab(QString::fromUtf8("📷 Webcams"));
         layOut(app);
-        QWidget* webcams = app.tab_frames.value(QString::fromUtf8("📷 Webcams"));
+        QWidget* webcams = app.tabFrames().value(QString::fromUtf8("📷 Webcams"));
         QVERIFY(
             !app.linkReorder().scroll_active_link_tab(webcams->mapToGlobal(webcams->rect().center()), -120));
         QCOMPARE(bar->value(), 0);

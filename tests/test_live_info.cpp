@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(info.weather_var().get(),
                  QString::fromUtf8("🌡 <i>11</i><br> °C | Bedeckt | 💧 62 % | Wind 14.8 km/h"));
         for (const char* name : {"location_label", "weather_label", "kp_label"}) {
-            const auto* label = app.root->findChild<QLabel*>(QString::fromLatin1(name));
+            const auto* label = app.rootWidget()->findChild<QLabel*>(QString::fromLatin1(name));
             QVERIFY(label);
             QVERIFY2(showsLiterally(label), name);
         }
@@ -359,7 +359,7 @@ private slots:
         fixture.writeConfig("{\"settings\": {\"notam_api_url\": \"http://127.0.0.1:9/n\"}}");
         DashboardApp& app = fixture.start();
         QTRY_COMPARE(app.liveInfo().notam_var().get(), QStringLiteral("NOTAM 15 km: Standort fehlt"));
-        app.root->findChild<QPushButton*>(QStringLiteral("refresh_button"))->click();
+        app.rootWidget()->findChild<QPushButton*>(QStringLiteral("refresh_button"))->click();
         QCOMPARE(app.liveInfo().location_var().get(), QStringLiteral("Standort wird aktualisiert ..."));
         QCOMPARE(app.liveInfo().weather_var().get(), QStringLiteral("Wetter wird aktualisiert ..."));
         QCOMPARE(app.liveInfo().kp_var().get(), QStringLiteral("KP-Index wird aktualisiert ..."));
@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(info.location_var().get(), QStringLiteral("Standort wird ermittelt ..."));
         QCOMPARE(live.server.hits("/json/"), 1);
 
-        app.root->findChild<QPushButton*>(QStringLiteral("refresh_button"))->click();
+        app.rootWidget()->findChild<QPushButton*>(QStringLiteral("refresh_button"))->click();
         QTRY_COMPARE(info.location_var().get(), QString::fromUtf8("📍 Munich, Bavaria, Germany"));
         // The first run's late answer arrives and is dropped.
         QTest::qWait(1000);
@@ -427,7 +427,7 @@ private slots:
         config["settings"]["notam_api_url"] = "http://127.0.0.1:9/n";
         fixture.writeConfig(QByteArray::fromStdString(config.dump()));
         DashboardApp& app = fixture.start();
-        auto* target = app.root->findChild<ClickableLabel*>(label);
+        auto* target = app.rootWidget()->findChild<ClickableLabel*>(label);
         QVERIFY(target);
         QTest::mouseClick(target, Qt::LeftButton);
         QCOMPARE(fixture.platform.openedUrls, QStringList{live.server.url(url.toStdString())});

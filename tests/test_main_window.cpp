@@ -23,11 +23,11 @@ private slots:
         fixture.writeConfig(
             R"({"settings": {"dashboard_name": "Büro", "dashboard_name_v21_migrated": true}})");
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.root->windowTitle(), QStringLiteral("Dashboard"));
-        QCOMPARE(app.root->size(), QSize(1350, 850));
-        QCOMPARE(app.root->minimumSize(), QSize(1000, 650));
-        app.root->resize(400, 300);
-        QCOMPARE(app.root->size(), QSize(1000, 650));
+        QCOMPARE(app.rootWidget()->windowTitle(), QStringLiteral("Dashboard"));
+        QCOMPARE(app.rootWidget()->size(), QSize(1350, 850));
+        QCOMPARE(app.rootWidget()->minimumSize(), QSize(1000, 650));
+        app.rootWidget()->resize(400, 300);
+        QCOMPARE(app.rootWidget()->size(), QSize(1000, 650));
     }
 
     void startsWithWrongTypesEverywhere() {
@@ -40,8 +40,8 @@ private slots:
             " \"tab_view_modes\": {\"Start\": 3}, \"tab_colors\": {\"Start\": 12, \"Zwei\": \"kein\"},"
             " \"dashboard_name_v21_migrated\": \"ja\"}}");
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.tab_order, QStringList({"Start", "Zwei", QString::fromUtf8("📷 Webcams")}));
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.tabOrder(), QStringList({"Start", "Zwei", QString::fromUtf8("📷 Webcams")}));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
         // Unusable colours are replaced by the palette colour of the tab's position.
         QCOMPARE(app.get_tab_color("Zwei").toUpper(), QStringLiteral("#0F766E"));
         app.select_tab("Zwei");
@@ -52,12 +52,12 @@ private slots:
     void mainAreaHasTabBarAndWhitePages() {
         AppFixture fixture;
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.tabbar_frame->height(), 45);
-        QCOMPARE(app.tabbar_frame->palette().color(QPalette::Window), QColor("#DDE3EA"));
-        QCOMPARE(app.tab_content_container->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(app.tabBarFrame()->height(), 45);
+        QCOMPARE(app.tabBarFrame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
+        QCOMPARE(app.tabContentContainer()->palette().color(QPalette::Window), QColor(Qt::white));
         // The bar spans the main area's width inside its 12 px padding.
-        QCOMPARE(app.tabbar_frame->width(), app.root->width() - 24);
-        QVERIFY(app.tab_content_container->height() > 400);
+        QCOMPARE(app.tabBarFrame()->width(), app.rootWidget()->width() - 24);
+        QVERIFY(app.tabContentContainer()->height() > 400);
     }
 
     // Qt's own texts are German from the start, whatever the system language.
@@ -132,16 +132,16 @@ private slots:
         app.position_child_over_main(&child, 300, 200);
         QCOMPARE(child.size(), QSize(300, 200));
         QVERIFY(child.isVisible());
-        QCOMPARE(child.parentWidget(), app.root);
+        QCOMPARE(child.parentWidget(), app.rootWidget());
         // Centred over a main window of 1000 x 650 at (20, 10): (20 + 350, 10 + 225).
-        const QSize screen = app.root->screen()->geometry().size();
+        const QSize screen = app.rootWidget()->screen()->geometry().size();
         QVERIFY2(screen.width() >= 670 && screen.height() >= 435, "the screen is too small to centre on");
-        app.root->setGeometry(20, 10, 1000, 650);
-        QCOMPARE(app.root->mapToGlobal(QPoint(0, 0)), QPoint(20, 10));
+        app.rootWidget()->setGeometry(20, 10, 1000, 650);
+        QCOMPARE(app.rootWidget()->mapToGlobal(QPoint(0, 0)), QPoint(20, 10));
         app.position_child_over_main(&child, 300, 200);
         QCOMPARE(child.pos(), QPoint(370, 235));
         // Near the right edge of the screen the child stays on it.
-        app.root->setGeometry(screen.width() - 100, 10, 1000, 650);
+        app.rootWidget()->setGeometry(screen.width() - 100, 10, 1000, 650);
         app.position_child_over_main(&child, 300, 200);
         QCOMPARE(child.pos(), QPoint(screen.width() - 300, 235));
         child.setParent(nullptr);
@@ -150,7 +150,7 @@ private slots:
     void positionChildOverMainWithoutSizeKeepsTheLargerSize() {
         AppFixture fixture;
         DashboardApp& app = fixture.start();
-        app.root->setGeometry(20, 10, 1000, 650);
+        app.rootWidget()->setGeometry(20, 10, 1000, 650);
         // Never shown yet: the size its content asks for counts.
         QWidget child;
         auto* column = new QVBoxLayout(&child);

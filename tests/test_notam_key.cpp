@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(asked.kind, QStringLiteral("error"));
         QCOMPARE(asked.title, QStringLiteral("Speichern fehlgeschlagen"));
         QVERIFY2(asked.text.contains(fixture.configPath()), qPrintable(asked.text));
-        QCOMPARE(asked.parent, app.root);
+        QCOMPARE(asked.parent, app.rootWidget());
         // The old file stays as it was; the key is usable and in the store.
         QCOMPARE(fileText(fixture.configPath()), content);
         QCOMPARE(jtext(app.config().config_data().at("settings").at("notam_api_key")),

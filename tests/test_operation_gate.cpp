@@ -48,11 +48,11 @@ void dropFiles(DashboardApp& app, const QStringList& paths) {
     for (const QString& path : paths)
         urls << QUrl::fromLocalFile(path);
     data.setUrls(urls);
-    const QPoint at = app.root->rect().center();
+    const QPoint at = app.rootWidget()->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.root, &enter);
+    QApplication::sendEvent(app.rootWidget(), &enter);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.root, &drop);
+    QApplication::sendEvent(app.rootWidget(), &drop);
 }
 
 const QByteArray kConfig =
@@ -102,7 +102,7 @@ private slots:
         // At the first progress step of the copy: a native drop reaches the queue and a file is
         // dragged onto the window; the event loop then runs for a while, as a slow disk lets it.
         QTimer::singleShot(0, [&] {
-            auto* progress = app.root->findChild<QProgressDialog*>("copy_progress");
+            auto* progress = app.rootWidget()->findChild<QProgressDialog*>("copy_progress");
             copying = progress && progress->isVisible();
             app.drops().enqueue({queued});
             dropFiles(app, {dragged});

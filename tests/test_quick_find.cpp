@@ -94,14 +94,14 @@ class TestQuickFind : public QObject {
         note.write(QString::fromUtf8("Einkauf\nRückruf Müller morgen\n").toUtf8());
         note.close();
         DashboardApp& app = fixture->start();
-        app.root->activateWindow();
-        if (!QTest::qWaitForWindowActive(app.root))
+        app.rootWidget()->activateWindow();
+        if (!QTest::qWaitForWindowActive(app.rootWidget()))
             qWarning("window not active");
         return app;
     }
 
     QuickFind& openFind(DashboardApp& app) {
-        QTest::keyClick(app.root, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(app.rootWidget(), Qt::Key_F, Qt::ControlModifier);
         return app.quickFind();
     }
 
@@ -184,11 +184,11 @@ private slots:
 
     void altReturnShowsTheEntryInItsTab() {
         DashboardApp& app = startApp();
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
         QuickFind& find = openFind(app);
         QTest::keyClicks(find.field(), "kammer");
         QTest::keyClick(find.field(), Qt::Key_Return, Qt::AltModifier);
-        QTRY_COMPARE(app.active_tab.value_or(QString()), QStringLiteral("Praxis"));
+        QTRY_COMPARE(app.activeTab().value_or(QString()), QStringLiteral("Praxis"));
         // Chosen as a click chooses it: remembered as the last tab.
         QCOMPARE(jtext(fixture->configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Praxis"));
         LinkEntryView* view = app.linkPage("Praxis")->canvas;
@@ -204,7 +204,7 @@ private slots:
         DashboardApp& app = startApp();
         QuickFind& find = app.quickFind();
         QVERIFY(!find.isVisible());
-        QTest::keyClick(app.root, Qt::Key_Slash, Qt::NoModifier);
+        QTest::keyClick(app.rootWidget(), Qt::Key_Slash, Qt::NoModifier);
         QVERIFY(find.isVisible());
         QVERIFY(find.field()->hasFocus());
         // In the field "/" is text.
@@ -307,10 +307,10 @@ private slots:
         QSignalSpy refresh(&app.header(), &HeaderBar::refreshRequested);
         QSignalSpy settings(&app.header(), &HeaderBar::settingsRequested);
         ModalCatcher catcher;
-        QTest::keyClick(app.tab_content_container->currentWidget(), Qt::Key(key),
+        QTest::keyClick(app.tabContentContainer()->currentWidget(), Qt::Key(key),
                         Qt::KeyboardModifiers(modifiers));
         if (expected.startsWith("tab:")) {
-            QCOMPARE(app.active_tab.value_or(QString()), expected.mid(4));
+            QCOMPARE(app.activeTab().value_or(QString()), expected.mid(4));
             if (expected.mid(4) != startTab)
                 QCOMPARE(jtext(fixture->configOnDisk()["settings"]["last_active_tab"]), expected.mid(4));
         } else if (expected.startsWith("dialog:")) {
@@ -338,12 +338,12 @@ private slots:
         QCOMPARE(page->add_link_button->toolTip(), QStringLiteral("Neue Verknüpfung (Strg+N)"));
         QCOMPARE(page->add_files_button->toolTip(), QString::fromUtf8("Datei auswählen (Strg+O)"));
         QCOMPARE(page->note_button->toolTip(), QStringLiteral("Notiz bearbeiten (Strg+E)"));
-        QCOMPARE(app.root->findChild<QPushButton*>("settings_button")->toolTip(),
+        QCOMPARE(app.rootWidget()->findChild<QPushButton*>("settings_button")->toolTip(),
                  QStringLiteral("Einstellungen (Strg+,)"));
-        QCOMPARE(app.root->findChild<QPushButton*>("refresh_button")->toolTip(),
+        QCOMPARE(app.rootWidget()->findChild<QPushButton*>("refresh_button")->toolTip(),
                  QStringLiteral("Live-Daten aktualisieren (F5)"));
-        QCOMPARE(app.plus_button->toolTip(), QStringLiteral("Neuer Karteireiter (Strg+T)"));
-        QCOMPARE(app.tab_buttons.value("Praxis")->toolTip(), QStringLiteral("Strg+2"));
+        QCOMPARE(app.plusButton()->toolTip(), QStringLiteral("Neuer Karteireiter (Strg+T)"));
+        QCOMPARE(app.tabButtons().value("Praxis")->toolTip(), QStringLiteral("Strg+2"));
     }
 };
 

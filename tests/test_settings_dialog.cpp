@@ -80,7 +80,7 @@ bool withSettings(DashboardApp& app, std::function<void(Dialog*)> act) {
         shown = true;
         act(dialog);
     });
-    auto* gear = app.root->findChild<QPushButton*>(QStringLiteral("settings_button"));
+    auto* gear = app.rootWidget()->findChild<QPushButton*>(QStringLiteral("settings_button"));
     if (!gear)
         return false;
     gear->click();
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(size, QSize(680, 620));
         QCOMPARE(minimum, QSize(600, 550));
         QCOMPARE(modality, Qt::ApplicationModal);
-        QCOMPARE(parent, app.root);
+        QCOMPARE(parent, app.rootWidget());
         QVERIFY(activeModal);
         QCOMPARE(pages, (QStringList{"Allgemein", "Karteireiter", "NOTAM", "Backup"}));
         QVERIFY(closedByButton);
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(setting(fixture, "dashboard_name"), stored);
         QCOMPARE(after, fieldAfter);
         QCOMPARE(app.header().title_label()->text(), QStringLiteral("Dashboard ") + stored);
-        QCOMPARE(app.root->windowTitle(), QStringLiteral("Dashboard"));
+        QCOMPARE(app.rootWidget()->windowTitle(), QStringLiteral("Dashboard"));
     }
 
     void changeLocationHandsTheInputOver() {
@@ -501,7 +501,7 @@ private slots:
         QCOMPARE(steps, (QStringList{"fixed/Start", "fixed/Privat", "last/Privat", "fixed/Privat"}));
         fixture.stop();
         DashboardApp& again = fixture.start();
-        QCOMPARE(again.active_tab.value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(again.activeTab().value_or(QString()), QStringLiteral("Privat"));
     }
 
     // A change made in the dialog that cannot be written is reported over the dialog.
@@ -565,7 +565,7 @@ private slots:
         QVERIFY(fixture.prompts.asked.first().parent == shownDialog);
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]), stored);
         QCOMPARE(app.config().saveCount(), saves + (answer.isValid() ? 1 : 0));
-        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).background, stored.toLower());
+        QCOMPARE(shownTabLook(app.tabButton("Projekte")).background, stored.toLower());
     }
 
     void renameFromTheList() {
@@ -587,7 +587,7 @@ private slots:
         QCOMPARE(lines, (QStringList{"Start", "Kunden", "Privat"}));
         QCOMPARE(items, (QStringList{"Start", "Kunden", "Privat", "📷 Webcams"}));
         QCOMPARE(tabsOnDisk(fixture), (QStringList{"Start", "Kunden", "Privat"}));
-        QVERIFY(app.tab_buttons.contains("Kunden") && !app.tab_buttons.contains("Projekte"));
+        QVERIFY(app.tabButtons().contains("Kunden") && !app.tabButtons().contains("Projekte"));
         // The renamed start tab stays the start tab.
         QCOMPARE(setting(fixture, "startup_tab"), QStringLiteral("Kunden"));
         QCOMPARE(current, QStringLiteral("Kunden"));
@@ -618,7 +618,7 @@ private slots:
             QCOMPARE(tabsOnDisk(fixture), (QStringList{"Start", "Projekte"}));
             QCOMPARE(current, QStringLiteral("Start"));
             QCOMPARE(setting(fixture, "startup_tab"), QStringLiteral("Start"));
-            QVERIFY(!app.tab_buttons.contains("Privat"));
+            QVERIFY(!app.tabButtons().contains("Privat"));
         } else {
             QCOMPARE(lines, (QStringList{"Start", "Projekte", "Privat"}));
             QCOMPARE(current, QStringLiteral("Privat"));
@@ -717,8 +717,8 @@ private slots:
                  storedColour);
         QCOMPARE(setting(fixture, "last_active_tab"), created);
         QCOMPARE(lines, (QStringList{"Start", "Projekte", "Privat", created}));
-        QCOMPARE(app.active_tab.value_or(QString()), created);
-        QVERIFY(app.tab_buttons.contains(created));
+        QCOMPARE(app.activeTab().value_or(QString()), created);
+        QVERIFY(app.tabButtons().contains(created));
     }
 
     // ---- Page "NOTAM" ----
@@ -881,7 +881,7 @@ private slots:
             if (asked.kind != QLatin1String("open"))
                 return;
             settingsShownAtFileDialog = false;
-            for (Dialog* dialog : app.root->findChildren<Dialog*>())
+            for (Dialog* dialog : app.rootWidget()->findChildren<Dialog*>())
                 settingsShownAtFileDialog = settingsShownAtFileDialog || dialog->isVisible();
         };
         bool returnedFromClick = false;
@@ -889,14 +889,14 @@ private slots:
             button(dialog, "import_button")->click();
             returnedFromClick = true;
         }));
-        settingsDialogsAlive = app.root->findChildren<Dialog*>().size();
+        settingsDialogsAlive = app.rootWidget()->findChildren<Dialog*>().size();
         QVERIFY(returnedFromClick);
         QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Dashboard-Konfiguration importieren"));
         QVERIFY(!settingsShownAtFileDialog);
         QCOMPARE(settingsDialogsAlive, 0);
         QVERIFY(fixture.prompts.sawMessage("Import", "Dashboard-Backup wurde importiert."));
         QCOMPARE(tabsOnDisk(fixture), QStringList{"Importiert"});
-        QVERIFY(app.tab_buttons.contains("Importiert"));
+        QVERIFY(app.tabButtons().contains("Importiert"));
     }
 
     void factoryReset_data() {

@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(pages.hits("/"), 0); // not before 700 ms
         QTRY_COMPARE(app.statusLights().nfon_status_var().get(), QStringLiteral("Operational"));
         QCOMPARE(pages.hits("/"), 1);
-        app.root->findChild<QPushButton*>(QStringLiteral("refresh_button"))->click();
+        app.rootWidget()->findChild<QPushButton*>(QStringLiteral("refresh_button"))->click();
         QTest::qWait(300);
         QCOMPARE(pages.hits("/"), 1);
         // An unknown box changes nothing.

@@ -54,7 +54,7 @@ QByteArray fileBytes(const AppFixture& fixture) {
 
 QStringList buttonTexts(DashboardApp& app) {
     QStringList texts;
-    for (QLabel* label : app.tab_row->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QLabel* label : app.tabRow()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (label->objectName() == QLatin1String("tab_button"))
             texts << label->text();
     }
@@ -77,9 +77,9 @@ QByteArray manyTabs(int count) {
 
 // Whether the widget is wholly visible within the tab bar's row area, on screen.
 bool wholeInView(DashboardApp& app, QWidget* widget) {
-    QWidget* view = app.tab_row->parentWidget();
+    QWidget* view = app.tabRow()->parentWidget();
     const QRect shown(view->mapToGlobal(QPoint(0, 0)), view->size());
-    const QRect bar(app.tabbar_frame->mapToGlobal(QPoint(0, 0)), app.tabbar_frame->size());
+    const QRect bar(app.tabBarFrame()->mapToGlobal(QPoint(0, 0)), app.tabBarFrame()->size());
     const QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     return widget->isVisible() && shown.contains(rect) && bar.contains(rect);
 }
@@ -115,7 +115,7 @@ QStringList useTabMenu(DashboardApp& app, const QString& tab, const QString& cho
         else
             QTest::keyClick(menu, Qt::Key_Return);
     });
-    QLabel* button = app.tab_buttons[tab];
+    QLabel* button = app.tabButton(tab);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), button->mapToGlobal(QPoint(3, 3)));
     QApplication::sendEvent(button, &event);
     return shown;
@@ -145,8 +145,8 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(config);
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.active_tab.value_or(QString()), expected);
-        QCOMPARE(app.tab_content_container->currentWidget(), app.tab_frames.value(expected));
+        QCOMPARE(app.activeTab().value_or(QString()), expected);
+        QCOMPARE(app.tabContentContainer()->currentWidget(), app.tabFrames().value(expected));
         // The start-up choice is not saved: the file is as it was written.
         QCOMPARE(fileBytes(fixture), config);
     }
@@ -156,27 +156,27 @@ private slots:
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
         QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
-        QVERIFY(app.plus_button);
-        const bool fullWidth = QFontMetrics(app.plus_button->font()).inFontUcs4(0xFF0B);
-        QCOMPARE(app.plus_button->text(), fullWidth ? QString::fromUtf8("＋") : QStringLiteral("+"));
+        QVERIFY(app.plusButton());
+        const bool fullWidth = QFontMetrics(app.plusButton()->font()).inFontUcs4(0xFF0B);
+        QCOMPARE(app.plusButton()->text(), fullWidth ? QString::fromUtf8("＋") : QStringLiteral("+"));
         // Palette colours by position; the active tab has the wide border.
-        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).background, QStringLiteral("#0f766e"));
-        QCOMPARE(shownTabLook(app.tab_buttons["Start"]).background, QStringLiteral("#2563eb"));
-        QCOMPARE(shownTabLook(app.tab_buttons["Start"]).border, 3);
-        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).border, 0);
+        QCOMPARE(shownTabLook(app.tabButton("Projekte")).background, QStringLiteral("#0f766e"));
+        QCOMPARE(shownTabLook(app.tabButton("Start")).background, QStringLiteral("#2563eb"));
+        QCOMPARE(shownTabLook(app.tabButton("Start")).border, 3);
+        QCOMPARE(shownTabLook(app.tabButton("Projekte")).border, 0);
     }
 
     void webcamTabHasFixedColourAndNoMenu() {
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        QCOMPARE(shownTabLook(app.tab_buttons[kWebcams]).background, QStringLiteral("#64748b"));
+        QCOMPARE(shownTabLook(app.tabButton(kWebcams)).background, QStringLiteral("#64748b"));
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3),
-                                app.tab_buttons[kWebcams]->mapToGlobal(QPoint(3, 3)));
-        QApplication::sendEvent(app.tab_buttons[kWebcams], &event);
+                                app.tabButton(kWebcams)->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(app.tabButton(kWebcams), &event);
         QVERIFY(!QApplication::activePopupWidget());
-        QTest::mouseClick(app.tab_buttons[kWebcams], Qt::LeftButton);
-        QCOMPARE(app.active_tab.value_or(QString()), kWebcams);
+        QTest::mouseClick(app.tabButton(kWebcams), Qt::LeftButton);
+        QCOMPARE(app.activeTab().value_or(QString()), kWebcams);
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), kWebcams);
     }
 
@@ -219,10 +219,10 @@ private slots:
         QVERIFY(QFile::remove(fixture.configPath()));
         QVERIFY(QDir().mkdir(fixture.configPath()));
         const QByteArray printed =
-            captureStdout([&] { QTest::mouseClick(app.tab_buttons["Privat"], Qt::LeftButton); });
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Privat"));
-        QCOMPARE(app.tab_content_container->currentWidget(), app.tab_frames["Privat"]);
-        QCOMPARE(shownTabLook(app.tab_buttons["Privat"]).border, 3);
+            captureStdout([&] { QTest::mouseClick(app.tabButton("Privat"), Qt::LeftButton); });
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.tabContentContainer()->currentWidget(), app.tabFrame("Privat"));
+        QCOMPARE(shownTabLook(app.tabButton("Privat")).border, 3);
         QVERIFY2(printed.startsWith("Letzten aktiven Reiter speichern: ") && printed.count('\n') == 1,
                  printed.constData());
         QCOMPARE(fixture.prompts.asked.size(), 1);
@@ -236,12 +236,12 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        QTest::mouseClick(app.tab_buttons["Privat"], Qt::LeftButton);
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Privat"));
-        QCOMPARE(app.tab_content_container->currentWidget(), app.tab_frames["Privat"]);
+        QTest::mouseClick(app.tabButton("Privat"), Qt::LeftButton);
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.tabContentContainer()->currentWidget(), app.tabFrame("Privat"));
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Privat"));
-        QCOMPARE(shownTabLook(app.tab_buttons["Privat"]).border, 3);
-        QCOMPARE(shownTabLook(app.tab_buttons["Start"]).border, 0);
+        QCOMPARE(shownTabLook(app.tabButton("Privat")).border, 3);
+        QCOMPARE(shownTabLook(app.tabButton("Start")).border, 0);
     }
 
     void hoverShowsThinBorderOnInactiveOnly() {
@@ -249,11 +249,11 @@ private slots:
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
         app.tab_hover("Projekte", true);
-        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).border, 1);
+        QCOMPARE(shownTabLook(app.tabButton("Projekte")).border, 1);
         app.tab_hover("Projekte", false);
-        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).border, 0);
+        QCOMPARE(shownTabLook(app.tabButton("Projekte")).border, 0);
         app.tab_hover("Start", true);
-        QCOMPARE(shownTabLook(app.tab_buttons["Start"]).border, 3);
+        QCOMPARE(shownTabLook(app.tabButton("Start")).border, 3);
     }
 
     // The pointer rests on a tab, its menu is opened with a right click near the tab's lower edge and
@@ -273,12 +273,12 @@ private slots:
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
         QApplication::processEvents();
-        QWindow* window = app.root->windowHandle();
-        ClickableLabel* tab = app.tab_buttons["Projekte"];
-        const QPoint over = tab->mapTo(app.root, QPoint(tab->width() / 2, tab->height() - 3));
+        QWindow* window = app.rootWidget()->windowHandle();
+        ClickableLabel* tab = app.tabButton("Projekte");
+        const QPoint over = tab->mapTo(app.rootWidget(), QPoint(tab->width() / 2, tab->height() - 3));
         // The pointer itself moves (the offscreen platform sends the events of the move).
-        QCursor::setPos(app.root->mapToGlobal(QPoint(5, 5)));
-        QCursor::setPos(app.root->mapToGlobal(over));
+        QCursor::setPos(app.rootWidget()->mapToGlobal(QPoint(5, 5)));
+        QCursor::setPos(app.rootWidget()->mapToGlobal(over));
         QTRY_COMPARE(shownTabLook(tab).border, 1);
         // While a popup holds the pointer grab, X11 tells the window below nothing of the pointer
         // leaving it; this filter drops the leave the same way.
@@ -307,7 +307,7 @@ private slots:
         QTest::mouseClick(window, Qt::RightButton, {}, over);
         QTRY_VERIFY(clicked && !QApplication::activePopupWidget());
         QApplication::processEvents();
-        QCOMPARE(app.tab_buttons["Projekte"], tab);
+        QCOMPARE(app.tabButton("Projekte"), tab);
         QCOMPARE(shownTabLook(tab).border, 0);
     }
 
@@ -318,46 +318,46 @@ private slots:
         fixture.writeConfig(manyTabs(30));
         DashboardApp& app = fixture.start();
         QApplication::processEvents();
-        QCOMPARE(app.tabbar_frame->height(), 45);
-        auto* left = app.tabbar_frame->findChild<QToolButton*>("tab_scroll_left");
-        auto* right = app.tabbar_frame->findChild<QToolButton*>("tab_scroll_right");
+        QCOMPARE(app.tabBarFrame()->height(), 45);
+        auto* left = app.tabBarFrame()->findChild<QToolButton*>("tab_scroll_left");
+        auto* right = app.tabBarFrame()->findChild<QToolButton*>("tab_scroll_right");
         QVERIFY(left && right);
         QVERIFY(left->isVisible() && right->isVisible());
         QVERIFY(!left->isEnabled() && right->isEnabled());
-        QVERIFY(wholeInView(app, app.tab_buttons["Reiter 00"]));
-        QVERIFY(!wholeInView(app, app.plus_button));
+        QVERIFY(wholeInView(app, app.tabButton("Reiter 00")));
+        QVERIFY(!wholeInView(app, app.plusButton()));
         // Selecting a tab scrolls it into view, in both directions.
         for (const QString& key : {QStringLiteral("Reiter 29"), kWebcams, QStringLiteral("Reiter 03"),
                                    QStringLiteral("Reiter 17")}) {
             app.select_tab(key);
             QApplication::processEvents();
-            QVERIFY2(wholeInView(app, app.tab_buttons[key]), qPrintable(key));
+            QVERIFY2(wholeInView(app, app.tabButton(key)), qPrintable(key));
         }
         // The wheel over the row scrolls it: down towards the end, up towards the start.
         const int before = app.tabRowScroller()->offset();
-        wheel(app.tab_buttons["Reiter 17"], -120);
+        wheel(app.tabButton("Reiter 17"), -120);
         QVERIFY(app.tabRowScroller()->offset() > before);
-        wheel(app.tab_buttons["Reiter 17"], 120);
+        wheel(app.tabButton("Reiter 17"), 120);
         QCOMPARE(app.tabRowScroller()->offset(), before);
         // The right arrow reaches the end with "＋", which still works.
         for (int i = 0; i < 100 && right->isEnabled(); ++i)
             QTest::mouseClick(right, Qt::LeftButton);
         QVERIFY(!right->isEnabled() && left->isEnabled());
-        QVERIFY(wholeInView(app, app.plus_button));
-        QVERIFY(wholeInView(app, app.tab_buttons[kWebcams]));
-        QTest::mouseClick(app.tab_buttons[kWebcams], Qt::LeftButton);
-        QCOMPARE(app.active_tab.value_or(QString()), kWebcams);
+        QVERIFY(wholeInView(app, app.plusButton()));
+        QVERIFY(wholeInView(app, app.tabButton(kWebcams)));
+        QTest::mouseClick(app.tabButton(kWebcams), Qt::LeftButton);
+        QCOMPARE(app.activeTab().value_or(QString()), kWebcams);
         // The left arrow goes back to the first tab.
         for (int i = 0; i < 100 && left->isEnabled(); ++i)
             QTest::mouseClick(left, Qt::LeftButton);
-        QVERIFY(wholeInView(app, app.tab_buttons["Reiter 00"]));
-        QCOMPARE(app.tabbar_frame->height(), 45);
+        QVERIFY(wholeInView(app, app.tabButton("Reiter 00")));
+        QCOMPARE(app.tabBarFrame()->height(), 45);
         // The row survives a rebuild scrolled to the selected tab.
         fixture.prompts.answers = {QStringLiteral("Neu 28")};
         app.rename_tab_from_context("Reiter 28");
         app.select_tab("Neu 28");
         QApplication::processEvents();
-        QTRY_VERIFY(wholeInView(app, app.tab_buttons["Neu 28"]));
+        QTRY_VERIFY(wholeInView(app, app.tabButton("Neu 28")));
     }
 
     // While the buttons fit, nothing of the scrolling shows and the row stands at the bar's left edge.
@@ -366,13 +366,13 @@ private slots:
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
         QApplication::processEvents();
-        QVERIFY(!app.tabbar_frame->findChild<QToolButton*>("tab_scroll_left")->isVisible());
-        QVERIFY(!app.tabbar_frame->findChild<QToolButton*>("tab_scroll_right")->isVisible());
-        QCOMPARE(app.tab_buttons["Start"]->mapTo(app.tabbar_frame, QPoint(0, 0)).x(), 0);
-        wheel(app.tab_buttons["Privat"], -120);
-        QCOMPARE(app.tab_buttons["Start"]->mapTo(app.tabbar_frame, QPoint(0, 0)).x(), 0);
-        QVERIFY(wholeInView(app, app.plus_button));
-        QCOMPARE(app.tabbar_frame->height(), 45);
+        QVERIFY(!app.tabBarFrame()->findChild<QToolButton*>("tab_scroll_left")->isVisible());
+        QVERIFY(!app.tabBarFrame()->findChild<QToolButton*>("tab_scroll_right")->isVisible());
+        QCOMPARE(app.tabButton("Start")->mapTo(app.tabBarFrame(), QPoint(0, 0)).x(), 0);
+        wheel(app.tabButton("Privat"), -120);
+        QCOMPARE(app.tabButton("Start")->mapTo(app.tabBarFrame(), QPoint(0, 0)).x(), 0);
+        QVERIFY(wholeInView(app, app.plusButton()));
+        QCOMPARE(app.tabBarFrame()->height(), 45);
     }
 
     void renameKeepsPlaceColourModeAndSettings() {
@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(jtext(disk["settings"]["tab_view_modes"]["Kunden"]), QStringLiteral("Kleine Symbole"));
         QCOMPARE(jtext(disk["settings"]["startup_tab"]), QStringLiteral("Kunden"));
         QCOMPARE(jtext(disk["settings"]["last_active_tab"]), QStringLiteral("Kunden"));
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Kunden"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Kunden"));
         QCOMPARE(buttonTexts(app), QStringList({"Start", "Kunden", "Privat", kWebcams}));
     }
 
@@ -435,14 +435,14 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        QWidget* pageBefore = app.tab_frames["Projekte"];
+        QWidget* pageBefore = app.tabFrame("Projekte");
         fixture.prompts.answers = {QStringLiteral("#ABCDEF")};
         app.change_tab_color_from_context("Projekte");
         QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Farbe für Projekte"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]),
                  QStringLiteral("#abcdef"));
-        QCOMPARE(shownTabLook(app.tab_buttons["Projekte"]).background, QStringLiteral("#abcdef"));
-        QCOMPARE(app.tab_frames["Projekte"], pageBefore);
+        QCOMPARE(shownTabLook(app.tabButton("Projekte")).background, QStringLiteral("#abcdef"));
+        QCOMPARE(app.tabFrame("Projekte"), pageBefore);
         QCOMPARE(pageBefore->palette().color(QPalette::Window), QColor("#abcdef"));
     }
 
@@ -450,7 +450,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(threeTabs("fixed", "Privat", "Privat"));
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
         fixture.prompts.answers = {true};
         app.delete_tab_from_context("Privat");
         QCOMPARE(fixture.prompts.asked.first().text,
@@ -459,7 +459,7 @@ private slots:
         QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Projekte"}));
         QCOMPARE(settingOnDisk(fixture, "startup_tab"), QStringLiteral("Start"));
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Start"));
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
     }
 
     void deleteInactiveKeepsActive() {
@@ -469,7 +469,7 @@ private slots:
         fixture.prompts.answers = {true};
         app.delete_tab_from_context("Projekte");
         QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Privat"}));
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
     }
 
     void deleteRefusedForLastTabOrNo() {
@@ -497,13 +497,13 @@ private slots:
             QTest::keyClicks(dialog->findChild<QLineEdit*>("name_edit"), "  Neu  ");
             QTest::keyClick(dialog, Qt::Key_Return);
         });
-        QTest::mouseClick(app.plus_button, Qt::LeftButton);
+        QTest::mouseClick(app.plusButton(), Qt::LeftButton);
         QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Projekte", "Privat", "Neu"}));
         // The fourth tab is offered the fourth palette colour.
         QCOMPARE(QString::fromStdString(fixture.configOnDisk()["settings"]["tab_colors"]["Neu"]).toUpper(),
                  QStringLiteral("#C2410C"));
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Neu"));
-        QCOMPARE(app.active_tab.value_or(QString()), QStringLiteral("Neu"));
+        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Neu"));
     }
 
     void addTabWithTakenNameWarns() {
@@ -528,10 +528,10 @@ private slots:
         DashboardApp& app = fixture.start();
         fixture.prompts.answers = {QStringLiteral("Zweiter")};
         app.rename_tab_from_context("Projekte");
-        QTest::mouseClick(app.tab_buttons["Zweiter"], Qt::LeftButton);
+        QTest::mouseClick(app.tabButton("Zweiter"), Qt::LeftButton);
         DashboardApp& again = fixture.start();
         QCOMPARE(buttonTexts(again), QStringList({"Start", "Zweiter", "Privat", kWebcams}));
-        QCOMPARE(again.active_tab.value_or(QString()), QStringLiteral("Zweiter"));
+        QCOMPARE(again.activeTab().value_or(QString()), QStringLiteral("Zweiter"));
     }
 };
 

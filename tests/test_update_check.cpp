@@ -230,10 +230,10 @@ private slots:
         AppFixture fixture;
         fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
         DashboardApp& app = fixture.start();
-        app.root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.root));
+        app.rootWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.rootWidget()));
         QTRY_VERIFY(app.header().latest_version_label()->isVisible());
-        QDialog settings(app.root);
+        QDialog settings(app.rootWidget());
         if (fromModalDialog) {
             settings.setWindowModality(Qt::ApplicationModal);
             settings.resize(400, 300);
@@ -383,8 +383,8 @@ private slots:
         AppFixture fixture;
         fixture.addresses.setBase(Service::Update, QUrl(server.url("")));
         DashboardApp& app = fixture.start();
-        app.root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.root));
+        app.rootWidget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.rootWidget()));
         QTRY_VERIFY(app.header().latest_version_label()->isVisible());
         QTest::mouseClick(app.header().latest_version_label(), Qt::LeftButton);
         QPointer<QProgressDialog> progress;

@@ -45,7 +45,7 @@ QByteArray profilesConfig(const QList<QPair<QString, QString>>& profiles, const 
 }
 
 int shownVpnWindows(DashboardApp& app) {
-    const auto windows = app.root->findChildren<VPNWindow*>();
+    const auto windows = app.rootWidget()->findChildren<VPNWindow*>();
     return static_cast<int>(std::count_if(windows.begin(), windows.end(),
                                           [](const VPNWindow* window) { return window->isVisible(); }));
 }
@@ -353,13 +353,13 @@ private slots:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(window->windowHandle());
-        QCOMPARE(window->windowHandle()->transientParent(), app.root->windowHandle());
+        QCOMPARE(window->windowHandle()->transientParent(), app.rootWidget()->windowHandle());
         // X11 gives the transient hint to dialog-type windows only; it keeps its window buttons.
         QCOMPARE(window->windowHandle()->type(), Qt::Dialog);
         QVERIFY(window->windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
 
-        app.root->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), app.root);
+        app.rootWidget()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), app.rootWidget());
         QCOMPARE(openVpnWindow(app), window.data());
         QCOMPARE(shownVpnWindows(app), 1);
         QTRY_COMPARE(QApplication::activeWindow(), window.data());
@@ -414,7 +414,7 @@ private slots:
 
         // Boxes of the program checks: OpenVPN over the main window, OpenVPN GUI over this window.
         clickButton(window, "vpn_check_openvpn");
-        QCOMPARE(fixture.prompts.asked.last().parent, app.root);
+        QCOMPARE(fixture.prompts.asked.last().parent, app.rootWidget());
         clickButton(window, "vpn_check_gui");
         QCOMPARE(fixture.prompts.asked.last().parent, window.data());
         window->profile_tree()->clearSelection();
@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(fixture.prompts.asked.last().title, QStringLiteral("VPN-Fehler"));
         QCOMPARE(fixture.prompts.asked.last().text,
                  QStringLiteral("Die OpenVPN-Konfigurationsdatei wurde nicht gefunden."));
-        QCOMPARE(fixture.prompts.asked.last().parent, app.root);
+        QCOMPARE(fixture.prompts.asked.last().parent, app.rootWidget());
         QCOMPARE(window->status().get(), QStringLiteral("Keine aktive VPN-Verbindung"));
     }
 

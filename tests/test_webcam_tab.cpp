@@ -103,7 +103,7 @@ void TestWebcamTab::tabAfterLinkTabs() {
     AppFixture fx;
     fx.writeConfig(THREE);
     DashboardApp& app = fx.start();
-    QCOMPARE(app.tab_order, (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
+    QCOMPARE(app.tabOrder(), (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
     QCOMPARE(app.get_tab_color(QString::fromUtf8("📷 Webcams")), QString("#64748B"));
     QCOMPARE(cardTitles(app.webcams().webcamPage()).size(), 3);
 }

@@ -52,13 +52,13 @@ constexpr int FIRST_REQUESTS_DELAY_MS = 300;
 } // namespace
 
 DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
-    : root(rootWindow), m_services(std::move(services)),
+    : m_root(rootWindow), m_services(std::move(services)),
       m_notamEnv(NotamEnvironment::fromPlatform(m_services.platform)), m_operations(new OperationGate(this)) {
     if (platform().isWindows())
         platform().setAppUserModelId(QStringLiteral("Orvantis.Dashboard.V2.1"));
 
-    root->resize(1350, 850);
-    root->setMinimumSize(1000, 650);
+    m_root->resize(1350, 850);
+    m_root->setMinimumSize(1000, 650);
 
     // A data folder that cannot be created or written: the program still starts; saving will then
     // report each failure.
@@ -71,34 +71,34 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
         consoleLine(problem);
 
     m_config = new ConfigDocument(folders().configFile, m_services.credentials, platform().isWindows(),
-                                  prompts(), root, *m_operations, this);
+                                  prompts(), m_root, *m_operations, this);
     m_notamKey = new NotamKey(*m_config, m_services.credentials, this);
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
-    m_liveInfo = new LiveInfo(m_services, *m_config, m_notamEnv, *m_notamKey, root, this);
+    m_liveInfo = new LiveInfo(m_services, *m_config, m_notamEnv, *m_notamKey, m_root, this);
     m_statusLights = new StatusLights(m_services.http, m_services.addresses, this);
     m_vpn = new VpnController(platform(), prompts(), m_services.processes, m_services.clock, *m_config,
-                              m_services.systemProgramFolders, m_services.askpassProgram, root, this);
-    m_updates = new UpdateCheck(m_services.http, m_services.addresses, platform(), prompts(), root, this);
+                              m_services.systemProgramFolders, m_services.askpassProgram, m_root, this);
+    m_updates = new UpdateCheck(m_services.http, m_services.addresses, platform(), prompts(), m_root, this);
     m_backup = new BackupManager(*m_config, *m_notamKey, m_services.credentials, prompts(), platform(),
-                                 m_services.clock, folders(), root, this);
+                                 m_services.clock, folders(), m_root, this);
     m_drops = new EntryDrops(
-        root, *m_config, prompts(), platform(), folders(), *m_operations, [this] { return active_tab; },
+        m_root, *m_config, prompts(), platform(), folders(), *m_operations, [this] { return m_activeTab; },
         this);
     connect(m_drops, &EntryDrops::entriesAdded, this, [this](const QString& tab) {
         refresh_link_tab(tab);
         select_tab(tab, false);
     });
     connect(m_drops, &EntryDrops::tabRedrawDue, this, &DashboardApp::refresh_link_tab);
-    m_header = new HeaderBar(root, *m_config, m_services.clock, *m_liveInfo, *m_updates, this);
+    m_header = new HeaderBar(m_root, *m_config, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
-        new FooterBar(root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
+        new FooterBar(m_root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
     m_header->update_dashboard_name_display();
 
     m_favicons = new FaviconLoader(m_services.http, this);
     m_linkReorder = new LinkReorder(
-        *m_config, root, [this] { return active_tab; }, [this](const QString& tab) { return linkPage(tab); },
-        this);
+        *m_config, m_root, [this] { return m_activeTab; },
+        [this](const QString& tab) { return linkPage(tab); }, this);
     m_iconRedraws = new IconRedraws(
         *m_operations, [this](const QString& tab) { return m_linkReorder->linkDragHolds(tab); },
         [this](const QString& tab) {
@@ -120,9 +120,9 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     setup_theme();
     create_styles();
     // Reading the icon files loads an image plugin; the first frame does not show the icon.
-    runAfterFirstFrame(root, this, [this] { apply_window_icon(root, platform()); });
+    runAfterFirstFrame(m_root, this, [this] { apply_window_icon(m_root, platform()); });
 
-    auto* layout = new QVBoxLayout(root);
+    auto* layout = new QVBoxLayout(m_root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The header measures the first text.
@@ -131,19 +131,18 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     create_main_area();
     m_footer->create_footer();
     m_webcams = new WebcamTab(
-        root, tab_content_container, *m_config, *m_operations, prompts(), platform(), m_services.addresses,
+        m_root, m_tabPages, *m_config, *m_operations, prompts(), platform(), m_services.addresses,
         [this] { return m_liveInfo->current_city(); }, this);
     // The tab bar shows the page that replaced the stand-in.
     connect(m_webcams, &WebcamTab::pageBuilt, this,
-            [this](QWidget* page) { tab_frames.insert(WEBCAM_TAB_KEY, page); });
+            [this](QWidget* page) { m_tabFrames.insert(WEBCAM_TAB_KEY, page); });
 
-    tab_content_container->setAutoFillBackground(true);
+    m_tabPages->setAutoFillBackground(true);
     build_dashboard_tabs();
     m_quickFind = new QuickFind(
-        *m_config, platform(), folders().documentsDir, [this] { return tab_order; }, root,
-        tab_content_container);
-    m_shortcuts =
-        new KeyboardShortcuts(root, *m_config, {[this] { return tab_order; }, [this] { return active_tab; }});
+        *m_config, platform(), folders().documentsDir, [this] { return m_tabOrder; }, m_root, m_tabPages);
+    m_shortcuts = new KeyboardShortcuts(m_root, *m_config,
+                                        {[this] { return m_tabOrder; }, [this] { return m_activeTab; }});
 
     // Only the Windows drop hook feeds the queue; elsewhere it stays empty and needs no poll.
     if (platform().isWindows())
@@ -199,13 +198,13 @@ void DashboardApp::connectSubjects() {
     connect(m_statusLights, &StatusLights::statusColorChanged, m_footer, &FooterBar::setStatusColor);
     connect(m_statusLights, &StatusLights::logoChanged, m_footer, &FooterBar::setStatusLogo);
     connect(m_backup, &BackupManager::windowResetRequested, this, [this] {
-        QPalette palette = root->palette();
+        QPalette palette = m_root->palette();
         palette.setColor(QPalette::Window, QColor(DEFAULT_HEADER_COLOR));
-        root->setPalette(palette);
+        m_root->setPalette(palette);
         select_tab(QStringLiteral("Start"));
     });
     connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
-    auto* vpnWindows = new VpnWindowOpener(root, *m_vpn, prompts(), platform(), this);
+    auto* vpnWindows = new VpnWindowOpener(m_root, *m_vpn, prompts(), platform(), this);
     connect(m_footer, &FooterBar::vpnWindowRequested, vpnWindows, &VpnWindowOpener::open);
     connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
         QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);
@@ -216,10 +215,10 @@ DashboardApp::~DashboardApp() = default;
 
 void DashboardApp::open_settings() {
     m_notamKey->ensure();
-    DashboardSettingsDialog dialog({root, *m_config, *m_notamKey, *m_backup, *m_header,
+    DashboardSettingsDialog dialog({m_root, *m_config, *m_notamKey, *m_backup, *m_header,
                                     m_updates->latest_version_var(), platform(), prompts(),
                                     m_services.addresses, [this] { return m_liveInfo->current_city(); },
-                                    tab_frames.contains(WEBCAM_TAB_KEY)});
+                                    m_tabFrames.contains(WEBCAM_TAB_KEY)});
     connect(&dialog, &DashboardSettingsDialog::locationChangeRequested, m_liveInfo,
             &LiveInfo::open_location_dialog);
     connect(&dialog, &DashboardSettingsDialog::updateDownloadRequested, m_updates,
@@ -232,7 +231,7 @@ void DashboardApp::open_settings() {
 }
 
 void DashboardApp::create_main_area() {
-    auto* container = new QFrame(root);
+    auto* container = new QFrame(m_root);
     container->setObjectName(QStringLiteral("main_area"));
     container->setAutoFillBackground(true);
     QPalette white = container->palette();
@@ -242,29 +241,29 @@ void DashboardApp::create_main_area() {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
 
-    tabbar_frame = new QFrame(container);
-    tabbar_frame->setObjectName(QStringLiteral("tabbar_frame"));
-    tabbar_frame->setAutoFillBackground(true);
-    QPalette bar = tabbar_frame->palette();
+    m_tabBarFrame = new QFrame(container);
+    m_tabBarFrame->setObjectName(QStringLiteral("tabbar_frame"));
+    m_tabBarFrame->setAutoFillBackground(true);
+    QPalette bar = m_tabBarFrame->palette();
     bar.setColor(QPalette::Window, QColor("#DDE3EA"));
-    tabbar_frame->setPalette(bar);
-    tabbar_frame->setFixedHeight(45);
+    m_tabBarFrame->setPalette(bar);
+    m_tabBarFrame->setFixedHeight(45);
     // The button row never wraps and never widens the window; when it is wider than the bar it scrolls.
-    m_tabRowScroller = new TabRowScroller(tabbar_frame);
-    tab_row = m_tabRowScroller->row();
-    column->addWidget(tabbar_frame);
+    m_tabRowScroller = new TabRowScroller(m_tabBarFrame);
+    m_tabRow = m_tabRowScroller->row();
+    column->addWidget(m_tabBarFrame);
 
-    tab_content_container = new QStackedWidget(container);
-    tab_content_container->setObjectName(QStringLiteral("tab_content_container"));
-    tab_content_container->setAutoFillBackground(true);
-    tab_content_container->setPalette(white);
-    column->addWidget(tab_content_container, 1);
+    m_tabPages = new QStackedWidget(container);
+    m_tabPages->setObjectName(QStringLiteral("tab_content_container"));
+    m_tabPages->setAutoFillBackground(true);
+    m_tabPages->setPalette(white);
+    column->addWidget(m_tabPages, 1);
 
-    root->layout()->addWidget(container);
-    static_cast<QVBoxLayout*>(root->layout())->setStretchFactor(container, 1);
+    m_root->layout()->addWidget(container);
+    static_cast<QVBoxLayout*>(m_root->layout())->setStretchFactor(container, 1);
 }
 
 void DashboardApp::position_child_over_main(QWidget* child, std::optional<int> width,
                                             std::optional<int> height) {
-    showChildOverWindow(root, child, width, height);
+    showChildOverWindow(m_root, child, width, height);
 }

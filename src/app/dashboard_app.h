@@ -92,7 +92,6 @@ public:
     // a moment. index -1: the tab only.
     void showEntryInTab(const QString& tab_name, int index);
 
-
     // Entry operations and the tab note (entry_operations.cpp)
     void add_link(const QString& tab_name);
     void rename_dashboard_entry(const QString& tab_name, int index);
@@ -111,18 +110,21 @@ public:
     std::optional<Json> shownEntry(const QString& tab_name, int row);
     LinkTabPage* linkPage(const QString& tab_name) const;
 
-    QWidget* root;
+    // The main window.
+    QWidget* rootWidget() const { return m_root; }
 
-    QFrame* tabbar_frame = nullptr;
-    QWidget* tab_row = nullptr;
-    QStackedWidget* tab_content_container = nullptr;
-
-    // Pages and buttons by tab key; tab_order holds the keys in button order.
-    QStringList tab_order;
-    QHash<QString, QWidget*> tab_frames;
-    QHash<QString, TabButton*> tab_buttons;
-    TabButton* plus_button = nullptr;
-    std::optional<QString> active_tab;
+    // The tab bar: the band, the row of buttons in it and the stack of pages below.
+    QFrame* tabBarFrame() const { return m_tabBarFrame; }
+    QWidget* tabRow() const { return m_tabRow; }
+    QStackedWidget* tabContentContainer() const { return m_tabPages; }
+    // Tab keys in button order.
+    const QStringList& tabOrder() const { return m_tabOrder; }
+    const QHash<QString, QWidget*>& tabFrames() const { return m_tabFrames; }
+    QWidget* tabFrame(const QString& key) const { return m_tabFrames.value(key); }
+    const QHash<QString, TabButton*>& tabButtons() const { return m_tabButtons; }
+    TabButton* tabButton(const QString& key) const { return m_tabButtons.value(key); }
+    TabButton* plusButton() const { return m_plusButton; }
+    const std::optional<QString>& activeTab() const { return m_activeTab; }
 
     const AppServices& services() const { return m_services; }
     Platform& platform() const { return m_services.platform; }
@@ -161,6 +163,17 @@ private:
     void restyle_tab_button(const QString& key, bool hovered);
     // The clicks, keys and drags of a link page's entries, wired once when the page is built.
     void connect_link_view(LinkTabPage* page);
+
+    QWidget* m_root;
+    QFrame* m_tabBarFrame = nullptr;
+    QWidget* m_tabRow = nullptr;
+    QStackedWidget* m_tabPages = nullptr;
+    // Pages and buttons by tab key; m_tabOrder holds the keys in button order.
+    QStringList m_tabOrder;
+    QHash<QString, QWidget*> m_tabFrames;
+    QHash<QString, TabButton*> m_tabButtons;
+    TabButton* m_plusButton = nullptr;
+    std::optional<QString> m_activeTab;
 
     AppServices m_services;
     NotamEnvironment m_notamEnv;

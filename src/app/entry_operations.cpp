@@ -18,13 +18,13 @@
 #include <cstdio>
 
 void DashboardApp::add_link(const QString& tab_name) {
-    LinkDialog dialog(root, prompts(), platform());
+    LinkDialog dialog(m_root, prompts(), platform());
     const auto result = dialog.run();
     if (!result)
         return;
     const std::optional<Json> entry = newLinkEntry(result->type, result->name, result->path);
     if (!entry) {
-        prompts().warning(root, INCOMPLETE_LINK_TITLE, INCOMPLETE_LINK_TEXT);
+        prompts().warning(m_root, INCOMPLETE_LINK_TITLE, INCOMPLETE_LINK_TEXT);
         return;
     }
     if (config().addEntries(tab_name, Json::array({*entry})))
@@ -46,18 +46,18 @@ void DashboardApp::open_entry(const Json& entry) {
         // The message names the address that was tried, not the text as stored.
         const QString address = normalize_url(path);
         if (!platform().openUrl(address))
-            prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
+            prompts().error(m_root, QString::fromUtf8("Fehler beim Öffnen"),
                             QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + address);
         return;
     }
     if (!QFileInfo::exists(path)) {
-        prompts().error(root, QStringLiteral("Nicht gefunden"),
+        prompts().error(m_root, QStringLiteral("Nicht gefunden"),
                         QStringLiteral("Die Datei bzw. das Programm wurde nicht gefunden:\n\n") + path);
         return;
     }
     // The opener's verdict comes later; the window does not wait for it.
     platform().openPath(path, type == QLatin1String("program"), this, [this, path] {
-        prompts().error(root, QString::fromUtf8("Fehler beim Öffnen"),
+        prompts().error(m_root, QString::fromUtf8("Fehler beim Öffnen"),
                         QStringLiteral("Das Standardprogramm konnte nicht gestartet werden:\n\n") + path);
     });
 }
@@ -79,22 +79,22 @@ void DashboardApp::rename_dashboard_entry(const QString& tab_name, int index) {
         return;
     const Json entry = (*entries)[static_cast<size_t>(index)];
     if (is_fixed_note_entry(entry)) {
-        prompts().information(root, RENAME_TITLE, RENAME_NOTE_TEXT);
+        prompts().information(m_root, RENAME_TITLE, RENAME_NOTE_TEXT);
         return;
     }
     const auto answer =
-        prompts().askText(root, RENAME_PROMPT_TITLE, RENAME_PROMPT_LABEL, renameDisplayName(entry));
+        prompts().askText(m_root, RENAME_PROMPT_TITLE, RENAME_PROMPT_LABEL, renameDisplayName(entry));
     if (!answer)
         return;
     const RenameOutcome outcome = renameEntry(entry, *answer, folders().documentsDir, platform());
     if (outcome.message) {
         const EntryMessage& message = *outcome.message;
         if (message.kind == EntryMessage::Kind::Information)
-            prompts().information(root, message.title, message.text);
+            prompts().information(m_root, message.title, message.text);
         else if (message.kind == EntryMessage::Kind::Warning)
-            prompts().warning(root, message.title, message.text);
+            prompts().warning(m_root, message.title, message.text);
         else
-            prompts().error(root, message.title, message.text);
+            prompts().error(m_root, message.title, message.text);
     }
     if (!outcome.apply)
         return;
@@ -115,7 +115,7 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
         folder.isEmpty() ? QDir(folders().documentsDir).filePath(sanitize_folder_name(tab_name)) : folder);
     // A note that large would hold up the window for seconds and take gigabytes to show.
     if (const QFileInfo info(notePath); info.isFile() && info.size() > NOTE_EDITOR_MAX_BYTES) {
-        prompts().warning(root, NOTE_TOO_LARGE_TITLE, noteTooLargeText(notePath, info.size()));
+        prompts().warning(m_root, NOTE_TOO_LARGE_TITLE, noteTooLargeText(notePath, info.size()));
         return;
     }
     const NoteText note = readNoteFile(notePath);
@@ -124,7 +124,7 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
     const bool unreadable = !note.error.isEmpty();
 
     NoteEditor editor(
-        root, note.text, [this, tab_name, notePath, unreadable](const QString& text) -> QString {
+        m_root, note.text, [this, tab_name, notePath, unreadable](const QString& text) -> QString {
             // A note the editor could not show is kept beside the new one instead of being overwritten.
             if (unreadable && QFileInfo::exists(notePath)) {
                 QString aside = notePath + QStringLiteral(".unlesbar");
@@ -144,9 +144,9 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
         prompts().error(&editor, NOTE_SAVE_FAILED_TITLE, error);
     });
     editor.resize(700, 520);
-    const QPoint origin = root->mapToGlobal(QPoint(0, 0));
-    editor.move(origin.x() + (std::max(1, root->width()) - 700) / 2,
-                origin.y() + (std::max(1, root->height()) - 520) / 2);
+    const QPoint origin = m_root->mapToGlobal(QPoint(0, 0));
+    editor.move(origin.x() + (std::max(1, m_root->width()) - 700) / 2,
+                origin.y() + (std::max(1, m_root->height()) - 520) / 2);
     editor.textArea()->setFocus();
     editor.exec();
 }

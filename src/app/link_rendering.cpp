@@ -81,7 +81,7 @@ std::optional<Json> DashboardApp::shownEntry(const QString& tab_name, int row) {
 }
 
 LinkTabPage* DashboardApp::linkPage(const QString& tab_name) const {
-    return qobject_cast<LinkTabPage*>(tab_frames.value(tab_name));
+    return qobject_cast<LinkTabPage*>(m_tabFrames.value(tab_name));
 }
 
 const Json* DashboardApp::tabEntries(const QString& tab_name) const {
@@ -92,11 +92,11 @@ void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries)
     // The page itself is built when it is first shown, from the configuration as it is then:
     // start-up with many tabs stays quick, and nothing a user sees changes.
     Q_UNUSED(entries);
-    auto* placeholder = new QFrame(tab_content_container);
+    auto* placeholder = new QFrame(m_tabPages);
     placeholder->setObjectName(QStringLiteral("unbuilt_link_page"));
-    tab_content_container->addWidget(placeholder);
-    tab_order << tab_name;
-    tab_frames.insert(tab_name, placeholder);
+    m_tabPages->addWidget(placeholder);
+    m_tabOrder << tab_name;
+    m_tabFrames.insert(tab_name, placeholder);
     colour_page(tab_name);
     create_tab_button(tab_name, tab_name);
     m_linkReorder->setup_global_link_mousewheel();
@@ -104,15 +104,15 @@ void DashboardApp::create_link_tab(const QString& tab_name, const Json& entries)
 }
 
 LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
-    QWidget* current = tab_frames.value(tab_name);
+    QWidget* current = m_tabFrames.value(tab_name);
     if (!current || !tabEntries(tab_name))
         return nullptr;
     if (auto* built = qobject_cast<LinkTabPage*>(current))
         return built;
-    auto* page = new LinkTabPage(tab_name, tab_content_container);
-    tab_content_container->insertWidget(tab_content_container->indexOf(current), page);
-    tab_frames.insert(tab_name, page);
-    tab_content_container->removeWidget(current);
+    auto* page = new LinkTabPage(tab_name, m_tabPages);
+    m_tabPages->insertWidget(m_tabPages->indexOf(current), page);
+    m_tabFrames.insert(tab_name, page);
+    m_tabPages->removeWidget(current);
     current->deleteLater();
     page->setTabColor(get_tab_color(tab_name));
 
@@ -134,7 +134,7 @@ LinkTabPage* DashboardApp::ensure_link_page(const QString& tab_name) {
 }
 
 void DashboardApp::colour_page(const QString& tab_key) {
-    QWidget* page = tab_frames.value(tab_key);
+    QWidget* page = m_tabFrames.value(tab_key);
     if (!page || tab_key == WEBCAM_TAB_KEY)
         return;
     const QString color = get_tab_color(tab_key);
@@ -217,7 +217,7 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
     const QString tab_name = parent_tab->tab_name;
     std::vector<LinkEntryModel::Row> rows;
     const ModeLook look = lookFor(parent_tab->view_mode_var());
-    const bool visible = tab_content_container->currentWidget() == parent_tab;
+    const bool visible = m_tabPages->currentWidget() == parent_tab;
     LinkEntryModel::AwaitedIcons awaited;
     forEachShownEntry(entries, platform().isWindows(), [&](int row, const Json& entry) {
         // A hidden page only needs to know whether there is anything to show.
@@ -312,7 +312,7 @@ void DashboardApp::connect_link_view(LinkTabPage* page) {
 }
 
 void DashboardApp::showEntryInTab(const QString& tab_name, int index) {
-    if (!tab_frames.contains(tab_name))
+    if (!m_tabFrames.contains(tab_name))
         return;
     select_tab(tab_name);
     LinkTabPage* page = linkPage(tab_name);
@@ -327,7 +327,7 @@ void DashboardApp::show_link_icon_context_menu(const QPoint& globalPos, const QS
                                                const Json& entry) {
     const Json* entries = tabEntries(tab_name);
     const int count = entries ? static_cast<int>(entries->size()) : 0;
-    QMenu menu(root);
+    QMenu menu(m_root);
     menu.setObjectName(QStringLiteral("entry_context_menu"));
     for (const QString& item : entryContextMenuItems(count, index, is_fixed_note_entry(entry))) {
         if (item == MENU_SEPARATOR)

@@ -48,13 +48,13 @@ void DashboardApp::followConfigChanges() {
     connect(m_config, &ConfigDocument::tabAdded, this,
             [this](const QString& name) { rebuild_all_tabs(name); });
     connect(m_config, &ConfigDocument::tabRenamed, this, [this](const QString& from, const QString& to) {
-        const bool wasActive = active_tab && *active_tab == from;
-        rebuild_all_tabs(wasActive ? to : active_tab.value_or(QString()));
+        const bool wasActive = m_activeTab && *m_activeTab == from;
+        rebuild_all_tabs(wasActive ? to : m_activeTab.value_or(QString()));
     });
     connect(m_config, &ConfigDocument::tabDeleted, this,
             [this](const QString& name, const QString& fallback) {
-                const bool wasActive = active_tab && *active_tab == name;
-                rebuild_all_tabs(wasActive ? fallback : active_tab.value_or(QString()));
+                const bool wasActive = m_activeTab && *m_activeTab == name;
+                rebuild_all_tabs(wasActive ? fallback : m_activeTab.value_or(QString()));
             });
     connect(m_config, &ConfigDocument::changed, this, [this](ConfigSection section) {
         if (section == ConfigSection::TabColors)
@@ -65,22 +65,22 @@ void DashboardApp::followConfigChanges() {
 }
 
 void DashboardApp::build_dashboard_tabs() {
-    tab_order.clear();
-    tab_frames.clear();
-    tab_buttons.clear();
+    m_tabOrder.clear();
+    m_tabFrames.clear();
+    m_tabButtons.clear();
     const Json tabs = config().config_data().value("tabs", Json::object());
     for (const auto& [name, entries] : tabs.items())
         create_link_tab(QString::fromStdString(name), entries);
-    tab_order << WEBCAM_TAB_KEY;
-    tab_frames.insert(WEBCAM_TAB_KEY, m_webcams->create_webcam_tab());
+    m_tabOrder << WEBCAM_TAB_KEY;
+    m_tabFrames.insert(WEBCAM_TAB_KEY, m_webcams->create_webcam_tab());
     create_tab_button(WEBCAM_TAB_KEY, WEBCAM_TAB_KEY);
     create_plus_button();
 
-    if ((!active_tab || !tab_frames.contains(*active_tab)) && !tab_order.isEmpty()) {
-        const QString startup = chooseStartupTab(settingsSection(config().config_data()), tab_order);
+    if ((!m_activeTab || !m_tabFrames.contains(*m_activeTab)) && !m_tabOrder.isEmpty()) {
+        const QString startup = chooseStartupTab(settingsSection(config().config_data()), m_tabOrder);
         select_tab(startup, false);
     }
-    m_tabRowScroller->ensureVisible(active_tab ? tab_buttons.value(*active_tab) : nullptr);
+    m_tabRowScroller->ensureVisible(m_activeTab ? m_tabButtons.value(*m_activeTab) : nullptr);
     // Styled once: the buttons paint their own look, so nothing of a later theming or layout
     // pass can change it.
     update_tab_button_styles();
@@ -91,7 +91,7 @@ QString DashboardApp::get_tab_color(const QString& tab_key) {
 }
 
 void DashboardApp::create_tab_button(const QString& tab_key, const QString& display_text) {
-    auto* button = new TabButton(textAsShown(display_text), tab_row);
+    auto* button = new TabButton(textAsShown(display_text), m_tabRow);
     button->setObjectName(QStringLiteral("tab_button"));
     button->setProperty("tabKey", tab_key);
     QFont font(QStringLiteral("Segoe UI"), 10);
@@ -99,12 +99,12 @@ void DashboardApp::create_tab_button(const QString& tab_key, const QString& disp
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
     button->setTextFormat(Qt::PlainText);
-    auto* row = static_cast<QHBoxLayout*>(tab_row->layout());
+    auto* row = static_cast<QHBoxLayout*>(m_tabRow->layout());
     row->addWidget(button);
     row->addSpacing(2);
-    tab_buttons.insert(tab_key, button);
+    m_tabButtons.insert(tab_key, button);
     // Strg+1 to Strg+9 reach the first nine tabs.
-    if (const qsizetype position = tab_order.indexOf(tab_key); position >= 0 && position < 9)
+    if (const qsizetype position = m_tabOrder.indexOf(tab_key); position >= 0 && position < 9)
         button->setToolTip(QStringLiteral("Strg+%1").arg(position + 1));
     connect(button, &ClickableLabel::clicked, this, [this, tab_key] { select_tab(tab_key); });
     connect(button, &ClickableLabel::hovered, this,
@@ -122,31 +122,31 @@ void DashboardApp::create_plus_button() {
     // The full-width plus where the font has it; the plain plus instead of an empty box elsewhere.
     const QString plus =
         QFontMetrics(font).inFontUcs4(0xFF0B) ? QString::fromUtf8("＋") : QStringLiteral("+");
-    plus_button = new TabButton(plus, tab_row);
-    plus_button->setObjectName(QStringLiteral("plus_button"));
-    plus_button->setFont(font);
-    plus_button->setCursor(Qt::PointingHandCursor);
-    plus_button->setLook(plusLook("#DDE3EA"));
-    plus_button->setToolTip(QStringLiteral("Neuer Karteireiter (Strg+T)"));
-    auto* row = static_cast<QHBoxLayout*>(tab_row->layout());
+    m_plusButton = new TabButton(plus, m_tabRow);
+    m_plusButton->setObjectName(QStringLiteral("plus_button"));
+    m_plusButton->setFont(font);
+    m_plusButton->setCursor(Qt::PointingHandCursor);
+    m_plusButton->setLook(plusLook("#DDE3EA"));
+    m_plusButton->setToolTip(QStringLiteral("Neuer Karteireiter (Strg+T)"));
+    auto* row = static_cast<QHBoxLayout*>(m_tabRow->layout());
     row->addSpacing(5);
-    row->addWidget(plus_button);
-    connect(plus_button, &ClickableLabel::clicked, this, &DashboardApp::add_tab);
-    connect(plus_button, &ClickableLabel::hovered, this,
-            [this](bool entering) { plus_button->setLook(plusLook(entering ? "#CBD5E1" : "#DDE3EA")); });
+    row->addWidget(m_plusButton);
+    connect(m_plusButton, &ClickableLabel::clicked, this, &DashboardApp::add_tab);
+    connect(m_plusButton, &ClickableLabel::hovered, this,
+            [this](bool entering) { m_plusButton->setLook(plusLook(entering ? "#CBD5E1" : "#DDE3EA")); });
 }
 
 void DashboardApp::restyle_tab_button(const QString& key, bool hovered) {
-    TabButton* button = tab_buttons.value(key);
+    TabButton* button = m_tabButtons.value(key);
     if (!button)
         return;
     const QString color = get_tab_color(key);
-    const bool active = active_tab && *active_tab == key;
+    const bool active = m_activeTab && *m_activeTab == key;
     button->setLook(active ? buttonLook(color, 3, 16, 7) : buttonLook(color, hovered ? 1 : 0, 18, 9));
 }
 
 void DashboardApp::tab_hover(const QString& key, bool entering) {
-    if (!tab_buttons.contains(key) || (active_tab && *active_tab == key))
+    if (!m_tabButtons.contains(key) || (m_activeTab && *m_activeTab == key))
         return;
     restyle_tab_button(key, entering);
 }
@@ -154,7 +154,7 @@ void DashboardApp::tab_hover(const QString& key, bool entering) {
 void DashboardApp::update_tab_button_styles() {
     // The buttons in their places first: the hover look asks what is under the pointer.
     m_tabRowScroller->relayout();
-    for (auto it = tab_buttons.constBegin(); it != tab_buttons.constEnd(); ++it) {
+    for (auto it = m_tabButtons.constBegin(); it != m_tabButtons.constEnd(); ++it) {
         restyle_tab_button(it.key(), pointerRestsOn(it.value()));
         colour_page(it.key());
     }
@@ -162,13 +162,13 @@ void DashboardApp::update_tab_button_styles() {
 }
 
 void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
-    if (!tab_frames.contains(tab_key))
+    if (!m_tabFrames.contains(tab_key))
         return;
     if (tab_key == WEBCAM_TAB_KEY)
         m_webcams->webcamPage();
     else
         ensure_link_page(tab_key);
-    active_tab = tab_key;
+    m_activeTab = tab_key;
     if (save_as_last) {
         // Reported both ways; the switch goes on.
         if (QString failure; !config().setLastActiveTab(tab_key, &failure)) {
@@ -176,19 +176,19 @@ void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
             config().showSaveFailure(failure);
         }
     }
-    QWidget* page = tab_frames.value(tab_key);
-    tab_content_container->setCurrentWidget(page);
+    QWidget* page = m_tabFrames.value(tab_key);
+    m_tabPages->setCurrentWidget(page);
     colour_page(tab_key);
     if (LinkTabPage* linkTab = linkPage(tab_key); linkTab && linkTab->needs_render)
         refresh_link_tab(tab_key);
     update_tab_button_styles();
-    m_tabRowScroller->ensureVisible(tab_buttons.value(tab_key));
+    m_tabRowScroller->ensureVisible(m_tabButtons.value(tab_key));
 }
 
 void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString& tab_key) {
     if (tab_key == WEBCAM_TAB_KEY || !linkTabNames(config().config_data()).contains(tab_key))
         return;
-    QMenu menu(root);
+    QMenu menu(m_root);
     menu.setObjectName(QStringLiteral("tab_context_menu"));
     menu.addAction(QStringLiteral("Umbenennen"), this, [this, tab_key] { rename_tab_from_context(tab_key); });
     menu.addAction(QString::fromUtf8("Farbe ändern"), this,
@@ -203,20 +203,20 @@ void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString&
 void DashboardApp::rename_tab_from_context(const QString& old_name) {
     if (!linkTabNames(config().config_data()).contains(old_name))
         return;
-    const auto answer = prompts().askText(root, QStringLiteral("Karteireiter umbenennen"),
+    const auto answer = prompts().askText(m_root, QStringLiteral("Karteireiter umbenennen"),
                                           QStringLiteral("Neuer Name:"), old_name);
     if (!answer)
         return;
     const QString new_name = safe_string(*answer);
     if (new_name.isEmpty()) {
-        prompts().warning(root, QStringLiteral("Karteireiter"),
+        prompts().warning(m_root, QStringLiteral("Karteireiter"),
                           QStringLiteral("Der Name darf nicht leer sein."));
         return;
     }
     if (new_name == old_name)
         return;
     if (tabNameTaken(config().config_data(), new_name)) {
-        prompts().warning(root, QStringLiteral("Karteireiter"),
+        prompts().warning(m_root, QStringLiteral("Karteireiter"),
                           QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
         return;
     }
@@ -227,8 +227,8 @@ void DashboardApp::rename_tab_from_context(const QString& old_name) {
 void DashboardApp::change_tab_color_from_context(const QString& tab_name) {
     if (!linkTabNames(config().config_data()).contains(tab_name))
         return;
-    const auto color =
-        prompts().chooseColor(root, QColor(get_tab_color(tab_name)), QStringLiteral("Farbe für ") + tab_name);
+    const auto color = prompts().chooseColor(m_root, QColor(get_tab_color(tab_name)),
+                                             QStringLiteral("Farbe für ") + tab_name);
     if (!color || !color->isValid())
         return;
     config().setTabColor(tab_name, color->name(QColor::HexRgb));
@@ -240,7 +240,7 @@ void DashboardApp::delete_tab_from_context(const QString& tab_name) {
         return;
     if (names.size() == 1) {
         prompts().warning(
-            root, QString::fromUtf8("Karteireiter löschen"),
+            m_root, QString::fromUtf8("Karteireiter löschen"),
             QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht gelöscht werden."));
         return;
     }
@@ -248,7 +248,7 @@ void DashboardApp::delete_tab_from_context(const QString& tab_name) {
         QString::fromUtf8("Karteireiter „%1“ wirklich löschen?\n\nAlle Verknüpfungen in diesem Reiter werden "
                           "aus dem Dashboard entfernt.")
             .arg(tab_name);
-    if (!prompts().askYesNo(root, QString::fromUtf8("Karteireiter löschen"), question))
+    if (!prompts().askYesNo(m_root, QString::fromUtf8("Karteireiter löschen"), question))
         return;
     config().deleteTab(tab_name);
 }
@@ -262,33 +262,33 @@ void DashboardApp::rebuild_all_tabs(const QString& select) {
         widget->setParent(nullptr);
         widget->deleteLater();
     };
-    for (QWidget* page : std::as_const(tab_frames))
+    for (QWidget* page : std::as_const(m_tabFrames))
         discard(page);
-    for (TabButton* button : std::as_const(tab_buttons))
+    for (TabButton* button : std::as_const(m_tabButtons))
         discard(button);
-    discard(plus_button);
-    plus_button = nullptr;
+    discard(m_plusButton);
+    m_plusButton = nullptr;
     // Spacers of the old row go with the layout items.
-    QLayout* row = tab_row->layout();
+    QLayout* row = m_tabRow->layout();
     while (QLayoutItem* item = row->takeAt(0))
         delete item;
-    tab_frames.clear();
-    tab_buttons.clear();
-    tab_order.clear();
-    active_tab.reset();
+    m_tabFrames.clear();
+    m_tabButtons.clear();
+    m_tabOrder.clear();
+    m_activeTab.reset();
     build_dashboard_tabs();
-    if (!select.isEmpty() && tab_frames.contains(select))
+    if (!select.isEmpty() && m_tabFrames.contains(select))
         select_tab(select, true);
 }
 
 void DashboardApp::add_tab() {
     const QString suggested = suggestedNewTabColor(config().config_data());
-    NewTabDialog dialog(root, suggested, prompts());
+    NewTabDialog dialog(m_root, suggested, prompts());
     const auto result = dialog.run();
     if (!result)
         return;
     if (tabNameTaken(config().config_data(), result->name)) {
-        prompts().warning(root, QStringLiteral("Neuer Karteireiter"),
+        prompts().warning(m_root, QStringLiteral("Neuer Karteireiter"),
                           QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
         return;
     }

@@ -13,7 +13,7 @@
 // The VPN window shown after a click on the footer (a closed one may wait hidden for its deletion).
 inline VPNWindow* openVpnWindow(DashboardApp& app) {
     QTest::mouseClick(app.footer().vpn_footer_label(), Qt::LeftButton);
-    for (VPNWindow* window : app.root->findChildren<VPNWindow*>()) {
+    for (VPNWindow* window : app.rootWidget()->findChildren<VPNWindow*>()) {
         if (window->isVisible())
             return window;
     }
