@@ -50,6 +50,17 @@ class VpnLoopbackTest : public QObject {
     openvpn_peer::Server m_authServer;
     QTemporaryDir m_profiles;
 
+    // A peer-to-peer server on the loopback and a profile for it; empty (with the reason printed)
+    // when the server does not start.
+    QString startP2pPeer(openvpn_peer::Server& peer, const QString& folder, const QString& name) {
+        const QString started = peer.start(m_material, QStringLiteral("p2p-server.conf"), "link local");
+        if (!started.isEmpty()) {
+            qWarning("%s", qPrintable(started));
+            return {};
+        }
+        return m_material.writeP2pProfile(m_profiles.filePath(folder), name);
+    }
+
 private slots:
     void initTestCase() {
         const QString reason = openvpn_peer::unavailableReason();
@@ -68,10 +79,8 @@ private slots:
     // Import, connect from the window, green footer, disconnect: nothing left behind.
     void peerToPeerTunnelComesUpAndStops() {
         openvpn_peer::Server peer;
-        const QString started = peer.start(m_material, QStringLiteral("p2p-server.conf"), "link local");
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        const QString profile =
-            m_material.writeP2pProfile(m_profiles.filePath("p2p"), QStringLiteral("buero.ovpn"));
+        const QString profile = startP2pPeer(peer, QStringLiteral("p2p"), QStringLiteral("buero.ovpn"));
+        QVERIFY(!profile.isEmpty());
 
         AppFixture fixture;
         useSystemSearchPath(fixture);
@@ -116,10 +125,8 @@ private slots:
     // through the sudo that runs it.
     void tunnelSurvivesTheProgramAndIsEndedAfterTheNextStart() {
         openvpn_peer::Server peer;
-        const QString started = peer.start(m_material, QStringLiteral("p2p-server.conf"), "link local");
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        const QString profile =
-            m_material.writeP2pProfile(m_profiles.filePath("bleibt"), QStringLiteral("lager.ovpn"));
+        const QString profile = startP2pPeer(peer, QStringLiteral("bleibt"), QStringLiteral("lager.ovpn"));
+        QVERIFY(!profile.isEmpty());
         auto leftovers = qScopeGuard([&] { openvpn_peer::killProcessesMentioning(profile.toUtf8()); });
         {
             AppFixture first;

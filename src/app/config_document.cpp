@@ -85,19 +85,21 @@ Json& ConfigDocument::list(const char* section) {
 
 // Settings
 
+void ConfigDocument::setSettingText(const char* key, const QString& value, Section section) {
+    settings()[key] = utf8(value);
+    commit(section);
+}
+
 void ConfigDocument::setDashboardName(const QString& name) {
-    settings()["dashboard_name"] = utf8(name);
-    commit(Section::DashboardName);
+    setSettingText("dashboard_name", name, Section::DashboardName);
 }
 
 void ConfigDocument::setHeaderColor(const QString& color) {
-    settings()["header_color"] = utf8(color);
-    commit(Section::HeaderColor);
+    setSettingText("header_color", color, Section::HeaderColor);
 }
 
 void ConfigDocument::setLogoPath(const QString& path) {
-    settings()["logo_path"] = utf8(path);
-    commit(Section::Logo);
+    setSettingText("logo_path", path, Section::Logo);
 }
 
 void ConfigDocument::setStartupTab(const QString& mode, const QString& tab) {
@@ -122,13 +124,11 @@ void ConfigDocument::setNotamSource(const QString& url, const QString& key, cons
 }
 
 void ConfigDocument::setOpenVpnPath(const QString& path) {
-    settings()["openvpn_path"] = utf8(path);
-    commit(Section::OpenVpnPaths);
+    setSettingText("openvpn_path", path, Section::OpenVpnPaths);
 }
 
 void ConfigDocument::setOpenVpnGuiPath(const QString& path) {
-    settings()["openvpn_gui_path"] = utf8(path);
-    commit(Section::OpenVpnPaths);
+    setSettingText("openvpn_gui_path", path, Section::OpenVpnPaths);
 }
 
 // Tabs

@@ -136,6 +136,8 @@ signals:
 
 private:
     Json& settings();
+    // One text setting, saved and announced as section.
+    void setSettingText(const char* key, const QString& value, Section section);
     Json& list(const char* section);
     Json* mutableEntries(const QString& tab);
     // Saves once and announces the change; true when it was saved.
