@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     for (int t = 0; t < 50; ++t)
         tabs["Reiter " + std::to_string(t)] = tabEntries(t, 200);
     Json document = app.config().config_data();
-    document["tabs"] = std::move(tabs);
+    document["tabs"] = tabs; // a copy: the search rules below are timed on it too
     app.config().replaceDocument(std::move(document));
     app.rebuild_all_tabs(QStringLiteral("Reiter 0"));
     // The start-up work on timers (status checks, VPN sync, failed lookups) is over before timing.
