@@ -370,19 +370,17 @@ void TestFaviconLoader::largeBodiesAreCutOff() {
 
     // The icon link sits at the start of an endless page: found, and the rest is never fetched.
     FaviconLoader loader(m_http);
-    const size_t pageBefore = m_site.sent("/huge-page");
     QVERIFY(load(loader, m_site.url("/huge-page"), 16));
     QCOMPARE(loader.cached(m_site.url("/huge-page"), 16).value_or(QImage()).pixelColor(8, 8),
              QColor(Qt::red));
-    const size_t pageSent = m_site.sent("/huge-page") - pageBefore;
+    const size_t pageSent = m_site.sent("/huge-page");
     QVERIFY2(pageSent < bound, QByteArray::number(qulonglong(pageSent)));
 
     // An endless icon is given up once it passes the limit, long before its end.
-    const size_t iconBefore = m_broken.sent("/icons/endless.png");
     QVERIFY(!load(loader, m_broken.url("/endless"), 16));
     // The server's count trails what the client has already read: it is waited for.
-    QTRY_VERIFY(m_broken.sent("/icons/endless.png") - iconBefore > size_t(MAX_ICON_BYTES));
-    const size_t iconSent = m_broken.sent("/icons/endless.png") - iconBefore;
+    QTRY_VERIFY(m_broken.sent("/icons/endless.png") > size_t(MAX_ICON_BYTES));
+    const size_t iconSent = m_broken.sent("/icons/endless.png");
     QVERIFY2(iconSent < bound, QByteArray::number(qulonglong(iconSent)));
 }
 

@@ -68,34 +68,36 @@ public:
             response.set_content(body, "text/html");
         });
     }
-    // Sends head and then filler up to total bytes in chunks, with no declared length.
+    // Sends head and then filler up to total bytes in chunks, with no declared length. sent(path)
+    // counts the bytes of the latest request alone: an earlier one may still be streaming.
     void stream(const std::string& path, std::string head, size_t total, const char* type) {
-        auto sent = std::make_shared<std::atomic<size_t>>(0);
         {
             std::lock_guard lock(m_mutex);
-            m_sent[path] = sent;
+            m_sent[path] = std::make_shared<std::atomic<size_t>>(0);
         }
-        on(path, [head, total, type, sent](const httplib::Request&, httplib::Response& response) {
-            // The position is counted here, per request (every request starts with the head): with
-            // compression the provider's offset is not the body's. sent adds up all requests.
-            auto position = std::make_shared<size_t>(0);
-            response.set_chunked_content_provider(
-                type, [head, total, sent, position](size_t, httplib::DataSink& sink) {
-                    const size_t offset = *position;
-                    if (offset >= total) {
-                        sink.done();
-                        return true;
-                    }
-                    constexpr size_t slice = 64 * 1024;
-                    const std::string chunk = offset < head.size()
-                                                  ? head.substr(offset, slice)
-                                                  : std::string(std::min(slice, total - offset), ' ');
-                    if (!sink.write(chunk.data(), chunk.size()))
-                        return false;
-                    *position += chunk.size();
-                    *sent += chunk.size();
+        on(path, [this, path, head, total, type](const httplib::Request&, httplib::Response& response) {
+            // Counted here, per request (each starts with the head): with compression the
+            // provider's offset is not the body's.
+            auto sent = std::make_shared<std::atomic<size_t>>(0);
+            {
+                std::lock_guard lock(m_mutex);
+                m_sent[path] = sent;
+            }
+            response.set_chunked_content_provider(type, [head, total, sent](size_t, httplib::DataSink& sink) {
+                const size_t offset = *sent;
+                if (offset >= total) {
+                    sink.done();
                     return true;
-                });
+                }
+                constexpr size_t slice = 64 * 1024;
+                const std::string chunk = offset < head.size()
+                                              ? head.substr(offset, slice)
+                                              : std::string(std::min(slice, total - offset), ' ');
+                if (!sink.write(chunk.data(), chunk.size()))
+                    return false;
+                *sent += chunk.size();
+                return true;
+            });
         });
     }
 
