@@ -99,6 +99,9 @@ void DashboardApp::create_tab_button(const QString& tab_key, const QString& disp
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
     button->setTextFormat(Qt::PlainText);
+    // Read without the camera the webcam tab is decorated with.
+    button->setAccessibleName(tab_key == WEBCAM_TAB_KEY ? button->text().section(QLatin1Char(' '), 1)
+                                                        : button->text());
     auto* row = static_cast<QHBoxLayout*>(m_tabRow->layout());
     row->addWidget(button);
     row->addSpacing(2);
@@ -109,6 +112,17 @@ void DashboardApp::create_tab_button(const QString& tab_key, const QString& disp
     connect(button, &ClickableLabel::clicked, this, [this, tab_key] { select_tab(tab_key); });
     connect(button, &ClickableLabel::hovered, this,
             [this, tab_key](bool entering) { tab_hover(tab_key, entering); });
+    // ←/→ stop at the first and last tab; the focus goes with the selection.
+    connect(button, &TabButton::stepRequested, this, [this, tab_key](int step) {
+        const qsizetype here = m_tabOrder.indexOf(tab_key);
+        const qsizetype next = here + step;
+        if (here < 0 || next < 0 || next >= m_tabOrder.size())
+            return;
+        const QString key = m_tabOrder.at(next);
+        select_tab(key);
+        if (TabButton* target = m_tabButtons.value(key))
+            target->setFocus(Qt::TabFocusReason);
+    });
     if (tab_key != WEBCAM_TAB_KEY) {
         connect(button, &ClickableLabel::rightClicked, this,
                 [this, tab_key](const QPoint& pos) { show_tab_context_menu(pos, tab_key); });
@@ -122,12 +136,13 @@ void DashboardApp::create_plus_button() {
     // The full-width plus where the font has it; the plain plus instead of an empty box elsewhere.
     const QString plus =
         QFontMetrics(font).inFontUcs4(0xFF0B) ? QString::fromUtf8("＋") : QStringLiteral("+");
-    m_plusButton = new TabButton(plus, m_tabRow);
+    m_plusButton = new TabButton(plus, m_tabRow, TabButton::Kind::Button);
     m_plusButton->setObjectName(QStringLiteral("plus_button"));
     m_plusButton->setFont(font);
     m_plusButton->setCursor(Qt::PointingHandCursor);
     m_plusButton->setLook(plusLook("#DDE3EA"));
     m_plusButton->setToolTip(QStringLiteral("Neuer Karteireiter (Strg+T)"));
+    m_plusButton->setAccessibleName(QStringLiteral("Neuer Reiter"));
     auto* row = static_cast<QHBoxLayout*>(m_tabRow->layout());
     row->addSpacing(5);
     row->addWidget(m_plusButton);
@@ -142,6 +157,7 @@ void DashboardApp::restyle_tab_button(const QString& key, bool hovered) {
         return;
     const QString color = get_tab_color(key);
     const bool active = m_activeTab && *m_activeTab == key;
+    button->setSelected(active);
     button->setLook(active ? buttonLook(color, 3, 16, 7) : buttonLook(color, hovered ? 1 : 0, 18, 9));
 }
 

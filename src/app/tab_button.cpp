@@ -1,8 +1,84 @@
 // SPDX-License-Identifier: MIT
 #include "app/tab_button.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace {
+
+// A label would be read as static text; these are tabs (or the plus) to choose and press.
+class TabButtonAccessible : public QAccessibleWidget {
+public:
+    explicit TabButtonAccessible(TabButton* button)
+        : QAccessibleWidget(button, button->kind() == TabButton::Kind::PageTab ? QAccessible::PageTab
+                                                                               : QAccessible::Button) {
+        addControllingSignal(QStringLiteral("clicked()"));
+    }
+
+    QString text(QAccessible::Text t) const override {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            return button()->text();
+        return own;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (button()->kind() == TabButton::Kind::PageTab) {
+            s.selectable = true;
+            s.selected = button()->isSelected();
+        }
+        return s;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            button()->activate();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    TabButton* button() const { return static_cast<TabButton*>(widget()); }
+};
+
+QAccessibleInterface* tabButtonFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TabButton") && object && object->isWidgetType())
+        return new TabButtonAccessible(static_cast<TabButton*>(object));
+    return nullptr;
+}
+
+void installTabButtonAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(tabButtonFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// A solid frame of the given width along the inside of a rectangle.
+void fillFrame(QPainter& painter, const QRect& r, int width, const QColor& colour) {
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), width), colour);
+    painter.fillRect(QRect(r.left(), r.bottom() - width + 1, r.width(), width), colour);
+    painter.fillRect(QRect(r.left(), r.top() + width, width, r.height() - 2 * width), colour);
+    painter.fillRect(QRect(r.right() - width + 1, r.top() + width, width, r.height() - 2 * width), colour);
+}
+
+} // namespace
+
+TabButton::TabButton(const QString& text, QWidget* parent, Kind kind)
+    : ClickableLabel(text, parent), m_kind(kind) {
+    installTabButtonAccessibility();
+    // Tab only: a click must not leave a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
+}
 
 void TabButton::setLook(const Look& look) {
     if (look == m_look)
@@ -39,13 +115,78 @@ void TabButton::paintEvent(QPaintEvent* event) {
         QPainter painter(this);
         const QRect all = rect();
         painter.fillRect(all, m_look.background);
-        if (const int b = m_look.border; b > 0) {
-            const QColor edge = borderColor();
-            painter.fillRect(QRect(all.left(), all.top(), all.width(), b), edge);
-            painter.fillRect(QRect(all.left(), all.bottom() - b + 1, all.width(), b), edge);
-            painter.fillRect(QRect(all.left(), all.top() + b, b, all.height() - 2 * b), edge);
-            painter.fillRect(QRect(all.right() - b + 1, all.top() + b, b, all.height() - 2 * b), edge);
-        }
+        const int b = m_look.border;
+        if (b > 0)
+            fillFrame(painter, all, b, borderColor());
+        // The keyboard's place, inside the border in the text colour, which reads on the background.
+        if (hasFocus() && m_keyboardFocus)
+            fillFrame(painter, all.adjusted(b, b, -b, -b), 2, m_look.text);
     }
-    ClickableLabel::paintEvent(event); // the text, inside border and padding
+    // The text, inside border and padding, as a label without focus draws it: a focusable label
+    // draws through a text document, emoji without colour.
+    Q_UNUSED(event);
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    const int flags = QStyle::visualAlignment(layoutDirection(), alignment()) |
+                      (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text(),
+                          foregroundRole());
+}
+
+void TabButton::setSelected(bool selected) {
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    if (m_kind == Kind::PageTab && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// Not the label's handlers: those turn a focused label into a text document, as above.
+void TabButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        m_keyboardFocus = true;
+    else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        m_keyboardFocus = false; // back in the window or from a menu: as it was before
+    update();
+}
+
+void TabButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TabButton::activate() {
+    emit clicked(); // last: the handler may replace this button
+}
+
+void TabButton::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        ClickableLabel::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        activate();
+        return;
+    case Qt::Key_Left:
+        event->accept();
+        emit stepRequested(-1);
+        return;
+    case Qt::Key_Right:
+        event->accept();
+        emit stepRequested(1);
+        return;
+    default:
+        ClickableLabel::keyPressEvent(event);
+    }
 }
