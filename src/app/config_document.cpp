@@ -286,11 +286,15 @@ bool ConfigDocument::putNoteFirst(const QString& tab) {
 
 // Webcams
 
-void ConfigDocument::addWebcams(const Json& records) {
-    Json& webcams = list("webcams");
+void ConfigDocument::appendRecords(const char* section, const Json& records, Section announced) {
+    Json& target = list(section);
     for (const Json& record : records)
-        webcams.push_back(record);
-    commit(Section::Webcams);
+        target.push_back(record);
+    commit(announced);
+}
+
+void ConfigDocument::addWebcams(const Json& records) {
+    appendRecords("webcams", records, Section::Webcams);
 }
 
 bool ConfigDocument::removeWebcam(int index) {
@@ -305,10 +309,7 @@ bool ConfigDocument::removeWebcam(int index) {
 // VPN profiles
 
 void ConfigDocument::addVpnProfiles(const Json& records) {
-    Json& profiles = list("vpn_profiles");
-    for (const Json& record : records)
-        profiles.push_back(record);
-    commit(Section::VpnProfiles);
+    appendRecords("vpn_profiles", records, Section::VpnProfiles);
 }
 
 bool ConfigDocument::removeVpnProfile(int index) {

@@ -139,6 +139,8 @@ private:
     // One text setting, saved and announced as section.
     void setSettingText(const char* key, const QString& value, Section section);
     Json& list(const char* section);
+    // Appends to the list of section, saved and announced once.
+    void appendRecords(const char* section, const Json& records, Section announced);
     Json* mutableEntries(const QString& tab);
     // Saves once and announces the change; true when it was saved.
     bool commit(Section section, const QString& tab = QString(), QString* error = nullptr);
