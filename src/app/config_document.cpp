@@ -223,47 +223,45 @@ bool ConfigDocument::addEntries(const QString& tab, const Json& added, bool sele
     return true;
 }
 
-bool ConfigDocument::removeEntry(const QString& tab, int index) {
+bool ConfigDocument::changeEntries(const QString& tab, const std::function<bool(Json&)>& change) {
     Json* list = mutableEntries(tab);
-    if (!list || !inside(*list, index))
+    if (!list || !change(*list))
         return false;
-    list->erase(list->begin() + index);
     commit(Section::Entries, tab);
     return true;
+}
+
+bool ConfigDocument::removeEntry(const QString& tab, int index) {
+    return changeEntries(tab, [index](Json& list) {
+        if (!inside(list, index))
+            return false;
+        list.erase(list.begin() + index);
+        return true;
+    });
 }
 
 bool ConfigDocument::replaceEntry(const QString& tab, int index, const Json& entry) {
-    Json* list = mutableEntries(tab);
-    if (!list || !inside(*list, index))
-        return false;
-    (*list)[static_cast<std::size_t>(index)] = entry;
-    commit(Section::Entries, tab);
-    return true;
+    return changeEntries(tab, [index, &entry](Json& list) {
+        if (!inside(list, index))
+            return false;
+        list[static_cast<std::size_t>(index)] = entry;
+        return true;
+    });
 }
 
 bool ConfigDocument::replaceEntries(const QString& tab, const Json& replacement) {
-    Json* list = mutableEntries(tab);
-    if (!list)
-        return false;
-    *list = replacement.is_array() ? replacement : Json::array();
-    commit(Section::Entries, tab);
-    return true;
+    return changeEntries(tab, [&replacement](Json& list) {
+        list = replacement.is_array() ? replacement : Json::array();
+        return true;
+    });
 }
 
 bool ConfigDocument::moveEntry(const QString& tab, int index, int direction) {
-    Json* list = mutableEntries(tab);
-    if (!list || !moveLink(*list, index, direction))
-        return false;
-    commit(Section::Entries, tab);
-    return true;
+    return changeEntries(tab, [index, direction](Json& list) { return moveLink(list, index, direction); });
 }
 
 bool ConfigDocument::moveEntryToEdge(const QString& tab, int index, bool toFront) {
-    Json* list = mutableEntries(tab);
-    if (!list || !moveLinkToEdge(*list, index, toFront))
-        return false;
-    commit(Section::Entries, tab);
-    return true;
+    return changeEntries(tab, [index, toFront](Json& list) { return moveLinkToEdge(list, index, toFront); });
 }
 
 std::optional<int> ConfigDocument::dropEntry(const QString& tab, int source, int target) {
@@ -277,11 +275,7 @@ std::optional<int> ConfigDocument::dropEntry(const QString& tab, int source, int
 }
 
 bool ConfigDocument::putNoteFirst(const QString& tab) {
-    Json* list = mutableEntries(tab);
-    if (!list || !enforceNotePositionZero(*list))
-        return false;
-    commit(Section::Entries, tab);
-    return true;
+    return changeEntries(tab, [](Json& list) { return enforceNotePositionZero(list); });
 }
 
 // Webcams

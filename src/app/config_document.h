@@ -142,6 +142,8 @@ private:
     // Appends to the list of section, saved and announced once.
     void appendRecords(const char* section, const Json& records, Section announced);
     Json* mutableEntries(const QString& tab);
+    // Changes a tab's entry list; saved and announced once when change says it changed anything.
+    bool changeEntries(const QString& tab, const std::function<bool(Json&)>& change);
     // Saves once and announces the change; true when it was saved.
     bool commit(Section section, const QString& tab = QString(), QString* error = nullptr);
 
