@@ -5,6 +5,7 @@
 #include "app/after_first_frame.h"
 #include "app/backup_manager.h"
 #include "app/config_document.h"
+#include "app/deletion_notice.h"
 #include "app/entry_drops.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
@@ -18,6 +19,7 @@
 #include "app/quick_find.h"
 #include "app/status_lights.h"
 #include "app/tab_row_scroller.h"
+#include "app/undo_history.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
 #include "app/vpn_window_opener.h"
@@ -208,6 +210,22 @@ void DashboardApp::connectSubjects() {
     connect(m_footer, &FooterBar::vpnWindowRequested, vpnWindows, &VpnWindowOpener::open);
     connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
         QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);
+    });
+
+    auto* undo = new UndoHistory(*m_config, *m_operations, platform().isWindows(), this);
+    DeletionNotice* notice = m_footer->deletionNotice();
+    connect(undo, &UndoHistory::recorded, notice, &DeletionNotice::showDeleted);
+    connect(undo, &UndoHistory::undone, notice, &QWidget::hide);
+    connect(notice, &DeletionNotice::undoRequested, undo, &UndoHistory::undo);
+    connect(m_shortcuts, &KeyboardShortcuts::undoRequested, undo, &UndoHistory::undo);
+    connect(m_config, &ConfigDocument::entryRestored, this,
+            [this](const QString& tab) { refresh_link_tab(tab); });
+    connect(m_config, &ConfigDocument::webcamRestored, m_webcams, &WebcamTab::render_webcams);
+    // Built again without saving: the restore was the one save.
+    connect(m_config, &ConfigDocument::tabRestored, this, [this](const QString& name, bool shown) {
+        const QString before = m_activeTab.value_or(QString());
+        rebuild_all_tabs();
+        select_tab(shown ? name : before, false);
     });
 }
 
