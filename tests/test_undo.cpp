@@ -7,6 +7,7 @@
 #include "app/quick_find.h"
 #include "app/webcam_page.h"
 #include "app/webcam_tab.h"
+#include "core/restore_rules.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
 #include "support/entry_ref.h"
@@ -192,6 +193,43 @@ class UndoTest : public QObject {
 private slots:
     void cleanup() { fixture.reset(); }
 
+    // Places are clamped to the list as it is now; a tab keeps one note, in front.
+    void placesOfWhatComesBack_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("placed"); // -1: not put back
+        QTest::addColumn<QString>("after");
+        const QString note = R"({"path":"/d/Start/Notiz.txt"})";
+        QTest::newRow("old place") << R"(["a","c"])" << 1 << R"("b")" << 1 << R"(["a","b","c"])";
+        QTest::newRow("behind a shorter list") << R"(["a"])" << 5 << R"("z")" << 1 << R"(["a","z"])";
+        QTest::newRow("into an empty list") << "[]" << 3 << R"("z")" << 0 << R"(["z"])";
+        QTest::newRow("behind the note") << QStringLiteral("[%1,\"a\"]").arg(note) << 0 << R"("z")" << 1
+                                         << QStringLiteral("[%1,\"z\",\"a\"]").arg(note);
+        QTest::newRow("a note goes in front")
+            << R"(["a"])" << 1 << note << 0 << QStringLiteral("[%1,\"a\"]").arg(note);
+        QTest::newRow("a newer note stays")
+            << QStringLiteral("[%1]").arg(note) << 0 << R"({"path":"/d/Start/NOTIZ.TXT"})" << -1
+            << QStringLiteral("[%1]").arg(note);
+    }
+    void placesOfWhatComesBack() {
+        QFETCH(QString, list);
+        QFETCH(int, index);
+        QFETCH(QString, item);
+        QFETCH(int, placed);
+        QFETCH(QString, after);
+        Json entries = Json::parse(list.toStdString());
+        const std::optional<int> at = putEntryBack(entries, index, Json::parse(item.toStdString()));
+        QCOMPARE(at.value_or(-1), placed);
+        QCOMPARE(QString::fromStdString(entries.dump()),
+                 QString::fromStdString(Json::parse(after.toStdString()).dump()));
+        // Webcams have no note: the same place, clamped, always.
+        Json webcams = Json::parse(list.toStdString());
+        const int size = static_cast<int>(webcams.size());
+        QCOMPARE(putWebcamBack(webcams, index, Json::parse(item.toStdString())), std::min(index, size));
+        QCOMPARE(static_cast<int>(webcams.size()), size + 1);
+    }
+
     void undoBringsBackTheDeleted_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("tab");
@@ -296,6 +334,15 @@ private slots:
         QCOMPARE(fileBytes(*fixture), original);
         QCOMPARE(shownEntries(app, "Start"), QStringList({"Seite 0", "Seite 1", "Seite 2"}));
         QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
+
+        // A document put in force (backup import, factory reset) ends the history.
+        deleteEntry(app, 0);
+        QVERIFY(app.config().replaceDocument(app.config().config_data()));
+        const int saves = app.config().saveCount();
+        pressUndo(app);
+        QCOMPARE(app.config().saveCount(), saves);
+        QCOMPARE(summary(fixture->configOnDisk()),
+                 "Start[Seite 1,Seite 2] Projekte[Plan] Privat[Bank] cams[A,B,C]");
     }
 
     void entryOfADeletedTab_data() {

@@ -91,7 +91,9 @@ bool UndoHistory::restore(EntryStep& step) {
         return false;
     }
     if (!m_config.restoreEntry(step.tab, step.index, step.entry)) {
-        consoleLine(SKIPPED, QString::fromUtf8("Notiz: „%1“ hat inzwischen eine neue").arg(step.tab));
+        consoleLine(
+            SKIPPED,
+            QString::fromUtf8("Notiz von „%1“: der Karteireiter hat inzwischen eine neue").arg(step.tab));
         return false;
     }
     return true;
