@@ -9,6 +9,7 @@
 #include "core/header_logo.h"
 #include "core/helpers.h"
 #include "support/app_fixture.h"
+#include "ui/device_pixels.h"
 
 #include <QApplication>
 #include <QFile>
@@ -81,6 +82,32 @@ private slots:
         QCOMPARE(opaqueBox(drawn), opaqueBox(doubled).translated(-1, -1));
         QVERIFY(drawn != doubled);
         QCOMPARE(comparable(icon.toImage()), drawn);
+    }
+
+    // A favicon decoded for 24 px at 200 % (at most 48 px): shown at 24 px where it has the pixels,
+    // a smaller one at the size it has at 100 %.
+    void faviconKeepsItsShownSize_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<qreal>("shownRatio");
+        QTest::addColumn<QSizeF>("shown");
+        QTest::newRow("48 px at 200 %") << 48 << 2.0 << 2.0 << QSizeF(24, 24);
+        QTest::newRow("32 px at 200 %") << 32 << 2.0 << 32.0 / 24 << QSizeF(24, 24);
+        QTest::newRow("16 px at 200 %") << 16 << 2.0 << 1.0 << QSizeF(16, 16);
+        QTest::newRow("36 px at 150 %") << 36 << 1.5 << 1.5 << QSizeF(24, 24);
+        QTest::newRow("24 px at 100 %") << 24 << 1.0 << 1.0 << QSizeF(24, 24);
+    }
+    void faviconKeepsItsShownSize() {
+        QFETCH(int, side);
+        QFETCH(qreal, ratio);
+        QFETCH(qreal, shownRatio);
+        QFETCH(QSizeF, shown);
+        QImage favicon(side, side, QImage::Format_ARGB32);
+        favicon.fill(Qt::blue);
+        const QPixmap pixmap = pixmapWithin(favicon, 24, ratio);
+        QCOMPARE(pixmap.size(), QSize(side, side));
+        QCOMPARE(pixmap.devicePixelRatio(), shownRatio);
+        QCOMPARE(pixmap.deviceIndependentSize(), shown);
     }
 
     void logoIsShrunkFromTheFullPicture_data() {
