@@ -111,21 +111,36 @@ private slots:
     }
 
     void logoIsShrunkFromTheFullPicture_data() {
+        QTest::addColumn<int>("customSide"); // 0: the built-in logo
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<int>("pixels");
-        QTest::newRow("100 %") << 1.0 << 96;
-        QTest::newRow("150 %") << 1.5 << 144;
-        QTest::newRow("200 %") << 2.0 << 192;
+        QTest::addColumn<qreal>("shownRatio");
+        QTest::newRow("100 %") << 0 << 1.0 << 96 << 1.0;
+        QTest::newRow("150 %") << 0 << 1.5 << 144 << 1.5;
+        QTest::newRow("200 %") << 0 << 2.0 << 192 << 2.0;
+        // A custom logo smaller than the header's 96 px keeps its size on the screen.
+        QTest::newRow("64 px custom logo at 200 %") << 64 << 2.0 << 64 << 1.0;
+        QTest::newRow("150 px custom logo at 200 %") << 150 << 2.0 << 150 << 150.0 / 96;
     }
     void logoIsShrunkFromTheFullPicture() {
+        QFETCH(int, customSide);
         QFETCH(qreal, ratio);
         QFETCH(int, pixels);
-        const HeaderLogo logo =
-            loadHeaderLogo(QString(), get_bundled_asset_path(DEFAULT_APP_LOGO_FILE), ratio);
+        QFETCH(qreal, shownRatio);
+        QTemporaryDir dir;
+        QString custom;
+        if (customSide > 0) {
+            custom = dir.filePath(QStringLiteral("logo.png"));
+            QImage picture(customSide, customSide, QImage::Format_RGBA8888);
+            picture.fill(Qt::darkGreen);
+            QVERIFY(picture.save(custom));
+        }
+        const HeaderLogo logo = loadHeaderLogo(custom, get_bundled_asset_path(DEFAULT_APP_LOGO_FILE), ratio);
         QVERIFY(logo.consoleLines.isEmpty());
         QCOMPARE(logo.image.size(), QSize(pixels, pixels));
-        QCOMPARE(logo.image.devicePixelRatio(), ratio);
-        QCOMPARE(comparable(logo.image), builtInLogoAt(pixels));
+        QCOMPARE(logo.image.devicePixelRatio(), shownRatio);
+        if (customSide == 0)
+            QCOMPARE(comparable(logo.image), builtInLogoAt(pixels));
     }
 
     void headerAndFooterShowSharpPictures() {

@@ -3,6 +3,7 @@
 
 #include "core/branding.h"
 #include "core/guarded_image_reader.h"
+#include "core/image_fit.h"
 
 #include <QFile>
 #include <algorithm>
@@ -14,8 +15,10 @@ QImage readLogo(const QString& path, qreal ratio, QString* error) {
     GuardedImageReader guarded(path, LOGO_FILE_ALLOCATION_LIMIT_MB);
     const int side = std::max(1, int(std::lround(HEADER_LOGO_SIZE * ratio)));
     QImage logo = fitHeaderLogo(readCovering(guarded, QSize(side, side), error), side);
+    // A small picture keeps the size it is shown at on an unscaled screen.
     if (!logo.isNull())
-        logo.setDevicePixelRatio(ratio);
+        logo.setDevicePixelRatio(
+            fittingPixelRatio(logo.size(), QSize(HEADER_LOGO_SIZE, HEADER_LOGO_SIZE), ratio));
     return logo;
 }
 

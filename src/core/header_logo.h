@@ -19,6 +19,7 @@ struct HeaderLogo {
 constexpr int HEADER_LOGO_SIZE = 96;
 
 // Reads the custom logo, or the built-in one where none is set or it cannot be read, cropped to
-// its centred square and shrunk from the full picture to HEADER_LOGO_SIZE × ratio px, with ratio
-// as its device pixel ratio (sharp on a scaled screen). Slow for large pictures: for a worker.
+// its centred square and shrunk from the full picture to HEADER_LOGO_SIZE × ratio px, shown at
+// HEADER_LOGO_SIZE px (sharp on a scaled screen); a smaller square is shown at its own size, as on
+// an unscaled screen. Slow for large pictures: for a worker.
 HeaderLogo loadHeaderLogo(const QString& customPath, const QString& builtInPath, qreal ratio = 1.0);
