@@ -34,6 +34,8 @@
 #include "ui/clickable_label.h"
 #include "ui/dialog_placement.h"
 #include "ui/font_warm_up.h"
+#include "ui/german_locale.h"
+#include "ui/main_window_size.h"
 #include "ui/prompts.h"
 #include "ui/qt_translations.h"
 #include "ui/theme.h"
@@ -59,8 +61,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     if (platform().isWindows())
         platform().setAppUserModelId(QStringLiteral("Orvantis.Dashboard.V2.1"));
 
-    m_root->resize(1350, 850);
-    m_root->setMinimumSize(1000, 650);
+    applyMainWindowSize(m_root);
 
     // A data folder that cannot be created or written: the program still starts; saving will then
     // report each failure.
@@ -119,6 +120,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     // Qt's own buttons and dialogs speak German like the rest of the program.
     install_qt_german_translations();
+    use_german_locale();
     setup_theme();
     create_styles();
     // Reading the icon files loads an image plugin; the first frame does not show the icon.
