@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The daily automatic backup of a dashboard of 2,000 documents, 500 MiB in all, on the real main
 // window: the largest gap between ticks of a 5 ms timer while it is written (goal: below 30 ms),
-// and how long it takes. HOME points at a temporary folder, so nothing lands in the user's backups.
+// how long it takes, and how long switching the setting on holds the window (its save). HOME points at a
+// temporary folder, so nothing lands in the user's backups.
 #include "app/auto_backup.h"
 #include "bench_app.h"
 #include "tick_gap.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
     app.config().addTab(QStringLiteral("Archiv"), QStringLiteral("#2563EB"));
     app.config().replaceEntries(QStringLiteral("Archiv"), entries);
     QApplication::processEvents();
+    // The 500 MiB just written would otherwise still be on their way to the disk meanwhile.
+    ::sync();
     AutoBackup& automatic = app.autoBackup();
     QElapsedTimer waited;
     waited.start();
@@ -74,11 +78,18 @@ int main(int argc, char** argv) {
                      [&written](const QString& path) { written = path; });
     QObject::connect(&automatic, &AutoBackup::autoBackupFailed,
                      [&failure](const QString& why) { failure = why; });
+    // The setting is saved as in the settings, held back from starting the backup; the measurement
+    // covers the backup from its start (the copy of the configuration) to its end.
+    automatic.pause();
+    QElapsedTimer switching;
+    switching.start();
+    app.config().setAutoBackupDaily(true);
+    const double switchMs = switching.nsecsElapsed() / 1e6;
     TickGap gap;
     QElapsedTimer took;
     gap.start();
     took.start();
-    app.config().setAutoBackupDaily(true);
+    automatic.resume();
     while (written.isEmpty() && failure.isEmpty() && took.elapsed() < 600000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     gap.stop();
@@ -88,6 +99,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("auto_backup_2000_files_500mib_tick_gap %.1f ms\n", gap.largestMs());
+    std::printf("auto_backup_2000_files_500mib_switch_on %.1f ms\n", switchMs);
     std::printf("auto_backup_2000_files_500mib_duration %.2f s\n", seconds);
     std::printf("auto_backup_2000_files_500mib_archive %.1f MiB\n", QFileInfo(written).size() / 1048576.0);
     return 0;
