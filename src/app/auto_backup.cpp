@@ -134,5 +134,4 @@ void AutoBackup::finish(const AutoBackupOutcome& outcome) {
         emit autoBackupFailed(outcome.error);
         break;
     }
-    emit checkEnded();
 }

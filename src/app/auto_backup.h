@@ -28,7 +28,6 @@ public:
     // Stops a backup under way and waits for it: no half-written file outlives the program.
     ~AutoBackup() override;
 
-    const QString& folder() const { return m_folder; }
     // How often the clock is asked whether a backup is due.
     void setCheckInterval(int ms) { m_checks.setInterval(ms); }
     static constexpr int DEFAULT_CHECK_INTERVAL_MS = 60 * 1000;
@@ -46,8 +45,6 @@ signals:
     void autoBackupWritten(const QString& path);
     // Nothing was written; the older backups are as they were.
     void autoBackupFailed(const QString& reason);
-    // A look into the folder has ended, whether it wrote a backup or not.
-    void checkEnded();
 
 private:
     void check();
