@@ -131,6 +131,11 @@ void ConfigDocument::setOpenVpnGuiPath(const QString& path) {
     setSettingText("openvpn_gui_path", path, Section::OpenVpnPaths);
 }
 
+void ConfigDocument::setAutoBackupDaily(bool on) {
+    settings()["auto_backup_daily"] = on;
+    commit(Section::AutoBackup);
+}
+
 // Tabs
 
 void ConfigDocument::addTab(const QString& name, const QString& color) {

@@ -41,6 +41,7 @@ public:
         Entries,
         ViewModes,
         LastActiveTab,
+        AutoBackup,
         Document, // the whole document was replaced (backup import, factory reset)
     };
     Q_ENUM(Section)
@@ -75,6 +76,8 @@ public:
     void setNotamSource(const QString& url, const QString& key, const QString& keyHeader);
     void setOpenVpnPath(const QString& path);
     void setOpenVpnGuiPath(const QString& path);
+    // The daily automatic backup on or off.
+    void setAutoBackupDaily(bool on);
 
     // The tab list. Every change also sends tabAdded, tabRenamed or tabDeleted.
     void addTab(const QString& name, const QString& color);

@@ -3,6 +3,7 @@
 #include "core/console_log.h"
 
 #include "app/after_first_frame.h"
+#include "app/auto_backup.h"
 #include "app/backup_manager.h"
 #include "app/config_document.h"
 #include "app/deletion_notice.h"
@@ -25,9 +26,11 @@
 #include "app/vpn_window_opener.h"
 #include "app/webcam_tab.h"
 #include "app/window_icon.h"
+#include "core/auto_backup_rules.h"
 #include "core/constants.h"
 #include "core/credential_store.h"
 #include "core/helpers.h"
+#include "core/home_folders.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "dialogs/dashboard_settings_dialog.h"
@@ -85,6 +88,11 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_updates = new UpdateCheck(m_services.http, m_services.addresses, platform(), prompts(), m_root, this);
     m_backup = new BackupManager(*m_config, *m_notamKey, m_services.credentials, prompts(), platform(),
                                  m_services.clock, folders(), m_root, this);
+    m_autoBackup =
+        new AutoBackup(*m_config, m_services.clock, *m_operations,
+                       autoBackupFolder(backupFolder(platform().homeFolder())), folders().documentsDir, this);
+    // The first look into the folder costs the first frame nothing.
+    runAfterFirstFrame(m_root, m_autoBackup, [this] { m_autoBackup->start(); });
     m_drops = new EntryDrops(
         m_root, *m_config, prompts(), platform(), folders(), *m_operations, [this] { return m_activeTab; },
         this);
@@ -207,6 +215,8 @@ void DashboardApp::connectSubjects() {
         m_root->setPalette(palette);
         select_tab(QStringLiteral("Start"));
     });
+    connect(m_backup, &BackupManager::manualWorkStarted, m_autoBackup, &AutoBackup::pause);
+    connect(m_backup, &BackupManager::manualWorkEnded, m_autoBackup, &AutoBackup::resume);
     connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
     auto* vpnWindows = new VpnWindowOpener(m_root, *m_vpn, prompts(), platform(), this);
     connect(m_footer, &FooterBar::vpnWindowRequested, vpnWindows, &VpnWindowOpener::open);
