@@ -152,10 +152,11 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     m_tabs->build_dashboard_tabs();
     m_quickFind = new QuickFind(
-        *m_config, platform(), folders().documentsDir, [this] { return m_tabs->tabOrder(); }, m_root,
+        *m_config, platform(), folders().documentsDir, [tabs = m_tabs] { return tabs->tabOrder(); }, m_root,
         m_tabs->tabContentContainer());
     m_shortcuts = new KeyboardShortcuts(
-        m_root, *m_config, {[this] { return m_tabs->tabOrder(); }, [this] { return m_tabs->activeTab(); }});
+        m_root, *m_config,
+        {[tabs = m_tabs] { return tabs->tabOrder(); }, [tabs = m_tabs] { return tabs->activeTab(); }});
 
     // Only the Windows drop hook feeds the queue; elsewhere it stays empty and needs no poll.
     if (platform().isWindows())
