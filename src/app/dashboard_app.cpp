@@ -87,12 +87,6 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_drops = new EntryDrops(
         m_root, *m_config, prompts(), platform(), folders(), *m_operations,
         [this] { return m_tabs->activeTab(); }, this);
-    connect(m_drops, &EntryDrops::entriesAdded, this, [this](const QString& tab) {
-        m_linkPages->refresh_link_tab(tab);
-        m_tabs->select_tab(tab, false);
-    });
-    connect(m_drops, &EntryDrops::tabRedrawDue, this,
-            [this](const QString& tab) { m_linkPages->refresh_link_tab(tab); });
     m_header = new HeaderBar(m_root, *m_config, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
         new FooterBar(m_root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
@@ -116,8 +110,6 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
             [this](const QString&, int, const QString& tab) { m_iconRedraws->schedule(tab); });
     // Icons that arrived during a drag are drawn when it ends.
     connect(m_linkReorder, &LinkReorder::dragEnded, m_iconRedraws, &IconRedraws::dragEnded);
-    connect(m_linkReorder, &LinkReorder::entryMoved, this,
-            [this](const QString& tab) { m_linkPages->refresh_link_tab(tab); });
 
     // Qt's own buttons and dialogs speak German like the rest of the program.
     install_qt_german_translations();
@@ -179,6 +171,12 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 }
 
 void DashboardApp::connectSubjects() {
+    connect(m_drops, &EntryDrops::entriesAdded, m_linkPages, [this](const QString& tab) {
+        m_linkPages->refresh_link_tab(tab);
+        m_tabs->select_tab(tab, false);
+    });
+    connect(m_drops, &EntryDrops::tabRedrawDue, m_linkPages, &LinkPages::refresh_link_tab);
+    connect(m_linkReorder, &LinkReorder::entryMoved, m_linkPages, &LinkPages::refresh_link_tab);
     connect(m_entryOperations, &EntryOperations::tabSelectionRequested, m_tabs,
             [this](const QString& tab) { m_tabs->select_tab(tab); });
     connect(m_quickFind, &QuickFind::entryChosen, m_entryOperations, &EntryOperations::open_entry);

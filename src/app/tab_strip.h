@@ -2,14 +2,13 @@
 #pragma once
 
 #include "app/tab_button.h"
+#include "core/json.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-#include "core/json.h"
 
 class ConfigDocument;
 class Prompts;
