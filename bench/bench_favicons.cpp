@@ -6,6 +6,8 @@
 #include "app/favicon_loader.h"
 #include "app/link_entry_model.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
+#include "app/tab_strip.h"
 #include "bench_app.h"
 
 #include <QApplication>
@@ -162,8 +164,8 @@ ProgramRun runProgram(const Hosts& hosts, const QUrl& deadEnd) {
     DashboardApp& app = *bench.app;
     // The tab exists and shows, still empty; timed is the drawing of its sites.
     app.config().replaceEntries(QStringLiteral("Start"), Json::array());
-    app.rebuild_all_tabs(QStringLiteral("Start"));
-    LinkTabPage* page = app.linkPage(QStringLiteral("Start"));
+    app.tabs().rebuild_all_tabs(QStringLiteral("Start"));
+    LinkTabPage* page = app.linkPages().linkPage(QStringLiteral("Start"));
     if (!page)
         return run;
     QTest::qWait(kSettleMs);
@@ -178,7 +180,7 @@ ProgramRun runProgram(const Hosts& hosts, const QUrl& deadEnd) {
     QObject::connect(&app.favicons(), &FaviconLoader::iconReady, &app,
                      [&] { run.lastArrivedMs = timer.elapsed(); });
     timer.start();
-    app.refresh_link_tab(QStringLiteral("Start"));
+    app.linkPages().refresh_link_tab(QStringLiteral("Start"));
     const LinkEntryModel& model = *page->entries_model;
     // Each change of the rows is looked at as it happens: only the rows it touched, or all of
     // them after a re-draw.

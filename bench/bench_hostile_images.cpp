@@ -6,6 +6,7 @@
 // when the tab is drawn ten more times.
 #include "app/favicon_loader.h"
 #include "app/header_bar.h"
+#include "app/link_pages.h"
 #include "bench_app.h"
 #include "core/service_addresses.h"
 #include "local_server.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
                            {"path", (local.toString() + QStringLiteral("/site/%1").arg(i)).toStdString()}});
     app.config().replaceEntries(QStringLiteral("Start"), entries);
     app.config().setLogoPath(logoPath); // the header loads it
-    app.refresh_link_tab(QStringLiteral("Start"));
+    app.linkPages().refresh_link_tab(QStringLiteral("Start"));
 
     // Done when every favicon failed, the NFON logo was fetched and no picture is being decoded.
     QElapsedTimer deadline;
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
 
     const int pagesBefore = pages;
     for (int i = 0; i < 10; ++i) {
-        app.refresh_link_tab(QStringLiteral("Start"));
+        app.linkPages().refresh_link_tab(QStringLiteral("Start"));
         QApplication::processEvents();
     }
     QElapsedTimer settle;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Peak memory of the program with one tab of 10,000 entries shown, each view mode in a fresh
 // process of its own, beside the peak of the same window with an empty tab.
+#include "app/tab_strip.h"
 #include "bench_app.h"
 #include "bench_entries.h"
 
@@ -23,7 +24,7 @@ int showOne(const QString& mode, int count) {
     DashboardApp& app = *bench.app;
     app.config().replaceEntries(QStringLiteral("Start"), benchEntries(count));
     app.config().setViewMode(QStringLiteral("Start"), mode);
-    app.rebuild_all_tabs(QStringLiteral("Start"));
+    app.tabs().rebuild_all_tabs(QStringLiteral("Start"));
     app.rootWidget()->repaint();
     QApplication::processEvents();
     std::printf("%.1f\n", peakMb());

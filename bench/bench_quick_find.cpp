@@ -2,6 +2,7 @@
 // Quick find over 10,000 entries in 50 tabs on the real main window offscreen: from a key press
 // in the search field to the hit list drawn anew.
 #include "app/quick_find.h"
+#include "app/tab_strip.h"
 #include "bench_app.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     Json document = app.config().config_data();
     document["tabs"] = tabs; // a copy: the search rules below are timed on it too
     app.config().replaceDocument(std::move(document));
-    app.rebuild_all_tabs(QStringLiteral("Reiter 0"));
+    app.tabs().rebuild_all_tabs(QStringLiteral("Reiter 0"));
     // The start-up work on timers (status checks, VPN sync, failed lookups) is over before timing.
     QElapsedTimer settle;
     settle.start();

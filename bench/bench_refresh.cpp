@@ -4,6 +4,8 @@
 // size: the reference the ratio is taken against.
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
+#include "app/tab_strip.h"
 #include "bench_app.h"
 #include "bench_entries.h"
 #include "core/platform/platform.h"
@@ -67,13 +69,13 @@ double measureReference(const QSize& size, int count, bool icons) {
 double measure(DashboardApp& app, const QString& mode, int count) {
     app.config().replaceEntries(QStringLiteral("Start"), benchEntries(count));
     app.config().setViewMode(QStringLiteral("Start"), mode);
-    app.rebuild_all_tabs(QStringLiteral("Start"));
+    app.tabs().rebuild_all_tabs(QStringLiteral("Start"));
     QApplication::processEvents();
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer timer;
         timer.start();
-        app.refresh_link_tab(QStringLiteral("Start"));
+        app.linkPages().refresh_link_tab(QStringLiteral("Start"));
         // Until the new content is laid out and painted.
         app.rootWidget()->repaint();
         QApplication::processEvents();
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
         double at1000 = 0;
         for (const int count : {1000, 10000}) {
             const double ours = measure(app, modes[m], count);
-            const QSize area = app.linkPage(QStringLiteral("Start"))->canvas->size();
+            const QSize area = app.linkPages().linkPage(QStringLiteral("Start"))->canvas->size();
             const double reference = measureReference(area, count, m > 0);
             std::printf("refresh_link_tab_%s_%d %.1f ms\n", key.constData(), count, ours);
             std::printf("refresh_link_tab_%s_%d_reference_qlistview %.1f ms\n", key.constData(), count,

@@ -7,6 +7,7 @@
 #include "app/live_info.h"
 #include "app/notam_key.h"
 #include "app/operation_gate.h"
+#include "app/tab_strip.h"
 #include "core/credential_store.h"
 #include "support/app_fixture.h"
 #include "support/fake_clock.h"
@@ -223,8 +224,8 @@ void BackupTest::exportThenImportElsewhere() {
              QStringLiteral("hier-key"));
 
     // Shown at once: the tabs, the start-up tab of the backup, the header colour and its name.
-    QCOMPARE(importing.tabOrder().mid(0, 2), (QStringList{"Start", "Büro Ärger"}));
-    QCOMPARE(importing.activeTab().value_or(QString()), QStringLiteral("Büro Ärger"));
+    QCOMPARE(importing.tabs().tabOrder().mid(0, 2), (QStringList{"Start", "Büro Ärger"}));
+    QCOMPARE(importing.tabs().activeTab().value_or(QString()), QStringLiteral("Büro Ärger"));
     QCOMPARE(importing.header().frame()->palette().color(QPalette::Window), QColor("#0F766E"));
     QVERIFY(titleBefore.contains("Andere"));
     QCOMPARE(importing.header().title_label()->text(), QString(titleBefore).replace("Andere", "Zentrale"));
@@ -334,7 +335,7 @@ void BackupTest::importPlainConfiguration() {
     // A document without settings is shown with the default header colour at once.
     QCOMPARE(jtext(disk["settings"]["header_color"]), QStringLiteral("#DDE3EA"));
     QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
-    QCOMPARE(app.tabOrder().first(), QStringLiteral("Neu"));
+    QCOMPARE(app.tabs().tabOrder().first(), QStringLiteral("Neu"));
     // Its key becomes the key, kept in the store and never in the file.
     QCOMPARE(fixture.credentials.read(QStringLiteral("notam_api_key")).value_or(QString()),
              QStringLiteral("alt-key"));
@@ -450,7 +451,7 @@ void BackupTest::importWhenConfigCannotBeSaved() {
     QCOMPARE(fixture.prompts.titles(), (QStringList{"Dashboard-Konfiguration importieren", "Import-Fehler"}));
     QVERIFY(app.config().config_data() == memoryBefore);
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
-    QVERIFY(app.tabOrder().contains(QStringLiteral("Büro Ärger")));
+    QVERIFY(app.tabs().tabOrder().contains(QStringLiteral("Büro Ärger")));
 }
 
 void BackupTest::importWhenADocumentCannotBeWritten_data() {
@@ -495,7 +496,7 @@ void BackupTest::importWhenADocumentCannotBeWritten() {
     QCOMPARE(readFile(fixture.configPath()), configBefore);
     QVERIFY(app.config().config_data() == memoryBefore);
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
-    QVERIFY(!app.tabOrder().contains(QStringLiteral("Neu")));
+    QVERIFY(!app.tabs().tabOrder().contains(QStringLiteral("Neu")));
     QCOMPARE(app.header().title_label()->text(), titleBefore);
     QCOMPARE(QDir(fixture.folders.userDataDir).entryList({".import-*"}, QDir::AllEntries | QDir::Hidden),
              QStringList());
@@ -577,7 +578,7 @@ void BackupTest::resetRefusals() {
              QStringLiteral("k"));
     QCOMPARE(live.count(), 0);
     QCOMPARE(vpn.count(), 0);
-    QVERIFY(app.tabOrder().contains(QStringLiteral("Büro Ärger")));
+    QVERIFY(app.tabs().tabOrder().contains(QStringLiteral("Büro Ärger")));
 }
 
 void BackupTest::resetWithBackup() {
@@ -623,8 +624,8 @@ void BackupTest::resetWithBackup() {
         QDir(fixture.folders.documentsDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList());
     QVERIFY(!fixture.credentials.read(QStringLiteral("notam_api_key")));
-    QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
-    QCOMPARE(app.tabOrder(), (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
+    QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
+    QCOMPARE(app.tabs().tabOrder(), (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
     QCOMPARE(app.header().title_label()->text(), QStringLiteral("Dashboard"));
     QCOMPARE(fixture.window->windowTitle(), QStringLiteral("Dashboard"));
     QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
@@ -678,7 +679,7 @@ void BackupTest::resetWhenConfigCannotBeSaved() {
     // Every document, the configuration in memory and the tabs shown are as they were.
     QCOMPARE(treeBelow(fixture.folders.documentsDir), treeBefore);
     QVERIFY(app.config().config_data() == memoryBefore);
-    QVERIFY(app.tabOrder().contains(QStringLiteral("Büro Ärger")));
+    QVERIFY(app.tabs().tabOrder().contains(QStringLiteral("Büro Ärger")));
     QCOMPARE(live.count(), 0);
 }
 

@@ -4,6 +4,7 @@
 #include "app/header_bar.h"
 #include "app/live_info.h"
 #include "app/operation_gate.h"
+#include "app/tab_strip.h"
 #include "core/config_normalize.h"
 #include "core/constants.h"
 #include "core/credential_store.h"
@@ -351,32 +352,32 @@ const std::vector<Follow>& follows() {
          }},
         {"tab added", [](ConfigDocument& d, DashboardApp&) { d.addTab("Neu", "#123456"); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tabOrder(), (QStringList{"Start", "Zweit", "Neu", WEBCAM_TAB_KEY}));
-             QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Neu"));
+             QCOMPARE(app.tabs().tabOrder(), (QStringList{"Start", "Zweit", "Neu", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Neu"));
          }},
         {"active tab renamed", [](ConfigDocument& d, DashboardApp&) { d.renameTab("Start", "Haupt"); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tabOrder(), (QStringList{"Haupt", "Zweit", WEBCAM_TAB_KEY}));
-             QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Haupt"));
+             QCOMPARE(app.tabs().tabOrder(), (QStringList{"Haupt", "Zweit", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Haupt"));
          }},
         {"other tab renamed", [](ConfigDocument& d, DashboardApp&) { d.renameTab("Zweit", "Lager"); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tabOrder(), (QStringList{"Start", "Lager", WEBCAM_TAB_KEY}));
-             QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
+             QCOMPARE(app.tabs().tabOrder(), (QStringList{"Start", "Lager", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
          }},
         {"active tab deleted", [](ConfigDocument& d, DashboardApp&) { d.deleteTab("Start"); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tabOrder(), (QStringList{"Zweit", WEBCAM_TAB_KEY}));
-             QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
+             QCOMPARE(app.tabs().tabOrder(), (QStringList{"Zweit", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Zweit"));
          }},
         {"tab colour", [](ConfigDocument& d, DashboardApp&) { d.setTabColor("Zweit", "#654321"); },
          [](DashboardApp& app) {
-             QCOMPARE(shownTabLook(app.tabButtons().value("Zweit")).background, "#654321");
+             QCOMPARE(shownTabLook(app.tabs().tabButtons().value("Zweit")).background, "#654321");
          }},
         {"document replaced",
          [](ConfigDocument& d, DashboardApp&) { QVERIFY(d.replaceDocument(freshConfigDocument())); },
          [](DashboardApp& app) {
-             QCOMPARE(app.tabOrder(), (QStringList{"Start", WEBCAM_TAB_KEY}));
+             QCOMPARE(app.tabs().tabOrder(), (QStringList{"Start", WEBCAM_TAB_KEY}));
              QVERIFY(!app.header().title_label()->text().contains("Alt"));
              QCOMPARE(app.header().frame()->palette().color(QPalette::Window), QColor(DEFAULT_HEADER_COLOR));
          }},
@@ -469,7 +470,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(kWindowConfig);
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
         follow.make(app.config(), app);
         follow.check(app);
         QVERIFY(fixture.prompts.asked.isEmpty());

@@ -3,6 +3,8 @@
 #include "app/entry_drops.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
+#include "app/tab_strip.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
@@ -104,7 +106,7 @@ private slots:
                  QFileInfo(folder + "/Bericht (2).pdf").canonicalFilePath());
         QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("file"));
         // The tab shows them.
-        QCOMPARE(app.linkPage("Start")->canvas->count(), 3);
+        QCOMPARE(app.linkPages().linkPage("Start")->canvas->count(), 3);
     }
 
     // Names with braces, quotes, backslashes and blanks reach the tab exactly as the file manager
@@ -222,7 +224,7 @@ private slots:
         QCOMPARE(jtext(entries[0]["type"]), QStringLiteral("website"));
         QCOMPARE(jtext(entries[0]["path"]), path);
         QCOMPARE(jtext(entries[0]["name"]), name);
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Zweit"));
     }
 
     void unrecognisedTextWarns() {
@@ -296,10 +298,10 @@ private slots:
         const QString a = makeFile(outside.path(), "c.txt");
         fixture.writeConfig(twoTabs("📷 Webcams"));
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.activeTab().value_or(QString()), QString::fromUtf8("📷 Webcams"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QString::fromUtf8("📷 Webcams"));
         app.drops().enqueue({a});
         QTRY_COMPARE_WITH_TIMEOUT(names(entriesOnDisk(fixture, "Start")), QStringList({"c.txt"}), 2000);
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
     }
 
     void windowsTextIsBrowserDrop() {
@@ -355,7 +357,7 @@ private slots:
         fixture.writeConfig(twoTabs());
         DashboardApp& app = fixture.start();
         fixture.prompts.answers = {QStringList({a, outside.path() + "/fehlt.pdf"})};
-        QTest::mouseClick(app.linkPage("Start")->add_files_button, Qt::LeftButton);
+        QTest::mouseClick(app.linkPages().linkPage("Start")->add_files_button, Qt::LeftButton);
         QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Dateien oder Programme auswählen"));
         QCOMPARE(fixture.prompts.asked.first().text,
                  QStringLiteral(

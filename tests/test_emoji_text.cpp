@@ -3,6 +3,8 @@
 // the colour emoji font rather than as the text font's black outlines.
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
+#include "app/tab_strip.h"
 #include "support/app_fixture.h"
 #include "ui/clickable_label.h"
 #include "ui/emoji_text.h"
@@ -90,11 +92,11 @@ private slots:
         const QString tab = QString::fromUtf8("☀ Sonne");
         QWidget* shown = nullptr;
         if (where == "tab") {
-            shown = app.tabButtons().value(tab);
+            shown = app.tabs().tabButtons().value(tab);
             // The wider emoji fits the button.
             QVERIFY(shown->width() >= shown->sizeHint().width());
         } else {
-            shown = app.linkPage(tab)->canvas->viewport();
+            shown = app.linkPages().linkPage(tab)->canvas->viewport();
         }
         QVERIFY(shown);
         QVERIFY2(yellowPixels(shown) > 10, qPrintable(where));

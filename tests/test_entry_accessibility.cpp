@@ -4,6 +4,7 @@
 // item, and presses that act as the mouse does.
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
 #include "support/app_fixture.h"
 #include "support/entry_ref.h"
 
@@ -58,7 +59,7 @@ private slots:
         DashboardApp& app = fixture.start();
         app.rootWidget()->layout()->activate();
         QApplication::processEvents();
-        LinkEntryView* view = app.linkPage("Start")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Start")->canvas;
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
         QVERIFY(list);
         QCOMPARE(list->role(), QAccessible::List);
@@ -99,7 +100,7 @@ private slots:
         DashboardApp& app = fixture.start();
         app.rootWidget()->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.rootWidget()));
-        LinkEntryView* view = app.linkPage("Start")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Start")->canvas;
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
 
@@ -123,7 +124,8 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(config());
         DashboardApp& app = fixture.start();
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(app.linkPage("Start")->canvas);
+        QAccessibleInterface* list =
+            QAccessible::queryAccessibleInterface(app.linkPages().linkPage("Start")->canvas);
         list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(fixture.platform.openedUrls, QStringList({"https://wetter.de"}));
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/favicon_loader.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
+#include "app/tab_strip.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
 #include "support/entry_ref.h"
@@ -585,7 +587,7 @@ void TestFaviconLoader::arrivedIconShowsInItsRowsAtOnce() {
     fixture.writeConfig(tabOf(addresses, QStringLiteral("Liste")));
     DashboardApp& app = fixture.start();
     app.rootWidget()->layout()->activate();
-    LinkTabPage* page = app.linkPage(QStringLiteral("Start"));
+    LinkTabPage* page = app.linkPages().linkPage(QStringLiteral("Start"));
     QVERIFY(page);
     QScrollBar* bar = page->canvas->verticalScrollBar();
     int resetsBefore = page->canvas->resets();
@@ -627,12 +629,12 @@ void TestFaviconLoader::iconOfAnotherSizeStaysOut() {
     fixture.fetchFavicons = true;
     fixture.writeConfig(tabOf(addresses, QStringLiteral("Liste")));
     DashboardApp& app = fixture.start();
-    LinkTabPage* page = app.linkPage(QStringLiteral("Start"));
+    LinkTabPage* page = app.linkPages().linkPage(QStringLiteral("Start"));
     QVERIFY(page);
     QSignalSpy ready(&app.favicons(), &FaviconLoader::iconReady);
     // The 24 px downloads are on their way when the tab changes to large icons.
     page->setViewMode(QString::fromUtf8("Große Symbole"));
-    app.change_tab_view_mode(QStringLiteral("Start"));
+    app.linkPages().change_tab_view_mode(QStringLiteral("Start"));
     QVERIFY(app.favicons().isLoading(addresses[0], 24) && app.favicons().isLoading(addresses[0], 52));
 
     QStringList wrong;
@@ -658,13 +660,13 @@ void TestFaviconLoader::deletedTabIsNotTouched() {
     DashboardApp& app = fixture.start();
     QSignalSpy ready(&app.favicons(), &FaviconLoader::iconReady);
     fixture.prompts.answers = {true};
-    app.delete_tab_from_context("Start");
-    QVERIFY(!app.linkPage("Start"));
+    app.tabs().delete_tab_from_context("Start");
+    QVERIFY(!app.linkPages().linkPage("Start"));
     QVERIFY(ready.wait(WAIT_MS));
     // The arriving icon re-draws nothing: no page was made for the deleted tab.
     QTest::qWait(100);
-    QVERIFY(!app.linkPage("Start"));
-    QCOMPARE(app.tabOrder().first(), QStringLiteral("Zweit"));
+    QVERIFY(!app.linkPages().linkPage("Start"));
+    QCOMPARE(app.tabs().tabOrder().first(), QStringLiteral("Zweit"));
 }
 
 void TestFaviconLoader::overlongEntryAddressShowsDrawnIcon() {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Link pages on the real main window: drawing in the three view modes, row buttons, the entry
 // operations they call, the note editor, and what reaches the configuration file.
+#include "app/entry_operations.h"
 #include "app/favicon_loader.h"
 #include "app/header_bar.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
+#include "app/tab_strip.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
 #include "support/entry_ref.h"
@@ -130,7 +133,7 @@ private slots:
         // 8 px around every tile: above the first row too, and 8 + 8 between rows.
         QCOMPARE(tiles[0]->y(), 8);
         QCOMPARE(tiles[columns]->y(), 8 + tile.height() + 16);
-        QCOMPARE(app.linkPage("Start")->view_mode_combo->currentText(), mode);
+        QCOMPARE(app.linkPages().linkPage("Start")->view_mode_combo->currentText(), mode);
     }
 
     // Names of tiles: wrapped at word boundaries, inside a word only when it alone is too wide;
@@ -243,7 +246,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(tabWith(sites(1)));
         DashboardApp& app = fixture.start();
-        QWidget* hintZone = app.linkPage("Start")->drop_hint_label->parentWidget();
+        QWidget* hintZone = app.linkPages().linkPage("Start")->drop_hint_label->parentWidget();
         QVERIFY(hintZone->isHidden());
         clickRowButton(items(app)[0], "Löschen");
         QVERIFY(!hintZone->isHidden());
@@ -259,9 +262,9 @@ private slots:
         QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 0", "Seite 2"}));
         clickRowButton(items(app)[2], "↑");
         QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 2", "Seite 0"}));
-        app.move_link_to_edge("Start", 2, true);
+        app.entryOperations().move_link_to_edge("Start", 2, true);
         QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 0", "Seite 1", "Seite 2"}));
-        app.move_link_to_edge("Start", 0, false);
+        app.entryOperations().move_link_to_edge("Start", 0, false);
         QCOMPARE(namesOnDisk(fixture), QStringList({"Seite 1", "Seite 2", "Seite 0"}));
     }
 
@@ -271,10 +274,10 @@ private slots:
         fixture.writeConfig(
             tabWith(sites(2) + R"(, {"type": "file", "name": "Notiz", "path": "/x/Notiz.txt"})"));
         DashboardApp& app = fixture.start();
-        app.refresh_link_tab("Start");
+        app.linkPages().refresh_link_tab("Start");
         QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "Seite 0", "Seite 1"}));
         clickRowButton(items(app)[1], "↑");
-        app.move_link_to_edge("Start", 2, true);
+        app.entryOperations().move_link_to_edge("Start", 2, true);
         QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "Seite 1", "Seite 0"}));
     }
 
@@ -282,7 +285,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(tabWith(sites(9), "Unsinn"));
         DashboardApp& app = fixture.start();
-        LinkTabPage* page = app.linkPage("Start");
+        LinkTabPage* page = app.linkPages().linkPage("Start");
         QCOMPARE(page->view_mode_combo->currentText(), QStringLiteral("Liste"));
         QCOMPARE(items(app)[0]->objectName(), QStringLiteral("entry_row"));
         page->view_mode_combo->setCurrentText("Kleine Symbole");
@@ -292,7 +295,8 @@ private slots:
         QVERIFY(!fixture.configOnDisk()["settings"]["tab_view_modes"].contains("Zweit"));
         QCOMPARE(items(app)[0]->objectName(), QStringLiteral("entry_tile"));
         DashboardApp& again = fixture.start();
-        QCOMPARE(again.linkPage("Start")->view_mode_combo->currentText(), QStringLiteral("Kleine Symbole"));
+        QCOMPARE(again.linkPages().linkPage("Start")->view_mode_combo->currentText(),
+                 QStringLiteral("Kleine Symbole"));
         QCOMPARE(items(again)[0]->objectName(), QStringLiteral("entry_tile"));
     }
 
@@ -301,10 +305,10 @@ private slots:
         fixture.writeConfig(tabWith(sites(60)));
         DashboardApp& app = fixture.start();
         layOut(app);
-        QScrollBar* bar = app.linkPage("Start")->canvas->verticalScrollBar();
+        QScrollBar* bar = app.linkPages().linkPage("Start")->canvas->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
-        app.move_link("Start", 5, 1);
+        app.entryOperations().move_link("Start", 5, 1);
         layOut(app);
         QCOMPARE(bar->value(), 0);
     }
@@ -328,7 +332,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(tabWith(sites(8), mode));
         DashboardApp& app = fixture.start();
-        LinkEntryView* canvas = app.linkPage("Start")->canvas;
+        LinkEntryView* canvas = app.linkPages().linkPage("Start")->canvas;
         QScrollBar* bar = canvas->verticalScrollBar();
         // Measured with far too little room: the scroll range is what lies below the view.
         canvas->setFixedHeight(60);
@@ -354,7 +358,7 @@ private slots:
             QTest::keyClicks(dialog->findChild<QLineEdit*>("path_edit"), " wiki.intern/start ");
             QTest::mouseClick(dialog->findChild<QPushButton*>("add_button"), Qt::LeftButton);
         });
-        QTest::mouseClick(app.linkPage("Start")->add_link_button, Qt::LeftButton);
+        QTest::mouseClick(app.linkPages().linkPage("Start")->add_link_button, Qt::LeftButton);
         const Json added = fixture.configOnDisk()["tabs"]["Start"][1];
         QVERIFY(added == Json({{"type", "website"}, {"name", "Wiki"}, {"path", "wiki.intern/start"}}));
         QCOMPARE(items(app).size(), 2);
@@ -369,7 +373,7 @@ private slots:
             QTest::keyClicks(dialog->findChild<QLineEdit*>("name_edit"), "Wiki");
             QTest::mouseClick(dialog->findChild<QPushButton*>("add_button"), Qt::LeftButton);
         });
-        app.add_link("Start");
+        app.entryOperations().add_link("Start");
         QVERIFY(fixture.prompts.sawMessage("Unvollständig", "Bitte Name und Pfad eingeben."));
         QVERIFY(!QFileInfo::exists(fixture.configPath()) ||
                 fixture.configOnDisk()["tabs"]["Start"].size() == 1);
@@ -385,13 +389,15 @@ private slots:
         DashboardApp& app = fixture.start();
         QTest::mouseDClick(items(app)[0], Qt::LeftButton, {}, items(app)[0]->rect().center());
         QCOMPARE(fixture.platform.openedUrls, QStringList({"https://seite0.de"}));
-        app.open_entry({{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
-        app.open_entry({{"type", "program"}, {"name", "P"}, {"path", report.fileName().toStdString()}});
+        app.entryOperations().open_entry(
+            {{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
+        app.entryOperations().open_entry(
+            {{"type", "program"}, {"name", "P"}, {"path", report.fileName().toStdString()}});
         QCOMPARE(fixture.platform.openedPaths, QStringList({report.fileName(), report.fileName()}));
         // The platform starts what is stored as a program itself.
         QCOMPARE(fixture.platform.openedAsProgram, QList<bool>({false, true}));
         const QString gone = files.filePath("weg.pdf");
-        app.open_entry({{"type", "program"}, {"name", "W"}, {"path", gone.toStdString()}});
+        app.entryOperations().open_entry({{"type", "program"}, {"name", "W"}, {"path", gone.toStdString()}});
         QVERIFY(fixture.prompts.sawMessage("Nicht gefunden",
                                            "Die Datei bzw. das Programm wurde nicht gefunden:\n\n" + gone));
         QCOMPARE(fixture.platform.openedPaths.size(), 2);
@@ -415,7 +421,8 @@ private slots:
         QCOMPARE(fixture.prompts.asked[0].text,
                  QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\nhttps://seite0.de"));
 
-        app.open_entry({{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
+        app.entryOperations().open_entry(
+            {{"type", "file"}, {"name", "B"}, {"path", report.fileName().toStdString()}});
         QCOMPARE(fixture.platform.openedPaths, QStringList({report.fileName()}));
         // The opener's failure is found after the call has returned, not by waiting for it.
         QCOMPARE(fixture.prompts.asked.size(), 1);
@@ -435,12 +442,12 @@ private slots:
                 .arg(sites(2))
                 .toUtf8());
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
         fixture.prompts.answers = {QStringLiteral("Intranet")};
-        app.rename_dashboard_entry("Zweit", 1);
+        app.entryOperations().rename_dashboard_entry("Zweit", 1);
         QCOMPARE(namesOnDisk(fixture, "Zweit"), QStringList({"Seite 0", "Intranet"}));
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
-        QCOMPARE(app.tabContentContainer()->currentWidget(), app.tabFrames().value("Zweit"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Zweit"));
+        QCOMPARE(app.tabs().tabContentContainer()->currentWidget(), app.tabs().tabFrames().value("Zweit"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Zweit"));
     }
 
@@ -473,7 +480,7 @@ private slots:
         DashboardApp& app = fixture.start();
         if (answer.isValid())
             fixture.prompts.answers = {answer};
-        app.rename_dashboard_entry("Start", 0);
+        app.entryOperations().rename_dashboard_entry("Start", 0);
         QStringList shown;
         for (const auto& box : fixture.prompts.asked) {
             shown << box.kind + '|' + box.title + '|' + box.text + '|' + box.initial;
@@ -497,13 +504,13 @@ private slots:
                                         .arg(folder + "/Bericht.pdf")));
         DashboardApp& app = fixture.start();
         fixture.prompts.answers = {QStringLiteral("Alt")};
-        app.rename_dashboard_entry("Start", 0);
+        app.entryOperations().rename_dashboard_entry("Start", 0);
         QVERIFY(fixture.prompts.sawMessage("Umbenennen",
                                            "Eine Datei mit diesem Namen existiert bereits:\n\nAlt.pdf"));
         QVERIFY(QFileInfo::exists(folder + "/Bericht.pdf"));
 
         fixture.prompts.answers = {QStringLiteral("Jahresbericht")};
-        app.rename_dashboard_entry("Start", 0);
+        app.entryOperations().rename_dashboard_entry("Start", 0);
         QVERIFY(!QFileInfo::exists(folder + "/Bericht.pdf"));
         QVERIFY(QFileInfo::exists(folder + "/Jahresbericht.pdf"));
         const Json entry = fixture.configOnDisk()["tabs"]["Start"][0];
@@ -517,7 +524,7 @@ private slots:
         fixture.writeConfig(tabWith(sites(1)));
         DashboardApp& app = fixture.start();
         fixture.prompts.answers = {QStringLiteral("Start: Seite?")};
-        app.rename_dashboard_entry("Start", 0);
+        app.entryOperations().rename_dashboard_entry("Start", 0);
         QVERIFY(fixture.configOnDisk()["tabs"]["Start"][0] ==
                 Json({{"type", "website"}, {"name", "Start: Seite?"}, {"path", "seite0.de"}}));
     }
@@ -542,7 +549,7 @@ private slots:
                 area->setPlainText(QString::fromUtf8(text));
                 QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
             });
-            QTest::mouseClick(app.linkPage("Start")->note_button, Qt::LeftButton);
+            QTest::mouseClick(app.linkPages().linkPage("Start")->note_button, Qt::LeftButton);
         }
         const Json entries = fixture.configOnDisk()["tabs"]["Start"];
         QCOMPARE(entries.size(), size_t(2));
@@ -572,7 +579,7 @@ private slots:
             QVERIFY(editor);
             QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
         });
-        app.open_note_editor("Start");
+        app.entryOperations().open_note_editor("Start");
         QVERIFY(note.open(QIODevice::ReadOnly));
         QCOMPARE(note.readAll(), content);
     }
@@ -615,7 +622,7 @@ private slots:
             textGrows = area->height() == before + 180;
             QTest::mouseClick(cancel, Qt::LeftButton);
         });
-        app.open_note_editor("Start");
+        app.entryOperations().open_note_editor("Start");
         QCOMPARE(title, QStringLiteral("Notiz"));
         QVERIFY(modal);
         QVERIFY(focusInText);
@@ -673,7 +680,7 @@ private slots:
             textAfter = area->toPlainText();
             QTest::mouseClick(editor->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
         });
-        app.open_note_editor("Start");
+        app.entryOperations().open_note_editor("Start");
         QVERIFY(stillOpen);
         QCOMPARE(textAfter, QStringLiteral("nicht verloren"));
         QCOMPARE(fixture.prompts.asked.size(), 1);
@@ -700,7 +707,7 @@ private slots:
             editor->findChild<QPlainTextEdit*>("note_text")->setPlainText("verworfen");
             QTest::mouseClick(editor->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
         });
-        app.open_note_editor("Start");
+        app.entryOperations().open_note_editor("Start");
         QVERIFY(!QFileInfo::exists(get_tab_documents_dir(fixture.folders, "Start") + "/Notiz.txt"));
         QVERIFY(!QFileInfo::exists(fixture.configPath()) ||
                 fixture.configOnDisk()["tabs"]["Start"].size() == 1);
@@ -723,7 +730,7 @@ private slots:
             textAfter = area->toPlainText();
             QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
         });
-        app.open_note_editor("Start");
+        app.entryOperations().open_note_editor("Start");
         QVERIFY(stillOpen);
         QCOMPARE(textAfter, QStringLiteral("halb getippt"));
         QFile note(get_tab_documents_dir(fixture.folders, "Start") + "/Notiz.txt");
@@ -751,7 +758,7 @@ private slots:
         DashboardApp& app = fixture.start();
         layOut(app);
         QCOMPARE(items(app)[0].name(), shown);
-        QCOMPARE(app.tabButtons().value(longText)->text(), shown);
+        QCOMPARE(app.tabs().tabButtons().value(longText)->text(), shown);
         QCOMPARE(app.header().title_label()->text(),
                  QStringLiteral("Dashboard ") + shown.left(990) + QString::fromUtf8("…"));
         // Nothing was cut in the file.
@@ -782,7 +789,7 @@ private slots:
                 QTest::mouseClick(editor->findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
             }
         });
-        app.open_note_editor("Start");
+        app.entryOperations().open_note_editor("Start");
         QCOMPARE(opened, QStringList());
         QCOMPARE(fixture.prompts.asked.size(), 1);
         QCOMPARE(fixture.prompts.asked[0].kind, QStringLiteral("warning"));
@@ -812,7 +819,7 @@ private slots:
             area->setPlainText("neu");
             QTest::mouseClick(editor->findChild<QPushButton*>("save_button"), Qt::LeftButton);
         });
-        app.open_note_editor("Start");
+        app.entryOperations().open_note_editor("Start");
         QFile aside(folder + "/Notiz.txt.unlesbar");
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), QByteArray("\xff\xfe\xfa kaputt"));
@@ -827,13 +834,13 @@ private slots:
                 .arg(sites(2))
                 .toUtf8());
         DashboardApp& app = fixture.start();
-        app.move_link("Zweit", 0, 1);
+        app.entryOperations().move_link("Zweit", 0, 1);
         QCOMPARE(namesOnDisk(fixture, "Zweit"), QStringList({"Seite 1", "Seite 0"}));
-        QTest::mouseClick(app.tabButton("Zweit"), Qt::LeftButton);
+        QTest::mouseClick(app.tabs().tabButton("Zweit"), Qt::LeftButton);
         const QList<EntryRef> rows = items(app, "Zweit");
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0]->name(), QStringLiteral("Seite 1"));
-        QVERIFY(app.linkPage("Zweit")->drop_hint_label->parentWidget()->isHidden());
+        QVERIFY(app.linkPages().linkPage("Zweit")->drop_hint_label->parentWidget()->isHidden());
     }
 
     // Inside a link page the keyboard moves a visible mark from entry to entry and acts on the
@@ -870,7 +877,7 @@ private slots:
         fixture.writeConfig(tabWith(sites(count), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
-        LinkEntryView* view = app.linkPage("Start")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Start")->canvas;
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
         // No mark before the keyboard is used.
@@ -896,7 +903,7 @@ private slots:
         fixture.writeConfig(tabWith(sites(4)));
         DashboardApp& app = fixture.start();
         layOut(app);
-        LinkEntryView* view = app.linkPage("Start")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Start")->canvas;
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Down);
         QTest::keyClick(view, Qt::Key_Down);
@@ -941,7 +948,7 @@ private slots:
             tabWith(R"({"type": "file", "name": "Notiz", "path": "/x/NOTIZ.TXT"}, )" + sites(2)));
         DashboardApp& app = fixture.start();
         layOut(app);
-        LinkEntryView* view = app.linkPage("Start")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Start")->canvas;
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->focusRow(), 0);
@@ -964,12 +971,12 @@ private slots:
                 .toUtf8());
         DashboardApp& app = fixture.start();
         layOut(app);
-        app.showEntryInTab("Zweit", 50);
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
+        app.linkPages().showEntryInTab("Zweit", 50);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Zweit"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Zweit"));
         layOut(app);
         const EntryRef entry = items(app, "Zweit")[50];
-        LinkEntryView* view = app.linkPage("Zweit")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Zweit")->canvas;
         QVERIFY(view->verticalScrollBar()->value() > 0);
         QVERIFY(view->viewport()->rect().contains(entry->rect()));
         QCOMPARE(view->markedRow(), 50);
@@ -978,9 +985,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view->markedRow(), -1, 3000);
         QCOMPARE(markInk(entry), 0);
         // Gone tabs and entries are ignored.
-        app.showEntryInTab("Weg", 0);
-        app.showEntryInTab("Zweit", 500);
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Zweit"));
+        app.linkPages().showEntryInTab("Weg", 0);
+        app.linkPages().showEntryInTab("Zweit", 500);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Zweit"));
     }
 
     // However many favicons arrive, their tab is re-drawn at most once per 100 ms, the last
@@ -991,7 +998,7 @@ private slots:
         fixture.writeConfig(tabWith(sites(60)));
         DashboardApp& app = fixture.start();
         layOut(app);
-        LinkEntryView* view = app.linkPage("Start")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Start")->canvas;
         QScrollBar* bar = view->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
@@ -999,7 +1006,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QList<qint64> redraws;
-        connect(app.linkPage("Start")->entries_model, &QAbstractItemModel::modelReset, view,
+        connect(app.linkPages().linkPage("Start")->entries_model, &QAbstractItemModel::modelReset, view,
                 [&] { redraws << clock.elapsed(); });
         int arrived = 0;
         qint64 lastArrival = 0;
@@ -1059,7 +1066,7 @@ private slots:
         fixture.writeConfig(tabWith(sites(4), mode));
         DashboardApp& app = fixture.start();
         layOut(app);
-        LinkEntryView* view = app.linkPage("Start")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Start")->canvas;
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
         QTest::keyClick(view, Qt::Key_Home);

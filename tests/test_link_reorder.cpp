@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Reordering entries with the mouse on real rows and tiles, and wheel scrolling of the active tab.
+#include "app/entry_operations.h"
 #include "app/favicon_loader.h"
 #include "app/header_bar.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
 #include "app/link_reorder.h"
+#include "app/tab_strip.h"
 #include "core/link_reorder_rules.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
@@ -262,7 +265,7 @@ private slots:
         DashboardApp& app = fixture.start();
         layOut(app);
         // Over entry 4, then the note, then empty space below the tiles: the last real target counts.
-        const QPoint emptySpace = app.linkPage("Start")->canvas->mapToGlobal(QPoint(600, 400));
+        const QPoint emptySpace = app.linkPages().linkPage("Start")->canvas->mapToGlobal(QPoint(600, 400));
         drag(app, 1, {4, 0}, emptySpace);
         QCOMPARE(namesOnDisk(fixture), QStringList({"Notiz", "E1", "E2", "E0", "E3"}));
         // Towards the front, the note stays first.
@@ -316,7 +319,7 @@ private slots:
         } else if (next == "hover") {
             QTest::mouseMove(window, at[2]);
         } else {
-            LinkEntryView* view = app.linkPage("Start")->canvas;
+            LinkEntryView* view = app.linkPages().linkPage("Start")->canvas;
             const QRect open = view->buttonRect(2, QString::fromUtf8("Öffnen"));
             QVERIFY(!open.isEmpty());
             const QPoint onButton = view->viewport()->mapTo(app.rootWidget(), open.center());
@@ -330,7 +333,7 @@ private slots:
         QVERIFY(!app.linkReorder().state() && !app.linkReorder().pending());
         for (EntryRef item : items(app))
             QCOMPARE(item->dragRing(), 0);
-        QVERIFY(app.linkPage("Start")->canvas->viewport()->cursor().shape() != Qt::SizeAllCursor);
+        QVERIFY(app.linkPages().linkPage("Start")->canvas->viewport()->cursor().shape() != Qt::SizeAllCursor);
     }
 
     void singleEntryCannotBeDragged() {
@@ -358,7 +361,7 @@ private slots:
         fixture.writeConfig(config(sites(80), "Liste"));
         DashboardApp& app = fixture.start();
         layOut(app);
-        LinkTabPage* page = app.linkPage("Start");
+        LinkTabPage* page = app.linkPages().linkPage("Start");
         QScrollBar* bar = page->canvas->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         const int unit = std::max(1, page->canvas->viewport()->height() / 10);
@@ -377,7 +380,7 @@ private slots:
         QCOMPARE(page->view_mode_combo->currentText(), QStringLiteral("Liste"));
         // Over the header and the tab bar nothing moves.
         wheel(app.header().clock_label(), -120);
-        wheel(app.tabBarFrame(), -120);
+        wheel(app.tabs().tabBarFrame(), -120);
         QCOMPARE(bar->value(), 3 * unit);
     }
 
@@ -396,7 +399,7 @@ private slots:
         fixture.writeConfig(config(sites(80), "Liste"));
         DashboardApp& app = fixture.start();
         layOut(app);
-        LinkTabPage* page = app.linkPage("Start");
+        LinkTabPage* page = app.linkPages().linkPage("Start");
         QScrollBar* bar = page->canvas->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         // Always at a point inside the page, as when the other window lies over it.
@@ -418,7 +421,7 @@ private slots:
                             : editor->findChild<QPlainTextEdit*>("note_text")->viewport());
                 editor->reject();
             });
-            app.open_note_editor("Start");
+            app.entryOperations().open_note_editor("Start");
             QVERIFY(reached);
         } else if (window == "dialog") {
             QDialog dialog(app.rootWidget());
@@ -450,11 +453,11 @@ private slots:
         fixture.writeConfig(config(sites(80), "Liste"));
         DashboardApp& app = fixture.start();
         layOut(app);
-        QScrollBar* bar = app.linkPage("Start")->canvas->verticalScrollBar();
+        QScrollBar* bar = app.linkPages().linkPage("Start")->canvas->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        app.select_tab(QString::fromUtf8("📷 Webcams"));
+        app.tabs().select_tab(QString::fromUtf8("📷 Webcams"));
         layOut(app);
-        QWidget* webcams = app.tabFrames().value(QString::fromUtf8("📷 Webcams"));
+        QWidget* webcams = app.tabs().tabFrames().value(QString::fromUtf8("📷 Webcams"));
         QVERIFY(
             !app.linkReorder().scroll_active_link_tab(webcams->mapToGlobal(webcams->rect().center()), -120));
         QCOMPARE(bar->value(), 0);
@@ -465,7 +468,7 @@ private slots:
         fixture.writeConfig(config(sites(2), "Liste"));
         DashboardApp& app = fixture.start();
         layOut(app);
-        LinkTabPage* page = app.linkPage("Start");
+        LinkTabPage* page = app.linkPages().linkPage("Start");
         QCOMPARE(page->canvas->verticalScrollBar()->maximum(), 0);
         QVERIFY(!app.linkReorder().scroll_active_link_tab(page->mapToGlobal(page->rect().center()), -120));
     }

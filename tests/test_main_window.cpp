@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window: size, title, main area, clock and the placement of child windows.
 #include "app/header_bar.h"
+#include "app/tab_strip.h"
 #include "core/child_placement.h"
 #include "support/app_fixture.h"
 
@@ -40,24 +41,24 @@ private slots:
             " \"tab_view_modes\": {\"Start\": 3}, \"tab_colors\": {\"Start\": 12, \"Zwei\": \"kein\"},"
             " \"dashboard_name_v21_migrated\": \"ja\"}}");
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.tabOrder(), QStringList({"Start", "Zwei", QString::fromUtf8("📷 Webcams")}));
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.tabs().tabOrder(), QStringList({"Start", "Zwei", QString::fromUtf8("📷 Webcams")}));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
         // Unusable colours are replaced by the palette colour of the tab's position.
-        QCOMPARE(app.get_tab_color("Zwei").toUpper(), QStringLiteral("#0F766E"));
-        app.select_tab("Zwei");
-        app.select_tab("Start");
+        QCOMPARE(app.tabs().get_tab_color("Zwei").toUpper(), QStringLiteral("#0F766E"));
+        app.tabs().select_tab("Zwei");
+        app.tabs().select_tab("Start");
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Start"));
     }
 
     void mainAreaHasTabBarAndWhitePages() {
         AppFixture fixture;
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.tabBarFrame()->height(), 45);
-        QCOMPARE(app.tabBarFrame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
-        QCOMPARE(app.tabContentContainer()->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(app.tabs().tabBarFrame()->height(), 45);
+        QCOMPARE(app.tabs().tabBarFrame()->palette().color(QPalette::Window), QColor("#DDE3EA"));
+        QCOMPARE(app.tabs().tabContentContainer()->palette().color(QPalette::Window), QColor(Qt::white));
         // The bar spans the main area's width inside its 12 px padding.
-        QCOMPARE(app.tabBarFrame()->width(), app.rootWidget()->width() - 24);
-        QVERIFY(app.tabContentContainer()->height() > 400);
+        QCOMPARE(app.tabs().tabBarFrame()->width(), app.rootWidget()->width() - 24);
+        QVERIFY(app.tabs().tabContentContainer()->height() > 400);
     }
 
     // Qt's own texts are German from the start, whatever the system language.

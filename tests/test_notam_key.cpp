@@ -2,6 +2,7 @@
 // When the stored NOTAM key is read: after the first frame, or earlier by whoever shows or uses it,
 // and never written or removed by a save that comes before that read.
 #include "app/notam_key.h"
+#include "app/tab_strip.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "support/app_fixture.h"
 #include "support/dialog_driver.h"
@@ -92,7 +93,7 @@ private slots:
         QVERIFY(!app.notamKey().loaded());
 
         // A click on a tab saves; the key field is still empty, which must not remove the key.
-        app.select_tab(QStringLiteral("Zweit"));
+        app.tabs().select_tab(QStringLiteral("Zweit"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Zweit"));
         QCOMPARE(keyring.backend.started, QStringList());
 
@@ -208,7 +209,7 @@ private slots:
             QTRY_VERIFY(!keyring.store->busy());
             QVERIFY(app.notamKey().keptInFile());
             // Saves in between keep it in the file.
-            app.select_tab(QStringLiteral("Start"));
+            app.tabs().select_tab(QStringLiteral("Start"));
             QCOMPARE(jtext(fixture.configOnDisk()["settings"]["notam_api_key"]),
                      QStringLiteral("aus-der-datei"));
             onNotamPage(app, [](QDialog* dialog) {

@@ -3,6 +3,7 @@
 // after it, on the real main window.
 #include "app/dashboard_app.h"
 #include "app/entry_drops.h"
+#include "app/link_pages.h"
 #include "app/notam_key.h"
 #include "app/operation_gate.h"
 #include "core/user_folders.h"
@@ -107,7 +108,7 @@ private slots:
             app.drops().enqueue({queued});
             dropFiles(app, {dragged});
             QTest::qWait(350); // several polls of the drop queue
-            duringCopy = names(*app.tabEntries("Start"));
+            duringCopy = names(*app.linkPages().tabEntries("Start"));
         });
         const int saves = app.config().saveCount();
         app.drops().handle_native_file_drop({big});
@@ -115,7 +116,7 @@ private slots:
         QVERIFY(copying);
         QCOMPARE(duringCopy, QStringList());
         // The copy's own gesture ended with one save of its own entry only.
-        QCOMPARE(names(*app.tabEntries("Start")), QStringList{"Gross.bin"});
+        QCOMPARE(names(*app.linkPages().tabEntries("Start")), QStringList{"Gross.bin"});
         QCOMPARE(app.config().saveCount() - saves, 1);
         QCOMPARE(namesOnDisk(fixture), QStringList{"Gross.bin"});
 
@@ -154,7 +155,7 @@ private slots:
         setNotamKey(app, "neuer-schluessel");
 
         QCOMPARE(app.config().saveCount() - saves, 1);
-        QCOMPARE(names(*app.tabEntries("Start")), QStringList());
+        QCOMPARE(names(*app.linkPages().tabEntries("Start")), QStringList());
         QVERIFY(store.busy());
         QVERIFY(!keychain.stored.contains("notam_api_key"));
         // Read right after the write: the new key.
@@ -162,7 +163,7 @@ private slots:
 
         QTRY_COMPARE(namesOnDisk(fixture), QStringList{"klein.txt"});
         QTRY_COMPARE(keychain.stored.value("notam_api_key"), QStringLiteral("neuer-schluessel"));
-        QCOMPARE(names(*app.tabEntries("Start")), QStringList{"klein.txt"});
+        QCOMPARE(names(*app.linkPages().tabEntries("Start")), QStringList{"klein.txt"});
         QFile file(fixture.configPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("neuer-schluessel"));

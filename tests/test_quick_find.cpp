@@ -5,7 +5,9 @@
 #include "app/link_entry_model.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
 #include "app/quick_find.h"
+#include "app/tab_strip.h"
 #include "core/user_folders.h"
 #include "support/app_fixture.h"
 #include "ui/clickable_label.h"
@@ -184,14 +186,14 @@ private slots:
 
     void altReturnShowsTheEntryInItsTab() {
         DashboardApp& app = startApp();
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
         QuickFind& find = openFind(app);
         QTest::keyClicks(find.field(), "kammer");
         QTest::keyClick(find.field(), Qt::Key_Return, Qt::AltModifier);
-        QTRY_COMPARE(app.activeTab().value_or(QString()), QStringLiteral("Praxis"));
+        QTRY_COMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Praxis"));
         // Chosen as a click chooses it: remembered as the last tab.
         QCOMPARE(jtext(fixture->configOnDisk()["settings"]["last_active_tab"]), QStringLiteral("Praxis"));
-        LinkEntryView* view = app.linkPage("Praxis")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Praxis")->canvas;
         const int marked = view->markedRow();
         QVERIFY(marked >= 0);
         QCOMPARE(view->entryModel()->row(marked).name, QString::fromUtf8("Portal Ärztekammer"));
@@ -224,7 +226,7 @@ private slots:
     void closingGivesTheFocusBack() {
         QFETCH(int, key);
         DashboardApp& app = startApp();
-        LinkEntryView* view = app.linkPage("Start")->canvas;
+        LinkEntryView* view = app.linkPages().linkPage("Start")->canvas;
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
         QuickFind& find = openFind(app);
@@ -257,8 +259,8 @@ private slots:
         QCOMPARE(find.hits().size(), 2);
         // The tab goes while its hits are listed.
         fixture->prompts.answers << true;
-        app.delete_tab_from_context("Praxis");
-        QVERIFY(!app.tabEntries("Praxis"));
+        app.tabs().delete_tab_from_context("Praxis");
+        QVERIFY(!app.linkPages().tabEntries("Praxis"));
         QTest::keyClick(find.field(), Qt::Key_Return);
         QCOMPARE(find.hits().size(), 0);
         QTest::qWait(20);
@@ -303,14 +305,14 @@ private slots:
         QFETCH(QString, startTab);
         QFETCH(QString, expected);
         DashboardApp& app = startApp();
-        app.select_tab(startTab, false);
+        app.tabs().select_tab(startTab, false);
         QSignalSpy refresh(&app.header(), &HeaderBar::refreshRequested);
         QSignalSpy settings(&app.header(), &HeaderBar::settingsRequested);
         ModalCatcher catcher;
-        QTest::keyClick(app.tabContentContainer()->currentWidget(), Qt::Key(key),
+        QTest::keyClick(app.tabs().tabContentContainer()->currentWidget(), Qt::Key(key),
                         Qt::KeyboardModifiers(modifiers));
         if (expected.startsWith("tab:")) {
-            QCOMPARE(app.activeTab().value_or(QString()), expected.mid(4));
+            QCOMPARE(app.tabs().activeTab().value_or(QString()), expected.mid(4));
             if (expected.mid(4) != startTab)
                 QCOMPARE(jtext(fixture->configOnDisk()["settings"]["last_active_tab"]), expected.mid(4));
         } else if (expected.startsWith("dialog:")) {
@@ -333,7 +335,7 @@ private slots:
 
     void tooltipsNameTheKeys() {
         DashboardApp& app = startApp();
-        LinkTabPage* page = app.linkPage("Start");
+        LinkTabPage* page = app.linkPages().linkPage("Start");
         QVERIFY(page);
         QCOMPARE(page->add_link_button->toolTip(), QStringLiteral("Neue Verknüpfung (Strg+N)"));
         QCOMPARE(page->add_files_button->toolTip(), QString::fromUtf8("Datei auswählen (Strg+O)"));
@@ -342,8 +344,8 @@ private slots:
                  QStringLiteral("Einstellungen (Strg+,)"));
         QCOMPARE(app.rootWidget()->findChild<QPushButton*>("refresh_button")->toolTip(),
                  QStringLiteral("Live-Daten aktualisieren (F5)"));
-        QCOMPARE(app.plusButton()->toolTip(), QStringLiteral("Neuer Karteireiter (Strg+T)"));
-        QCOMPARE(app.tabButtons().value("Praxis")->toolTip(), QStringLiteral("Strg+2"));
+        QCOMPARE(app.tabs().plusButton()->toolTip(), QStringLiteral("Neuer Karteireiter (Strg+T)"));
+        QCOMPARE(app.tabs().tabButtons().value("Praxis")->toolTip(), QStringLiteral("Strg+2"));
     }
 };
 

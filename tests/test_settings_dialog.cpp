@@ -3,6 +3,7 @@
 // its controls and scripted prompts, the configuration file and the header checked afterwards.
 #include "app/header_bar.h"
 #include "app/live_info.h"
+#include "app/tab_strip.h"
 #include "app/update_check.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "dialogs/location_dialog.h"
@@ -503,7 +504,7 @@ private slots:
         QCOMPARE(steps, (QStringList{"fixed/Start", "fixed/Privat", "last/Privat", "fixed/Privat"}));
         fixture.stop();
         DashboardApp& again = fixture.start();
-        QCOMPARE(again.activeTab().value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(again.tabs().activeTab().value_or(QString()), QStringLiteral("Privat"));
     }
 
     // A change made in the dialog that cannot be written is reported over the dialog.
@@ -567,7 +568,7 @@ private slots:
         QVERIFY(fixture.prompts.asked.first().parent == shownDialog);
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]), stored);
         QCOMPARE(app.config().saveCount(), saves + (answer.isValid() ? 1 : 0));
-        QCOMPARE(shownTabLook(app.tabButton("Projekte")).background, stored.toLower());
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Projekte")).background, stored.toLower());
     }
 
     void renameFromTheList() {
@@ -589,7 +590,7 @@ private slots:
         QCOMPARE(lines, (QStringList{"Start", "Kunden", "Privat"}));
         QCOMPARE(items, (QStringList{"Start", "Kunden", "Privat", "📷 Webcams"}));
         QCOMPARE(tabsOnDisk(fixture), (QStringList{"Start", "Kunden", "Privat"}));
-        QVERIFY(app.tabButtons().contains("Kunden") && !app.tabButtons().contains("Projekte"));
+        QVERIFY(app.tabs().tabButtons().contains("Kunden") && !app.tabs().tabButtons().contains("Projekte"));
         // The renamed start tab stays the start tab.
         QCOMPARE(setting(fixture, "startup_tab"), QStringLiteral("Kunden"));
         QCOMPARE(current, QStringLiteral("Kunden"));
@@ -620,7 +621,7 @@ private slots:
             QCOMPARE(tabsOnDisk(fixture), (QStringList{"Start", "Projekte"}));
             QCOMPARE(current, QStringLiteral("Start"));
             QCOMPARE(setting(fixture, "startup_tab"), QStringLiteral("Start"));
-            QVERIFY(!app.tabButtons().contains("Privat"));
+            QVERIFY(!app.tabs().tabButtons().contains("Privat"));
         } else {
             QCOMPARE(lines, (QStringList{"Start", "Projekte", "Privat"}));
             QCOMPARE(current, QStringLiteral("Privat"));
@@ -719,8 +720,8 @@ private slots:
                  storedColour);
         QCOMPARE(setting(fixture, "last_active_tab"), created);
         QCOMPARE(lines, (QStringList{"Start", "Projekte", "Privat", created}));
-        QCOMPARE(app.activeTab().value_or(QString()), created);
-        QVERIFY(app.tabButtons().contains(created));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), created);
+        QVERIFY(app.tabs().tabButtons().contains(created));
     }
 
     // ---- Page "NOTAM" ----
@@ -916,7 +917,7 @@ private slots:
         QCOMPARE(settingsDialogsAlive, 0);
         QVERIFY(fixture.prompts.sawMessage("Import", "Dashboard-Backup wurde importiert."));
         QCOMPARE(tabsOnDisk(fixture), QStringList{"Importiert"});
-        QVERIFY(app.tabButtons().contains("Importiert"));
+        QVERIFY(app.tabs().tabButtons().contains("Importiert"));
     }
 
     void factoryReset_data() {

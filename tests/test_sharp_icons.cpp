@@ -3,6 +3,7 @@
 #include "app/header_bar.h"
 #include "app/link_entry_model.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
 #include "app/status_lights.h"
 #include "core/constants.h"
 #include "core/entry_icons.h"
@@ -64,7 +65,7 @@ private slots:
                                 .arg(mode)
                                 .toUtf8());
         DashboardApp& app = fixture.start();
-        LinkEntryModel* model = app.linkPage(QStringLiteral("Start"))->entries_model;
+        LinkEntryModel* model = app.linkPages().linkPage(QStringLiteral("Start"))->entries_model;
         QPixmap icon;
         for (int row = 0; row < model->count(); ++row)
             if (model->row(row).path == QLatin1String("/srv/plan.pdf"))

@@ -2,6 +2,7 @@
 // The tab bar on the real main window: start-up choice, selection, rename, recolour, delete, add.
 #include "app/link_page.h"
 #include "app/tab_row_scroller.h"
+#include "app/tab_strip.h"
 #include "support/app_fixture.h"
 #include "support/capture_stdout.h"
 #include "support/tab_look.h"
@@ -54,7 +55,7 @@ QByteArray fileBytes(const AppFixture& fixture) {
 
 QStringList buttonTexts(DashboardApp& app) {
     QStringList texts;
-    for (QLabel* label : app.tabRow()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QLabel* label : app.tabs().tabRow()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (label->objectName() == QLatin1String("tab_button"))
             texts << label->text();
     }
@@ -77,9 +78,9 @@ QByteArray manyTabs(int count) {
 
 // Whether the widget is wholly visible within the tab bar's row area, on screen.
 bool wholeInView(DashboardApp& app, QWidget* widget) {
-    QWidget* view = app.tabRow()->parentWidget();
+    QWidget* view = app.tabs().tabRow()->parentWidget();
     const QRect shown(view->mapToGlobal(QPoint(0, 0)), view->size());
-    const QRect bar(app.tabBarFrame()->mapToGlobal(QPoint(0, 0)), app.tabBarFrame()->size());
+    const QRect bar(app.tabs().tabBarFrame()->mapToGlobal(QPoint(0, 0)), app.tabs().tabBarFrame()->size());
     const QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     return widget->isVisible() && shown.contains(rect) && bar.contains(rect);
 }
@@ -115,7 +116,7 @@ QStringList useTabMenu(DashboardApp& app, const QString& tab, const QString& cho
         else
             QTest::keyClick(menu, Qt::Key_Return);
     });
-    QLabel* button = app.tabButton(tab);
+    QLabel* button = app.tabs().tabButton(tab);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), button->mapToGlobal(QPoint(3, 3)));
     QApplication::sendEvent(button, &event);
     return shown;
@@ -145,8 +146,8 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(config);
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.activeTab().value_or(QString()), expected);
-        QCOMPARE(app.tabContentContainer()->currentWidget(), app.tabFrames().value(expected));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), expected);
+        QCOMPARE(app.tabs().tabContentContainer()->currentWidget(), app.tabs().tabFrames().value(expected));
         // The start-up choice is not saved: the file is as it was written.
         QCOMPARE(fileBytes(fixture), config);
     }
@@ -156,27 +157,27 @@ private slots:
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
         QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
-        QVERIFY(app.plusButton());
-        const bool fullWidth = QFontMetrics(app.plusButton()->font()).inFontUcs4(0xFF0B);
-        QCOMPARE(app.plusButton()->text(), fullWidth ? QString::fromUtf8("＋") : QStringLiteral("+"));
+        QVERIFY(app.tabs().plusButton());
+        const bool fullWidth = QFontMetrics(app.tabs().plusButton()->font()).inFontUcs4(0xFF0B);
+        QCOMPARE(app.tabs().plusButton()->text(), fullWidth ? QString::fromUtf8("＋") : QStringLiteral("+"));
         // Palette colours by position; the active tab has the wide border.
-        QCOMPARE(shownTabLook(app.tabButton("Projekte")).background, QStringLiteral("#0f766e"));
-        QCOMPARE(shownTabLook(app.tabButton("Start")).background, QStringLiteral("#2563eb"));
-        QCOMPARE(shownTabLook(app.tabButton("Start")).border, 3);
-        QCOMPARE(shownTabLook(app.tabButton("Projekte")).border, 0);
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Projekte")).background, QStringLiteral("#0f766e"));
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Start")).background, QStringLiteral("#2563eb"));
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Start")).border, 3);
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Projekte")).border, 0);
     }
 
     void webcamTabHasFixedColourAndNoMenu() {
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        QCOMPARE(shownTabLook(app.tabButton(kWebcams)).background, QStringLiteral("#64748b"));
+        QCOMPARE(shownTabLook(app.tabs().tabButton(kWebcams)).background, QStringLiteral("#64748b"));
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3),
-                                app.tabButton(kWebcams)->mapToGlobal(QPoint(3, 3)));
-        QApplication::sendEvent(app.tabButton(kWebcams), &event);
+                                app.tabs().tabButton(kWebcams)->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(app.tabs().tabButton(kWebcams), &event);
         QVERIFY(!QApplication::activePopupWidget());
-        QTest::mouseClick(app.tabButton(kWebcams), Qt::LeftButton);
-        QCOMPARE(app.activeTab().value_or(QString()), kWebcams);
+        QTest::mouseClick(app.tabs().tabButton(kWebcams), Qt::LeftButton);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), kWebcams);
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), kWebcams);
     }
 
@@ -219,10 +220,10 @@ private slots:
         QVERIFY(QFile::remove(fixture.configPath()));
         QVERIFY(QDir().mkdir(fixture.configPath()));
         const QByteArray printed =
-            captureStdout([&] { QTest::mouseClick(app.tabButton("Privat"), Qt::LeftButton); });
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
-        QCOMPARE(app.tabContentContainer()->currentWidget(), app.tabFrame("Privat"));
-        QCOMPARE(shownTabLook(app.tabButton("Privat")).border, 3);
+            captureStdout([&] { QTest::mouseClick(app.tabs().tabButton("Privat"), Qt::LeftButton); });
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.tabs().tabContentContainer()->currentWidget(), app.tabs().tabFrame("Privat"));
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Privat")).border, 3);
         QVERIFY2(printed.startsWith("Letzten aktiven Reiter speichern: ") && printed.count('\n') == 1,
                  printed.constData());
         QCOMPARE(fixture.prompts.asked.size(), 1);
@@ -236,24 +237,24 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        QTest::mouseClick(app.tabButton("Privat"), Qt::LeftButton);
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
-        QCOMPARE(app.tabContentContainer()->currentWidget(), app.tabFrame("Privat"));
+        QTest::mouseClick(app.tabs().tabButton("Privat"), Qt::LeftButton);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.tabs().tabContentContainer()->currentWidget(), app.tabs().tabFrame("Privat"));
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Privat"));
-        QCOMPARE(shownTabLook(app.tabButton("Privat")).border, 3);
-        QCOMPARE(shownTabLook(app.tabButton("Start")).border, 0);
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Privat")).border, 3);
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Start")).border, 0);
     }
 
     void hoverShowsThinBorderOnInactiveOnly() {
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        app.tab_hover("Projekte", true);
-        QCOMPARE(shownTabLook(app.tabButton("Projekte")).border, 1);
-        app.tab_hover("Projekte", false);
-        QCOMPARE(shownTabLook(app.tabButton("Projekte")).border, 0);
-        app.tab_hover("Start", true);
-        QCOMPARE(shownTabLook(app.tabButton("Start")).border, 3);
+        app.tabs().tab_hover("Projekte", true);
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Projekte")).border, 1);
+        app.tabs().tab_hover("Projekte", false);
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Projekte")).border, 0);
+        app.tabs().tab_hover("Start", true);
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Start")).border, 3);
     }
 
     // The pointer rests on a tab, its menu is opened with a right click near the tab's lower edge and
@@ -274,7 +275,7 @@ private slots:
         DashboardApp& app = fixture.start();
         QApplication::processEvents();
         QWindow* window = app.rootWidget()->windowHandle();
-        ClickableLabel* tab = app.tabButton("Projekte");
+        ClickableLabel* tab = app.tabs().tabButton("Projekte");
         const QPoint over = tab->mapTo(app.rootWidget(), QPoint(tab->width() / 2, tab->height() - 3));
         // The pointer itself moves (the offscreen platform sends the events of the move).
         QCursor::setPos(app.rootWidget()->mapToGlobal(QPoint(5, 5)));
@@ -307,7 +308,7 @@ private slots:
         QTest::mouseClick(window, Qt::RightButton, {}, over);
         QTRY_VERIFY(clicked && !QApplication::activePopupWidget());
         QApplication::processEvents();
-        QCOMPARE(app.tabButton("Projekte"), tab);
+        QCOMPARE(app.tabs().tabButton("Projekte"), tab);
         QCOMPARE(shownTabLook(tab).border, 0);
     }
 
@@ -318,46 +319,46 @@ private slots:
         fixture.writeConfig(manyTabs(30));
         DashboardApp& app = fixture.start();
         QApplication::processEvents();
-        QCOMPARE(app.tabBarFrame()->height(), 45);
-        auto* left = app.tabBarFrame()->findChild<QToolButton*>("tab_scroll_left");
-        auto* right = app.tabBarFrame()->findChild<QToolButton*>("tab_scroll_right");
+        QCOMPARE(app.tabs().tabBarFrame()->height(), 45);
+        auto* left = app.tabs().tabBarFrame()->findChild<QToolButton*>("tab_scroll_left");
+        auto* right = app.tabs().tabBarFrame()->findChild<QToolButton*>("tab_scroll_right");
         QVERIFY(left && right);
         QVERIFY(left->isVisible() && right->isVisible());
         QVERIFY(!left->isEnabled() && right->isEnabled());
-        QVERIFY(wholeInView(app, app.tabButton("Reiter 00")));
-        QVERIFY(!wholeInView(app, app.plusButton()));
+        QVERIFY(wholeInView(app, app.tabs().tabButton("Reiter 00")));
+        QVERIFY(!wholeInView(app, app.tabs().plusButton()));
         // Selecting a tab scrolls it into view, in both directions.
         for (const QString& key : {QStringLiteral("Reiter 29"), kWebcams, QStringLiteral("Reiter 03"),
                                    QStringLiteral("Reiter 17")}) {
-            app.select_tab(key);
+            app.tabs().select_tab(key);
             QApplication::processEvents();
-            QVERIFY2(wholeInView(app, app.tabButton(key)), qPrintable(key));
+            QVERIFY2(wholeInView(app, app.tabs().tabButton(key)), qPrintable(key));
         }
         // The wheel over the row scrolls it: down towards the end, up towards the start.
-        const int before = app.tabRowScroller()->offset();
-        wheel(app.tabButton("Reiter 17"), -120);
-        QVERIFY(app.tabRowScroller()->offset() > before);
-        wheel(app.tabButton("Reiter 17"), 120);
-        QCOMPARE(app.tabRowScroller()->offset(), before);
+        const int before = app.tabs().tabRowScroller()->offset();
+        wheel(app.tabs().tabButton("Reiter 17"), -120);
+        QVERIFY(app.tabs().tabRowScroller()->offset() > before);
+        wheel(app.tabs().tabButton("Reiter 17"), 120);
+        QCOMPARE(app.tabs().tabRowScroller()->offset(), before);
         // The right arrow reaches the end with "＋", which still works.
         for (int i = 0; i < 100 && right->isEnabled(); ++i)
             QTest::mouseClick(right, Qt::LeftButton);
         QVERIFY(!right->isEnabled() && left->isEnabled());
-        QVERIFY(wholeInView(app, app.plusButton()));
-        QVERIFY(wholeInView(app, app.tabButton(kWebcams)));
-        QTest::mouseClick(app.tabButton(kWebcams), Qt::LeftButton);
-        QCOMPARE(app.activeTab().value_or(QString()), kWebcams);
+        QVERIFY(wholeInView(app, app.tabs().plusButton()));
+        QVERIFY(wholeInView(app, app.tabs().tabButton(kWebcams)));
+        QTest::mouseClick(app.tabs().tabButton(kWebcams), Qt::LeftButton);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), kWebcams);
         // The left arrow goes back to the first tab.
         for (int i = 0; i < 100 && left->isEnabled(); ++i)
             QTest::mouseClick(left, Qt::LeftButton);
-        QVERIFY(wholeInView(app, app.tabButton("Reiter 00")));
-        QCOMPARE(app.tabBarFrame()->height(), 45);
+        QVERIFY(wholeInView(app, app.tabs().tabButton("Reiter 00")));
+        QCOMPARE(app.tabs().tabBarFrame()->height(), 45);
         // The row survives a rebuild scrolled to the selected tab.
         fixture.prompts.answers = {QStringLiteral("Neu 28")};
-        app.rename_tab_from_context("Reiter 28");
-        app.select_tab("Neu 28");
+        app.tabs().rename_tab_from_context("Reiter 28");
+        app.tabs().select_tab("Neu 28");
         QApplication::processEvents();
-        QTRY_VERIFY(wholeInView(app, app.tabButton("Neu 28")));
+        QTRY_VERIFY(wholeInView(app, app.tabs().tabButton("Neu 28")));
     }
 
     // While the buttons fit, nothing of the scrolling shows and the row stands at the bar's left edge.
@@ -366,13 +367,13 @@ private slots:
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
         QApplication::processEvents();
-        QVERIFY(!app.tabBarFrame()->findChild<QToolButton*>("tab_scroll_left")->isVisible());
-        QVERIFY(!app.tabBarFrame()->findChild<QToolButton*>("tab_scroll_right")->isVisible());
-        QCOMPARE(app.tabButton("Start")->mapTo(app.tabBarFrame(), QPoint(0, 0)).x(), 0);
-        wheel(app.tabButton("Privat"), -120);
-        QCOMPARE(app.tabButton("Start")->mapTo(app.tabBarFrame(), QPoint(0, 0)).x(), 0);
-        QVERIFY(wholeInView(app, app.plusButton()));
-        QCOMPARE(app.tabBarFrame()->height(), 45);
+        QVERIFY(!app.tabs().tabBarFrame()->findChild<QToolButton*>("tab_scroll_left")->isVisible());
+        QVERIFY(!app.tabs().tabBarFrame()->findChild<QToolButton*>("tab_scroll_right")->isVisible());
+        QCOMPARE(app.tabs().tabButton("Start")->mapTo(app.tabs().tabBarFrame(), QPoint(0, 0)).x(), 0);
+        wheel(app.tabs().tabButton("Privat"), -120);
+        QCOMPARE(app.tabs().tabButton("Start")->mapTo(app.tabs().tabBarFrame(), QPoint(0, 0)).x(), 0);
+        QVERIFY(wholeInView(app, app.tabs().plusButton()));
+        QCOMPARE(app.tabs().tabBarFrame()->height(), 45);
     }
 
     void renameKeepsPlaceColourModeAndSettings() {
@@ -387,7 +388,7 @@ private slots:
                             "\"Privat\": \"#7C3AED\"}}}");
         DashboardApp& app = fixture.start();
         fixture.prompts.answers = {QStringLiteral("  Kunden  ")};
-        app.rename_tab_from_context("Projekte");
+        app.tabs().rename_tab_from_context("Projekte");
         QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Kunden", "Privat"}));
         const Json disk = fixture.configOnDisk();
         QCOMPARE(disk["tabs"]["Kunden"].size(), size_t(1));
@@ -396,7 +397,7 @@ private slots:
         QCOMPARE(jtext(disk["settings"]["tab_view_modes"]["Kunden"]), QStringLiteral("Kleine Symbole"));
         QCOMPARE(jtext(disk["settings"]["startup_tab"]), QStringLiteral("Kunden"));
         QCOMPARE(jtext(disk["settings"]["last_active_tab"]), QStringLiteral("Kunden"));
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Kunden"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Kunden"));
         QCOMPARE(buttonTexts(app), QStringList({"Start", "Kunden", "Privat", kWebcams}));
     }
 
@@ -419,7 +420,7 @@ private slots:
         DashboardApp& app = fixture.start();
         const QByteArray before = fileBytes(fixture);
         fixture.prompts.answers = {answer};
-        app.rename_tab_from_context("Projekte");
+        app.tabs().rename_tab_from_context("Projekte");
         QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Karteireiter umbenennen"));
         if (warning.isEmpty()) {
             QCOMPARE(fixture.prompts.asked.size(), 1);
@@ -435,14 +436,14 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        QWidget* pageBefore = app.tabFrame("Projekte");
+        QWidget* pageBefore = app.tabs().tabFrame("Projekte");
         fixture.prompts.answers = {QStringLiteral("#ABCDEF")};
-        app.change_tab_color_from_context("Projekte");
+        app.tabs().change_tab_color_from_context("Projekte");
         QCOMPARE(fixture.prompts.asked.first().title, QStringLiteral("Farbe für Projekte"));
         QCOMPARE(jtext(fixture.configOnDisk()["settings"]["tab_colors"]["Projekte"]),
                  QStringLiteral("#abcdef"));
-        QCOMPARE(shownTabLook(app.tabButton("Projekte")).background, QStringLiteral("#abcdef"));
-        QCOMPARE(app.tabFrame("Projekte"), pageBefore);
+        QCOMPARE(shownTabLook(app.tabs().tabButton("Projekte")).background, QStringLiteral("#abcdef"));
+        QCOMPARE(app.tabs().tabFrame("Projekte"), pageBefore);
         QCOMPARE(pageBefore->palette().color(QPalette::Window), QColor("#abcdef"));
     }
 
@@ -450,16 +451,16 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(threeTabs("fixed", "Privat", "Privat"));
         DashboardApp& app = fixture.start();
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Privat"));
         fixture.prompts.answers = {true};
-        app.delete_tab_from_context("Privat");
+        app.tabs().delete_tab_from_context("Privat");
         QCOMPARE(fixture.prompts.asked.first().text,
                  QString::fromUtf8("Karteireiter „Privat“ wirklich löschen?\n\nAlle Verknüpfungen in diesem "
                                    "Reiter werden aus dem Dashboard entfernt."));
         QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Projekte"}));
         QCOMPARE(settingOnDisk(fixture, "startup_tab"), QStringLiteral("Start"));
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Start"));
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
     }
 
     void deleteInactiveKeepsActive() {
@@ -467,16 +468,16 @@ private slots:
         fixture.writeConfig(threeTabs("last", "Start", "Privat"));
         DashboardApp& app = fixture.start();
         fixture.prompts.answers = {true};
-        app.delete_tab_from_context("Projekte");
+        app.tabs().delete_tab_from_context("Projekte");
         QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Privat"}));
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Privat"));
     }
 
     void deleteRefusedForLastTabOrNo() {
         AppFixture fixture;
         fixture.writeConfig(R"({"tabs": {"Einzig": []}, "settings": {"dashboard_name_v21_migrated": true}})");
         DashboardApp& app = fixture.start();
-        app.delete_tab_from_context("Einzig");
+        app.tabs().delete_tab_from_context("Einzig");
         QVERIFY(
             fixture.prompts.sawMessage(QString::fromUtf8("Karteireiter löschen"),
                                        QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht "
@@ -497,13 +498,13 @@ private slots:
             QTest::keyClicks(dialog->findChild<QLineEdit*>("name_edit"), "  Neu  ");
             QTest::keyClick(dialog, Qt::Key_Return);
         });
-        QTest::mouseClick(app.plusButton(), Qt::LeftButton);
+        QTest::mouseClick(app.tabs().plusButton(), Qt::LeftButton);
         QCOMPARE(tabKeysOnDisk(fixture), QStringList({"Start", "Projekte", "Privat", "Neu"}));
         // The fourth tab is offered the fourth palette colour.
         QCOMPARE(QString::fromStdString(fixture.configOnDisk()["settings"]["tab_colors"]["Neu"]).toUpper(),
                  QStringLiteral("#C2410C"));
         QCOMPARE(settingOnDisk(fixture, "last_active_tab"), QStringLiteral("Neu"));
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Neu"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Neu"));
     }
 
     void addTabWithTakenNameWarns() {
@@ -516,7 +517,7 @@ private slots:
             QTest::keyClicks(dialog->findChild<QLineEdit*>("name_edit"), "Privat");
             QTest::keyClick(dialog, Qt::Key_Return);
         });
-        app.add_tab();
+        app.tabs().add_tab();
         QVERIFY(fixture.prompts.sawMessage("Neuer Karteireiter",
                                            "Ein Karteireiter mit diesem Namen existiert bereits."));
         QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
@@ -527,11 +528,11 @@ private slots:
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
         fixture.prompts.answers = {QStringLiteral("Zweiter")};
-        app.rename_tab_from_context("Projekte");
-        QTest::mouseClick(app.tabButton("Zweiter"), Qt::LeftButton);
+        app.tabs().rename_tab_from_context("Projekte");
+        QTest::mouseClick(app.tabs().tabButton("Zweiter"), Qt::LeftButton);
         DashboardApp& again = fixture.start();
         QCOMPARE(buttonTexts(again), QStringList({"Start", "Zweiter", "Privat", kWebcams}));
-        QCOMPARE(again.activeTab().value_or(QString()), QStringLiteral("Zweiter"));
+        QCOMPARE(again.tabs().activeTab().value_or(QString()), QStringLiteral("Zweiter"));
     }
 };
 

@@ -3,6 +3,7 @@
 // buttons, Return and Space choose a tab as a click does, ←/→ move selection and focus together,
 // the buttons are read as page tabs, and only the focused button wears a focus ring.
 #include "app/tab_button.h"
+#include "app/tab_strip.h"
 #include "core/constants.h"
 #include "support/app_fixture.h"
 #include "ui/clickable_label.h"
@@ -52,9 +53,9 @@ private slots:
         AppFixture fixture;
         DashboardApp& app = startActive(fixture);
         QList<QWidget*> buttons;
-        for (const QString& key : app.tabOrder())
-            buttons << app.tabButton(key);
-        buttons << app.plusButton();
+        for (const QString& key : app.tabs().tabOrder())
+            buttons << app.tabs().tabButton(key);
+        buttons << app.tabs().plusButton();
         for (QWidget* button : buttons) {
             QVERIFY(button);
             QVERIFY(button->focusPolicy() & Qt::TabFocus);
@@ -70,7 +71,7 @@ private slots:
         }
         QCOMPARE(reached.size(), buttons.size());
         // Shift+Tab goes back over them too.
-        QWidget* plus = app.plusButton();
+        QWidget* plus = app.tabs().plusButton();
         QVERIFY(focusByKeyboard(plus));
         QTest::keyClick(plus, Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(QApplication::focusWidget() != plus);
@@ -92,39 +93,39 @@ private slots:
         QFETCH(QString, tab);
         AppFixture fixture;
         DashboardApp& app = startActive(fixture);
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
-        TabButton* button = app.tabButton(tab);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
+        TabButton* button = app.tabs().tabButton(tab);
         QVERIFY(focusByKeyboard(button));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        QCOMPARE(app.activeTab().value_or(QString()), tab);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), tab);
         QCOMPARE(lastTabOnDisk(fixture), tab);
         // The chosen button keeps the focus.
-        QCOMPARE(QApplication::focusWidget(), app.tabButton(tab));
+        QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton(tab));
         // Another key does nothing to the tabs.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
-        QCOMPARE(app.activeTab().value_or(QString()), tab);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), tab);
     }
 
     void arrowsMoveSelectionAndFocus() {
         AppFixture fixture;
         DashboardApp& app = startActive(fixture);
-        QCOMPARE(app.tabOrder(), QStringList({"Start", "Projekte", "Privat", WEBCAM_TAB_KEY}));
-        QVERIFY(focusByKeyboard(app.tabButton("Start")));
+        QCOMPARE(app.tabs().tabOrder(), QStringList({"Start", "Projekte", "Privat", WEBCAM_TAB_KEY}));
+        QVERIFY(focusByKeyboard(app.tabs().tabButton("Start")));
         // Left at the first tab stays there.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Start"));
-        QCOMPARE(QApplication::focusWidget(), app.tabButton("Start"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton("Start"));
 
         const QStringList rightwards{"Projekte", "Privat", WEBCAM_TAB_KEY, WEBCAM_TAB_KEY};
         for (const QString& expected : rightwards) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-            QCOMPARE(app.activeTab().value_or(QString()), expected);
-            QCOMPARE(QApplication::focusWidget(), app.tabButton(expected));
+            QCOMPARE(app.tabs().activeTab().value_or(QString()), expected);
+            QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton(expected));
         }
         QCOMPARE(lastTabOnDisk(fixture), WEBCAM_TAB_KEY);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
-        QCOMPARE(QApplication::focusWidget(), app.tabButton("Privat"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton("Privat"));
         QCOMPARE(lastTabOnDisk(fixture), QStringLiteral("Privat"));
     }
 
@@ -132,10 +133,10 @@ private slots:
         AppFixture fixture;
         DashboardApp& app = startActive(fixture);
         const QStringList spoken{"Start", "Projekte", "Privat", "Webcams"};
-        QCOMPARE(app.tabOrder().size(), spoken.size());
+        QCOMPARE(app.tabs().tabOrder().size(), spoken.size());
         for (int i = 0; i < spoken.size(); ++i) {
-            const QString& key = app.tabOrder().at(i);
-            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(app.tabButton(key));
+            const QString& key = app.tabs().tabOrder().at(i);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(app.tabs().tabButton(key));
             QVERIFY(iface);
             QCOMPARE(iface->role(), QAccessible::PageTab);
             QCOMPARE(iface->text(QAccessible::Name), spoken[i]);
@@ -143,28 +144,29 @@ private slots:
             QVERIFY(!iface->state().focused);
         }
         // The shown texts stay as they were.
-        QCOMPARE(app.tabButton(WEBCAM_TAB_KEY)->text(), WEBCAM_TAB_KEY);
+        QCOMPARE(app.tabs().tabButton(WEBCAM_TAB_KEY)->text(), WEBCAM_TAB_KEY);
 
-        QVERIFY(focusByKeyboard(app.tabButton("Projekte")));
+        QVERIFY(focusByKeyboard(app.tabs().tabButton("Projekte")));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QAccessibleInterface* chosen = QAccessible::queryAccessibleInterface(app.tabButton("Projekte"));
+        QAccessibleInterface* chosen =
+            QAccessible::queryAccessibleInterface(app.tabs().tabButton("Projekte"));
         QVERIFY(chosen->state().selected);
         QVERIFY(chosen->state().focused);
-        QVERIFY(!QAccessible::queryAccessibleInterface(app.tabButton("Start"))->state().selected);
+        QVERIFY(!QAccessible::queryAccessibleInterface(app.tabs().tabButton("Start"))->state().selected);
 
         // Pressing through the interface acts as a click.
-        QAccessibleInterface* privat = QAccessible::queryAccessibleInterface(app.tabButton("Privat"));
+        QAccessibleInterface* privat = QAccessible::queryAccessibleInterface(app.tabs().tabButton("Privat"));
         QAccessibleActionInterface* actions = privat->actionInterface();
         QVERIFY(actions);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Privat"));
 
-        QAccessibleInterface* plus = QAccessible::queryAccessibleInterface(app.plusButton());
+        QAccessibleInterface* plus = QAccessible::queryAccessibleInterface(app.tabs().plusButton());
         QVERIFY(plus);
         QCOMPARE(plus->role(), QAccessible::Button);
         QCOMPARE(plus->text(QAccessible::Name), QStringLiteral("Neuer Reiter"));
-        QCOMPARE(app.plusButton()->toolTip(), QStringLiteral("Neuer Karteireiter (Strg+T)"));
+        QCOMPARE(app.tabs().plusButton()->toolTip(), QStringLiteral("Neuer Karteireiter (Strg+T)"));
     }
 
     void keysOnThePlusOpenTheNewTabDialog_data() {
@@ -176,7 +178,7 @@ private slots:
         QFETCH(int, key);
         AppFixture fixture;
         DashboardApp& app = startActive(fixture);
-        QVERIFY(focusByKeyboard(app.plusButton()));
+        QVERIFY(focusByKeyboard(app.tabs().plusButton()));
         bool dialogSeen = false;
         QTimer::singleShot(0, [&dialogSeen] {
             QWidget* dialog = QApplication::activeModalWidget();
@@ -188,8 +190,8 @@ private slots:
         });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QVERIFY(dialogSeen);
-        QCOMPARE(app.tabOrder(), QStringList({"Start", "Projekte", "Privat", "Neu", WEBCAM_TAB_KEY}));
-        QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Neu"));
+        QCOMPARE(app.tabs().tabOrder(), QStringList({"Start", "Projekte", "Privat", "Neu", WEBCAM_TAB_KEY}));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Neu"));
     }
 
     // The focus ring shows on the focused button only; without focus the button looks as before.
@@ -197,8 +199,8 @@ private slots:
         AppFixture fixture;
         DashboardApp& app = startActive(fixture);
         // Inactive, active (with border), with an emoji in its text, and the plus.
-        for (TabButton* button : {app.tabButton("Projekte"), app.tabButton("Start"),
-                                  app.tabButton(WEBCAM_TAB_KEY), app.plusButton()}) {
+        for (TabButton* button : {app.tabs().tabButton("Projekte"), app.tabs().tabButton("Start"),
+                                  app.tabs().tabButton(WEBCAM_TAB_KEY), app.tabs().plusButton()}) {
             QVERIFY(!button->hasFocus());
             const QImage before = button->grab().toImage();
             // Focus that did not come by keyboard shows no ring.

@@ -4,7 +4,9 @@
 #include "app/deletion_notice.h"
 #include "app/footer_bar.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
 #include "app/quick_find.h"
+#include "app/tab_strip.h"
 #include "app/webcam_page.h"
 #include "app/webcam_tab.h"
 #include "core/restore_rules.h"
@@ -76,7 +78,7 @@ QString summary(const Json& config) {
 
 QStringList buttonTexts(DashboardApp& app) {
     QStringList texts;
-    for (QLabel* label : app.tabRow()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QLabel* label : app.tabs().tabRow()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (label->objectName() == QLatin1String("tab_button"))
             texts << label->text();
     }
@@ -100,7 +102,7 @@ QStringList shownEntries(DashboardApp& app, const QString& tab) {
 
 // What the window shows: the tab row, the shown tab, its entries or webcam cards.
 QString shownState(DashboardApp& app) {
-    const QString active = app.activeTab().value_or(QString());
+    const QString active = app.tabs().activeTab().value_or(QString());
     const QStringList content = active == kWebcams ? cardTitles(app) : shownEntries(app, active);
     return buttonTexts(app).join('|') + QStringLiteral(" @ ") + active + QStringLiteral(": ") +
            content.join(',');
@@ -112,13 +114,13 @@ void layOut(DashboardApp& app) {
 }
 
 void clickTab(DashboardApp& app, const QString& tab) {
-    QTest::mouseClick(app.tabButton(tab), Qt::LeftButton);
+    QTest::mouseClick(app.tabs().tabButton(tab), Qt::LeftButton);
     layOut(app);
 }
 
 // The row button "Löschen" of a list entry of the shown tab, clicked as the pointer does.
 void deleteEntry(DashboardApp& app, int row) {
-    const QList<EntryRef> entries = entryRefs(app, app.activeTab().value_or(QString()));
+    const QList<EntryRef> entries = entryRefs(app, app.tabs().activeTab().value_or(QString()));
     QVERIFY(row < entries.size());
     const QRect rect = entries[row]->buttonRect(QString::fromUtf8("Löschen"));
     QVERIFY(!rect.isEmpty());
@@ -145,7 +147,7 @@ void deleteTab(AppFixture& fixture, DashboardApp& app, const QString& tab) {
         }
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    QLabel* button = app.tabButton(tab);
+    QLabel* button = app.tabs().tabButton(tab);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), button->mapToGlobal(QPoint(3, 3)));
     QApplication::sendEvent(button, &event);
     // The offscreen platform leaves the closed menu's window active; a desktop gives it back.
@@ -297,8 +299,8 @@ private slots:
             };
             const QStringList look = looks.value(tab);
             clickTab(app, tab);
-            QCOMPARE(shownTabLook(app.tabButton(tab)).background, look.at(0));
-            QCOMPARE(app.linkPage(tab)->view_mode_var(), look.at(1));
+            QCOMPARE(shownTabLook(app.tabs().tabButton(tab)).background, look.at(0));
+            QCOMPARE(app.linkPages().linkPage(tab)->view_mode_var(), look.at(1));
             QCOMPARE(shownEntries(app, tab), look.mid(2));
         }
         // Nothing more to undo.
@@ -365,7 +367,7 @@ private slots:
             pressUndo(app);
             QCOMPARE(summary(fixture->configOnDisk()),
                      "Start[Seite 0,Seite 1,Seite 2] Projekte[Plan] Privat[] cams[A,B,C]");
-            QCOMPARE(app.activeTab().value_or(QString()), QStringLiteral("Privat"));
+            QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Privat"));
             pressUndo(app);
             QCOMPARE(fileBytes(*fixture), before);
             QCOMPARE(shownEntries(app, "Privat"), QStringList({"Bank"}));

@@ -2,6 +2,7 @@
 #include "app/config_document.h"
 #include "app/live_info.h"
 #include "app/operation_gate.h"
+#include "app/tab_strip.h"
 #include "app/webcam_page.h"
 #include "app/webcam_tab.h"
 #include "core/constants.h"
@@ -103,8 +104,8 @@ void TestWebcamTab::tabAfterLinkTabs() {
     AppFixture fx;
     fx.writeConfig(THREE);
     DashboardApp& app = fx.start();
-    QCOMPARE(app.tabOrder(), (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
-    QCOMPARE(app.get_tab_color(QString::fromUtf8("📷 Webcams")), QString("#64748B"));
+    QCOMPARE(app.tabs().tabOrder(), (QStringList{"Start", QString::fromUtf8("📷 Webcams")}));
+    QCOMPARE(app.tabs().get_tab_color(QString::fromUtf8("📷 Webcams")), QString("#64748B"));
     QCOMPARE(cardTitles(app.webcams().webcamPage()).size(), 3);
 }
 
@@ -134,7 +135,7 @@ void TestWebcamTab::dropTwoOnWindow() {
     AppFixture fx;
     fx.writeConfig(R"({"tabs": {"Start": []}})");
     DashboardApp& app = fx.start();
-    app.select_tab(WEBCAM_TAB_KEY);
+    app.tabs().select_tab(WEBCAM_TAB_KEY);
     QWidget* zone = app.webcams().webcamPage()->drop_zone;
     QTRY_VERIFY(zone->isVisible());
     const QPoint at = zone->mapTo(fx.window.get(), zone->rect().center());

@@ -8,18 +8,20 @@
 #include "app/config_document.h"
 #include "app/deletion_notice.h"
 #include "app/entry_drops.h"
+#include "app/entry_operations.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
 #include "app/icon_redraws.h"
 #include "app/keyboard_shortcuts.h"
+#include "app/link_pages.h"
 #include "app/link_reorder.h"
 #include "app/live_info.h"
 #include "app/notam_key.h"
 #include "app/operation_gate.h"
 #include "app/quick_find.h"
 #include "app/status_lights.h"
-#include "app/tab_row_scroller.h"
+#include "app/tab_strip.h"
 #include "app/undo_history.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
@@ -94,13 +96,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     // The first look into the folder costs the first frame nothing.
     runAfterFirstFrame(m_root, m_autoBackup, [this] { m_autoBackup->start(); });
     m_drops = new EntryDrops(
-        m_root, *m_config, prompts(), platform(), folders(), *m_operations, [this] { return m_activeTab; },
-        this);
-    connect(m_drops, &EntryDrops::entriesAdded, this, [this](const QString& tab) {
-        refresh_link_tab(tab);
-        select_tab(tab, false);
-    });
-    connect(m_drops, &EntryDrops::tabRedrawDue, this, &DashboardApp::refresh_link_tab);
+        m_root, *m_config, prompts(), platform(), folders(), *m_operations,
+        [this] { return m_tabs->activeTab(); }, this);
     m_header = new HeaderBar(m_root, *m_config, m_services.clock, *m_liveInfo, *m_updates, this);
     m_footer =
         new FooterBar(m_root, platform(), prompts(), m_services.addresses, *m_statusLights, *m_vpn, this);
@@ -108,14 +105,14 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     m_favicons = new FaviconLoader(m_services.http, this);
     m_linkReorder = new LinkReorder(
-        *m_config, m_root, [this] { return m_activeTab; },
-        [this](const QString& tab) { return linkPage(tab); }, this);
+        *m_config, m_root, [this] { return m_tabs->activeTab(); },
+        [this](const QString& tab) { return m_linkPages->linkPage(tab); }, this);
     m_iconRedraws = new IconRedraws(
         *m_operations, [this](const QString& tab) { return m_linkReorder->linkDragHolds(tab); },
         [this](const QString& tab) {
             // The tab may have been deleted or renamed meanwhile.
-            if (linkPage(tab))
-                refresh_link_tab(tab);
+            if (m_linkPages->linkPage(tab))
+                m_linkPages->refresh_link_tab(tab);
         },
         this);
     // The network stack starts after the first frame.
@@ -124,7 +121,6 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
             [this](const QString&, int, const QString& tab) { m_iconRedraws->schedule(tab); });
     // Icons that arrived during a drag are drawn when it ends.
     connect(m_linkReorder, &LinkReorder::dragEnded, m_iconRedraws, &IconRedraws::dragEnded);
-    connect(m_linkReorder, &LinkReorder::entryMoved, this, &DashboardApp::refresh_link_tab);
 
     // Qt's own buttons and dialogs speak German like the rest of the program.
     install_qt_german_translations();
@@ -143,18 +139,28 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     create_main_area();
     m_footer->create_footer();
     m_webcams = new WebcamTab(
-        m_root, m_tabPages, *m_config, *m_operations, prompts(), platform(), m_services.addresses,
-        [this] { return m_liveInfo->current_city(); }, this);
+        m_root, m_tabs->tabContentContainer(), *m_config, *m_operations, prompts(), platform(),
+        m_services.addresses, [this] { return m_liveInfo->current_city(); }, this);
     // The tab bar shows the page that replaced the stand-in.
-    connect(m_webcams, &WebcamTab::pageBuilt, this,
-            [this](QWidget* page) { m_tabFrames.insert(WEBCAM_TAB_KEY, page); });
+    connect(m_webcams, &WebcamTab::pageBuilt, m_tabs,
+            [this](QWidget* page) { m_tabs->setPage(WEBCAM_TAB_KEY, page); });
+    connect(m_tabs, &TabStrip::webcamTabDue, m_webcams,
+            [this] { m_tabs->addPage(WEBCAM_TAB_KEY, m_webcams->create_webcam_tab()); });
+    connect(m_tabs, &TabStrip::tabShowing, m_webcams, [this](const QString& key) {
+        if (key == WEBCAM_TAB_KEY)
+            m_webcams->webcamPage();
+    });
+    m_entryOperations = new EntryOperations(m_root, *m_config, prompts(), platform(), folders(), this);
+    m_linkPages = new LinkPages(*m_tabs, *m_config, platform(), *m_favicons, *m_linkReorder, *m_drops,
+                                *m_entryOperations, m_root, m_services.fetchFavicons, this);
 
-    m_tabPages->setAutoFillBackground(true);
-    build_dashboard_tabs();
+    m_tabs->build_dashboard_tabs();
     m_quickFind = new QuickFind(
-        *m_config, platform(), folders().documentsDir, [this] { return m_tabOrder; }, m_root, m_tabPages);
-    m_shortcuts = new KeyboardShortcuts(m_root, *m_config,
-                                        {[this] { return m_tabOrder; }, [this] { return m_activeTab; }});
+        *m_config, platform(), folders().documentsDir, [tabs = m_tabs] { return tabs->tabOrder(); }, m_root,
+        m_tabs->tabContentContainer());
+    m_shortcuts = new KeyboardShortcuts(
+        m_root, *m_config,
+        {[tabs = m_tabs] { return tabs->tabOrder(); }, [tabs = m_tabs] { return tabs->activeTab(); }});
 
     // Only the Windows drop hook feeds the queue; elsewhere it stays empty and needs no poll.
     if (platform().isWindows())
@@ -173,22 +179,31 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     QTimer::singleShot(700, m_statusLights, &StatusLights::refresh_service_statuses);
     QTimer::singleShot(LIVE_REFRESH_MS, m_liveInfo, &LiveInfo::auto_refresh_live_data);
     connectSubjects();
-    followConfigChanges();
+    m_tabs->followConfigChanges();
 }
 
 void DashboardApp::connectSubjects() {
-    connect(m_quickFind, &QuickFind::entryChosen, this, &DashboardApp::open_entry);
+    connect(m_drops, &EntryDrops::entriesAdded, m_linkPages, [this](const QString& tab) {
+        m_linkPages->refresh_link_tab(tab);
+        m_tabs->select_tab(tab, false);
+    });
+    connect(m_drops, &EntryDrops::tabRedrawDue, m_linkPages, &LinkPages::refresh_link_tab);
+    connect(m_linkReorder, &LinkReorder::entryMoved, m_linkPages, &LinkPages::refresh_link_tab);
+    connect(m_entryOperations, &EntryOperations::tabSelectionRequested, m_tabs,
+            [this](const QString& tab) { m_tabs->select_tab(tab); });
+    connect(m_quickFind, &QuickFind::entryChosen, m_entryOperations, &EntryOperations::open_entry);
     connect(m_quickFind, &QuickFind::webcamChosen, m_webcams, &WebcamTab::open_webcam);
-    connect(m_quickFind, &QuickFind::noteChosen, this, &DashboardApp::open_note_editor);
-    connect(m_quickFind, &QuickFind::showInTabChosen, this, &DashboardApp::showEntryInTab);
+    connect(m_quickFind, &QuickFind::noteChosen, m_entryOperations, &EntryOperations::open_note_editor);
+    connect(m_quickFind, &QuickFind::showInTabChosen, m_linkPages, &LinkPages::showEntryInTab);
     connect(m_shortcuts, &KeyboardShortcuts::quickFindRequested, m_quickFind, &QuickFind::open);
-    connect(m_shortcuts, &KeyboardShortcuts::tabRequested, this,
-            [this](const QString& tab) { select_tab(tab); });
-    connect(m_shortcuts, &KeyboardShortcuts::newTabRequested, this, &DashboardApp::add_tab);
-    connect(m_shortcuts, &KeyboardShortcuts::newLinkRequested, this, &DashboardApp::add_link);
+    connect(m_shortcuts, &KeyboardShortcuts::tabRequested, m_tabs,
+            [this](const QString& tab) { m_tabs->select_tab(tab); });
+    connect(m_shortcuts, &KeyboardShortcuts::newTabRequested, m_tabs, &TabStrip::add_tab);
+    connect(m_shortcuts, &KeyboardShortcuts::newLinkRequested, m_entryOperations, &EntryOperations::add_link);
     connect(m_shortcuts, &KeyboardShortcuts::newWebcamRequested, m_webcams, &WebcamTab::add_webcam);
     connect(m_shortcuts, &KeyboardShortcuts::filesRequested, m_drops, &EntryDrops::add_files_via_dialog);
-    connect(m_shortcuts, &KeyboardShortcuts::noteRequested, this, &DashboardApp::open_note_editor);
+    connect(m_shortcuts, &KeyboardShortcuts::noteRequested, m_entryOperations,
+            &EntryOperations::open_note_editor);
     connect(m_shortcuts, &KeyboardShortcuts::refreshRequested, m_header, &HeaderBar::refreshRequested);
     connect(m_shortcuts, &KeyboardShortcuts::settingsRequested, m_header, &HeaderBar::settingsRequested);
     connect(m_header, &HeaderBar::settingsRequested, this, &DashboardApp::open_settings);
@@ -213,7 +228,7 @@ void DashboardApp::connectSubjects() {
         QPalette palette = m_root->palette();
         palette.setColor(QPalette::Window, QColor(DEFAULT_HEADER_COLOR));
         m_root->setPalette(palette);
-        select_tab(QStringLiteral("Start"));
+        m_tabs->select_tab(QStringLiteral("Start"));
     });
     connect(m_backup, &BackupManager::manualWorkStarted, m_autoBackup, &AutoBackup::pause);
     connect(m_backup, &BackupManager::manualWorkEnded, m_autoBackup, &AutoBackup::resume);
@@ -230,14 +245,13 @@ void DashboardApp::connectSubjects() {
     connect(undo, &UndoHistory::undone, notice, &QWidget::hide);
     connect(notice, &DeletionNotice::undoRequested, undo, &UndoHistory::undo);
     connect(m_shortcuts, &KeyboardShortcuts::undoRequested, undo, &UndoHistory::undo);
-    connect(m_config, &ConfigDocument::entryRestored, this,
-            [this](const QString& tab) { refresh_link_tab(tab); });
+    connect(m_config, &ConfigDocument::entryRestored, m_linkPages, &LinkPages::refresh_link_tab);
     connect(m_config, &ConfigDocument::webcamRestored, m_webcams, &WebcamTab::render_webcams);
     // Built again without saving: the restore was the one save.
     connect(m_config, &ConfigDocument::tabRestored, this, [this](const QString& name, bool shown) {
-        const QString before = m_activeTab.value_or(QString());
-        rebuild_all_tabs();
-        select_tab(shown ? name : before, false);
+        const QString before = m_tabs->activeTab().value_or(QString());
+        m_tabs->rebuild_all_tabs();
+        m_tabs->select_tab(shown ? name : before, false);
     });
 }
 
@@ -248,15 +262,15 @@ void DashboardApp::open_settings() {
     DashboardSettingsDialog dialog({m_root, *m_config, *m_notamKey, *m_backup, *m_header,
                                     m_updates->latest_version_var(), platform(), prompts(),
                                     m_services.addresses, [this] { return m_liveInfo->current_city(); },
-                                    m_tabFrames.contains(WEBCAM_TAB_KEY)});
+                                    m_tabs->tabFrame(WEBCAM_TAB_KEY) != nullptr});
     connect(&dialog, &DashboardSettingsDialog::locationChangeRequested, m_liveInfo,
             &LiveInfo::open_location_dialog);
     connect(&dialog, &DashboardSettingsDialog::updateDownloadRequested, m_updates,
             &UpdateCheck::download_latest_version);
-    connect(&dialog, &DashboardSettingsDialog::tabRenameRequested, this,
-            &DashboardApp::rename_tab_from_context);
-    connect(&dialog, &DashboardSettingsDialog::tabDeleteRequested, this,
-            &DashboardApp::delete_tab_from_context);
+    connect(&dialog, &DashboardSettingsDialog::tabRenameRequested, m_tabs,
+            &TabStrip::rename_tab_from_context);
+    connect(&dialog, &DashboardSettingsDialog::tabDeleteRequested, m_tabs,
+            &TabStrip::delete_tab_from_context);
     dialog.run();
 }
 
@@ -271,23 +285,7 @@ void DashboardApp::create_main_area() {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
 
-    m_tabBarFrame = new QFrame(container);
-    m_tabBarFrame->setObjectName(QStringLiteral("tabbar_frame"));
-    m_tabBarFrame->setAutoFillBackground(true);
-    QPalette bar = m_tabBarFrame->palette();
-    bar.setColor(QPalette::Window, QColor("#DDE3EA"));
-    m_tabBarFrame->setPalette(bar);
-    m_tabBarFrame->setFixedHeight(45);
-    // The button row never wraps and never widens the window; when it is wider than the bar it scrolls.
-    m_tabRowScroller = new TabRowScroller(m_tabBarFrame);
-    m_tabRow = m_tabRowScroller->row();
-    column->addWidget(m_tabBarFrame);
-
-    m_tabPages = new QStackedWidget(container);
-    m_tabPages->setObjectName(QStringLiteral("tab_content_container"));
-    m_tabPages->setAutoFillBackground(true);
-    m_tabPages->setPalette(white);
-    column->addWidget(m_tabPages, 1);
+    m_tabs = new TabStrip(container, column, *m_config, prompts(), m_root, this);
 
     m_root->layout()->addWidget(container);
     static_cast<QVBoxLayout*>(m_root->layout())->setStretchFactor(container, 1);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "app/entry_operations.h"
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
 #include "core/console_log.h"
 #include "core/entry_rules.h"
 #include "core/helpers.h"
@@ -15,29 +15,33 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <cstdio>
 
-void DashboardApp::add_link(const QString& tab_name) {
-    LinkDialog dialog(m_root, prompts(), platform());
+EntryOperations::EntryOperations(QWidget* window, ConfigDocument& config, Prompts& prompts,
+                                 Platform& platform, UserFolders folders, QObject* parent)
+    : QObject(parent), m_window(window), m_config(config), m_prompts(prompts), m_platform(platform),
+      m_folders(std::move(folders)) {}
+
+void EntryOperations::add_link(const QString& tab_name) {
+    LinkDialog dialog(m_window, m_prompts, m_platform);
     const auto result = dialog.run();
     if (!result)
         return;
     const std::optional<Json> entry = newLinkEntry(result->type, result->name, result->path);
     if (!entry) {
-        prompts().warning(m_root, INCOMPLETE_LINK_TITLE, INCOMPLETE_LINK_TEXT);
+        m_prompts.warning(m_window, INCOMPLETE_LINK_TITLE, INCOMPLETE_LINK_TEXT);
         return;
     }
-    if (config().addEntries(tab_name, Json::array({*entry})))
-        refresh_link_tab(tab_name);
+    if (m_config.addEntries(tab_name, Json::array({*entry})))
+        emit entriesChanged(tab_name);
 }
 
-void DashboardApp::delete_link(const QString& tab_name, int index) {
+void EntryOperations::delete_link(const QString& tab_name, int index) {
     // Only the entry goes; a file on disk, managed or not, stays.
-    if (config().removeEntry(tab_name, index))
-        refresh_link_tab(tab_name);
+    if (m_config.removeEntry(tab_name, index))
+        emit entriesChanged(tab_name);
 }
 
-void DashboardApp::open_entry(const Json& entry) {
+void EntryOperations::open_entry(const Json& entry) {
     const QString type = safe_string(entry.value("type", Json()));
     const QString path = safe_string(entry.value("path", Json()));
     if (path.isEmpty())
@@ -45,77 +49,77 @@ void DashboardApp::open_entry(const Json& entry) {
     if (type == QLatin1String("website")) {
         // The message names the address that was tried, not the text as stored.
         const QString address = normalize_url(path);
-        if (!platform().openUrl(address))
-            prompts().error(m_root, QString::fromUtf8("Fehler beim Öffnen"),
+        if (!m_platform.openUrl(address))
+            m_prompts.error(m_window, QString::fromUtf8("Fehler beim Öffnen"),
                             QStringLiteral("Die Adresse konnte nicht geöffnet werden:\n\n") + address);
         return;
     }
     if (!QFileInfo::exists(path)) {
-        prompts().error(m_root, QStringLiteral("Nicht gefunden"),
+        m_prompts.error(m_window, QStringLiteral("Nicht gefunden"),
                         QStringLiteral("Die Datei bzw. das Programm wurde nicht gefunden:\n\n") + path);
         return;
     }
     // The opener's verdict comes later; the window does not wait for it.
-    platform().openPath(path, type == QLatin1String("program"), this, [this, path] {
-        prompts().error(m_root, QString::fromUtf8("Fehler beim Öffnen"),
+    m_platform.openPath(path, type == QLatin1String("program"), this, [this, path] {
+        m_prompts.error(m_window, QString::fromUtf8("Fehler beim Öffnen"),
                         QStringLiteral("Das Standardprogramm konnte nicht gestartet werden:\n\n") + path);
     });
 }
 
-void DashboardApp::move_link(const QString& tab_name, int index, int direction) {
-    if (config().moveEntry(tab_name, index, direction))
-        refresh_link_tab(tab_name);
+void EntryOperations::move_link(const QString& tab_name, int index, int direction) {
+    if (m_config.moveEntry(tab_name, index, direction))
+        emit entriesChanged(tab_name);
 }
 
-void DashboardApp::move_link_to_edge(const QString& tab_name, int index, bool to_front) {
+void EntryOperations::move_link_to_edge(const QString& tab_name, int index, bool to_front) {
     // Saved and re-drawn even when the place did not change.
-    if (config().moveEntryToEdge(tab_name, index, to_front))
-        refresh_link_tab(tab_name);
+    if (m_config.moveEntryToEdge(tab_name, index, to_front))
+        emit entriesChanged(tab_name);
 }
 
-void DashboardApp::rename_dashboard_entry(const QString& tab_name, int index) {
-    const Json* entries = tabEntries(tab_name);
+void EntryOperations::rename_dashboard_entry(const QString& tab_name, int index) {
+    const Json* entries = m_config.entries(tab_name);
     if (!entries || index < 0 || index >= static_cast<int>(entries->size()))
         return;
     const Json entry = (*entries)[static_cast<size_t>(index)];
     if (is_fixed_note_entry(entry)) {
-        prompts().information(m_root, RENAME_TITLE, RENAME_NOTE_TEXT);
+        m_prompts.information(m_window, RENAME_TITLE, RENAME_NOTE_TEXT);
         return;
     }
     const auto answer =
-        prompts().askText(m_root, RENAME_PROMPT_TITLE, RENAME_PROMPT_LABEL, renameDisplayName(entry));
+        m_prompts.askText(m_window, RENAME_PROMPT_TITLE, RENAME_PROMPT_LABEL, renameDisplayName(entry));
     if (!answer)
         return;
-    const RenameOutcome outcome = renameEntry(entry, *answer, folders().documentsDir, platform());
+    const RenameOutcome outcome = renameEntry(entry, *answer, m_folders.documentsDir, m_platform);
     if (outcome.message) {
         const EntryMessage& message = *outcome.message;
         if (message.kind == EntryMessage::Kind::Information)
-            prompts().information(m_root, message.title, message.text);
+            m_prompts.information(m_window, message.title, message.text);
         else if (message.kind == EntryMessage::Kind::Warning)
-            prompts().warning(m_root, message.title, message.text);
+            m_prompts.warning(m_window, message.title, message.text);
         else
-            prompts().error(m_root, message.title, message.text);
+            m_prompts.error(m_window, message.title, message.text);
     }
     if (!outcome.apply)
         return;
     // The list may have changed while the prompt was open; look the entry up again.
-    if (!config().replaceEntry(tab_name, index, outcome.entry))
+    if (!m_config.replaceEntry(tab_name, index, outcome.entry))
         return;
-    refresh_link_tab(tab_name);
+    emit entriesChanged(tab_name);
     if (outcome.selectTab)
-        select_tab(tab_name);
+        emit tabSelectionRequested(tab_name);
 }
 
-void DashboardApp::open_note_editor(const QString& tab_name) {
-    if (!tabEntries(tab_name))
+void EntryOperations::open_note_editor(const QString& tab_name) {
+    if (!m_config.entries(tab_name))
         return;
     QString folderError;
-    const QString folder = get_tab_documents_dir(folders(), tab_name, &folderError);
+    const QString folder = get_tab_documents_dir(m_folders, tab_name, &folderError);
     const QString notePath = noteFilePath(
-        folder.isEmpty() ? QDir(folders().documentsDir).filePath(sanitize_folder_name(tab_name)) : folder);
+        folder.isEmpty() ? QDir(m_folders.documentsDir).filePath(sanitize_folder_name(tab_name)) : folder);
     // A note that large would hold up the window for seconds and take gigabytes to show.
     if (const QFileInfo info(notePath); info.isFile() && info.size() > NOTE_EDITOR_MAX_BYTES) {
-        prompts().warning(m_root, NOTE_TOO_LARGE_TITLE, noteTooLargeText(notePath, info.size()));
+        m_prompts.warning(m_window, NOTE_TOO_LARGE_TITLE, noteTooLargeText(notePath, info.size()));
         return;
     }
     const NoteText note = readNoteFile(notePath);
@@ -124,7 +128,7 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
     const bool unreadable = !note.error.isEmpty();
 
     NoteEditor editor(
-        m_root, note.text, [this, tab_name, notePath, unreadable](const QString& text) -> QString {
+        m_window, note.text, [this, tab_name, notePath, unreadable](const QString& text) -> QString {
             // A note the editor could not show is kept beside the new one instead of being overwritten.
             if (unreadable && QFileInfo::exists(notePath)) {
                 QString aside = notePath + QStringLiteral(".unlesbar");
@@ -134,25 +138,25 @@ void DashboardApp::open_note_editor(const QString& tab_name) {
                     return QStringLiteral("Die unlesbare Notiz konnte nicht beiseitegelegt werden: ") +
                            notePath;
             }
-            const QString error = writeNoteFile(notePath, text, platform());
+            const QString error = writeNoteFile(notePath, text, m_platform);
             if (!error.isEmpty())
                 return error;
             place_note_entry(tab_name, notePath);
             return {};
         });
     connect(&editor, &NoteEditor::saveFailed, this, [this, &editor](const QString& error) {
-        prompts().error(&editor, NOTE_SAVE_FAILED_TITLE, error);
+        m_prompts.error(&editor, NOTE_SAVE_FAILED_TITLE, error);
     });
     editor.resize(700, 520);
-    const QPoint origin = m_root->mapToGlobal(QPoint(0, 0));
-    editor.move(origin.x() + (std::max(1, m_root->width()) - 700) / 2,
-                origin.y() + (std::max(1, m_root->height()) - 520) / 2);
+    const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
+    editor.move(origin.x() + (std::max(1, m_window->width()) - 700) / 2,
+                origin.y() + (std::max(1, m_window->height()) - 520) / 2);
     editor.textArea()->setFocus();
     editor.exec();
 }
 
-void DashboardApp::place_note_entry(const QString& tab_name, const QString& note_path) {
-    if (const Json* entries = tabEntries(tab_name);
-        entries && config().replaceEntries(tab_name, applyNoteSaved(*entries, note_path, platform())))
-        refresh_link_tab(tab_name);
+void EntryOperations::place_note_entry(const QString& tab_name, const QString& note_path) {
+    if (const Json* entries = m_config.entries(tab_name);
+        entries && m_config.replaceEntries(tab_name, applyNoteSaved(*entries, note_path, m_platform)))
+        emit entriesChanged(tab_name);
 }

@@ -11,7 +11,7 @@ class Platform;
 
 // What arrives by drag and drop, taken apart without widgets: the drop data text split into items,
 // file URIs turned into paths, web addresses found in browser data, and entry records made from
-// single dropped values. DashboardApp gathers the data from the drop event and applies the result.
+// single dropped values. EntryDrops gathers the data from the drop event and applies the result.
 
 // ---------------------------------------------------------------------------------------------
 // Splitting drop data

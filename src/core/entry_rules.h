@@ -12,7 +12,7 @@
 class Platform;
 
 // Rules for the entry lists of link tabs: the fixed note entry, moves, the entry context menu,
-// renaming managed files and the tab note file. No widgets here: DashboardApp asks the user,
+// renaming managed files and the tab note file. No widgets here: EntryOperations asks the user,
 // calls these functions, shows the message they return and saves.
 //
 // An entry list is a Json array whose items are usually records {"type", "name", "path"}; any
@@ -72,7 +72,7 @@ std::optional<Json> newLinkEntry(const QString& type, const QString& name, const
 // ---------------------------------------------------------------------------------------------
 // Renaming an entry
 //
-// DashboardApp::rename_dashboard_entry:
+// EntryOperations::rename_dashboard_entry:
 //   if (is_fixed_note_entry(entry)) -> information(RENAME_TITLE, RENAME_NOTE_TEXT), stop
 //   askText(RENAME_PROMPT_TITLE, RENAME_PROMPT_LABEL, renameDisplayName(entry)); cancel -> stop
 //   RenameOutcome o = renameEntry(entry, answer, documentsDir, platform);

@@ -5,6 +5,7 @@
 #include "app/link_entry_model.h"
 #include "app/link_entry_view.h"
 #include "app/link_page.h"
+#include "app/link_pages.h"
 
 #include <QList>
 #include <QPixmap>
@@ -63,7 +64,7 @@ private:
 // The entries of a link tab's page in order; empty when the page is not built.
 inline QList<EntryRef> entryRefs(DashboardApp& app, const QString& tab = QStringLiteral("Start")) {
     QList<EntryRef> found;
-    if (LinkTabPage* page = app.linkPage(tab)) {
+    if (LinkTabPage* page = app.linkPages().linkPage(tab)) {
         for (int row = 0; row < page->canvas->count(); ++row)
             found << EntryRef(page->canvas, row);
     }

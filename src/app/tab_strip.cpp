@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "app/tab_strip.h"
 #include "app/config_document.h"
-#include "app/dashboard_app.h"
-#include "app/link_page.h"
 #include "app/tab_button.h"
 #include "app/tab_row_scroller.h"
-#include "app/webcam_tab.h"
 #include "core/console_log.h"
 #include "core/constants.h"
 #include "core/helpers.h"
@@ -17,11 +15,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
-#include <QTimer>
-#include <cstdio>
 
 namespace {
 
@@ -44,19 +41,43 @@ bool pointerRestsOn(QWidget* widget) {
 
 } // namespace
 
-void DashboardApp::followConfigChanges() {
-    connect(m_config, &ConfigDocument::tabAdded, this,
+TabStrip::TabStrip(QWidget* container, QBoxLayout* column, ConfigDocument& config, Prompts& prompts,
+                   QWidget* root, QObject* parent)
+    : QObject(parent), m_config(config), m_prompts(prompts), m_root(root) {
+    m_tabBarFrame = new QFrame(container);
+    m_tabBarFrame->setObjectName(QStringLiteral("tabbar_frame"));
+    m_tabBarFrame->setAutoFillBackground(true);
+    QPalette bar = m_tabBarFrame->palette();
+    bar.setColor(QPalette::Window, QColor("#DDE3EA"));
+    m_tabBarFrame->setPalette(bar);
+    m_tabBarFrame->setFixedHeight(45);
+    // The button row never wraps and never widens the window; when it is wider than the bar it scrolls.
+    m_tabRowScroller = new TabRowScroller(m_tabBarFrame);
+    m_tabRow = m_tabRowScroller->row();
+    column->addWidget(m_tabBarFrame);
+
+    m_tabPages = new QStackedWidget(container);
+    m_tabPages->setObjectName(QStringLiteral("tab_content_container"));
+    m_tabPages->setAutoFillBackground(true);
+    QPalette white = container->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_tabPages->setPalette(white);
+    column->addWidget(m_tabPages, 1);
+}
+
+void TabStrip::followConfigChanges() {
+    connect(&m_config, &ConfigDocument::tabAdded, this,
             [this](const QString& name) { rebuild_all_tabs(name); });
-    connect(m_config, &ConfigDocument::tabRenamed, this, [this](const QString& from, const QString& to) {
+    connect(&m_config, &ConfigDocument::tabRenamed, this, [this](const QString& from, const QString& to) {
         const bool wasActive = m_activeTab && *m_activeTab == from;
         rebuild_all_tabs(wasActive ? to : m_activeTab.value_or(QString()));
     });
-    connect(m_config, &ConfigDocument::tabDeleted, this,
+    connect(&m_config, &ConfigDocument::tabDeleted, this,
             [this](const QString& name, const QString& fallback) {
                 const bool wasActive = m_activeTab && *m_activeTab == name;
                 rebuild_all_tabs(wasActive ? fallback : m_activeTab.value_or(QString()));
             });
-    connect(m_config, &ConfigDocument::changed, this, [this](ConfigSection section) {
+    connect(&m_config, &ConfigDocument::changed, this, [this](ConfigSection section) {
         if (section == ConfigSection::TabColors)
             update_tab_button_styles();
         else if (section == ConfigSection::Document)
@@ -64,20 +85,18 @@ void DashboardApp::followConfigChanges() {
     });
 }
 
-void DashboardApp::build_dashboard_tabs() {
+void TabStrip::build_dashboard_tabs() {
     m_tabOrder.clear();
     m_tabFrames.clear();
     m_tabButtons.clear();
-    const Json tabs = config().config_data().value("tabs", Json::object());
+    const Json tabs = m_config.config_data().value("tabs", Json::object());
     for (const auto& [name, entries] : tabs.items())
-        create_link_tab(QString::fromStdString(name), entries);
-    m_tabOrder << WEBCAM_TAB_KEY;
-    m_tabFrames.insert(WEBCAM_TAB_KEY, m_webcams->create_webcam_tab());
-    create_tab_button(WEBCAM_TAB_KEY, WEBCAM_TAB_KEY);
+        emit linkTabDue(QString::fromStdString(name), entries);
+    emit webcamTabDue();
     create_plus_button();
 
     if ((!m_activeTab || !m_tabFrames.contains(*m_activeTab)) && !m_tabOrder.isEmpty()) {
-        const QString startup = chooseStartupTab(settingsSection(config().config_data()), m_tabOrder);
+        const QString startup = chooseStartupTab(settingsSection(m_config.config_data()), m_tabOrder);
         select_tab(startup, false);
     }
     m_tabRowScroller->ensureVisible(m_activeTab ? m_tabButtons.value(*m_activeTab) : nullptr);
@@ -86,11 +105,21 @@ void DashboardApp::build_dashboard_tabs() {
     update_tab_button_styles();
 }
 
-QString DashboardApp::get_tab_color(const QString& tab_key) {
-    return config().tabColor(tab_key);
+void TabStrip::addPage(const QString& key, QWidget* page) {
+    m_tabOrder << key;
+    m_tabFrames.insert(key, page);
+    create_tab_button(key, key);
 }
 
-void DashboardApp::create_tab_button(const QString& tab_key, const QString& display_text) {
+void TabStrip::setPage(const QString& key, QWidget* page) {
+    m_tabFrames.insert(key, page);
+}
+
+QString TabStrip::get_tab_color(const QString& tab_key) {
+    return m_config.tabColor(tab_key);
+}
+
+void TabStrip::create_tab_button(const QString& tab_key, const QString& display_text) {
     auto* button = new TabButton(textAsShown(display_text), m_tabRow);
     button->setObjectName(QStringLiteral("tab_button"));
     button->setProperty("tabKey", tab_key);
@@ -130,7 +159,7 @@ void DashboardApp::create_tab_button(const QString& tab_key, const QString& disp
     restyle_tab_button(tab_key, false);
 }
 
-void DashboardApp::create_plus_button() {
+void TabStrip::create_plus_button() {
     QFont font(QStringLiteral("Segoe UI Symbol"), 17);
     font.setBold(true);
     // The full-width plus where the font has it; the plain plus instead of an empty box elsewhere.
@@ -146,12 +175,12 @@ void DashboardApp::create_plus_button() {
     auto* row = static_cast<QHBoxLayout*>(m_tabRow->layout());
     row->addSpacing(5);
     row->addWidget(m_plusButton);
-    connect(m_plusButton, &ClickableLabel::clicked, this, &DashboardApp::add_tab);
+    connect(m_plusButton, &ClickableLabel::clicked, this, &TabStrip::add_tab);
     connect(m_plusButton, &ClickableLabel::hovered, this,
             [this](bool entering) { m_plusButton->setLook(plusLook(entering ? "#CBD5E1" : "#DDE3EA")); });
 }
 
-void DashboardApp::restyle_tab_button(const QString& key, bool hovered) {
+void TabStrip::restyle_tab_button(const QString& key, bool hovered) {
     TabButton* button = m_tabButtons.value(key);
     if (!button)
         return;
@@ -161,48 +190,43 @@ void DashboardApp::restyle_tab_button(const QString& key, bool hovered) {
     button->setLook(active ? buttonLook(color, 3, 16, 7) : buttonLook(color, hovered ? 1 : 0, 18, 9));
 }
 
-void DashboardApp::tab_hover(const QString& key, bool entering) {
+void TabStrip::tab_hover(const QString& key, bool entering) {
     if (!m_tabButtons.contains(key) || (m_activeTab && *m_activeTab == key))
         return;
     restyle_tab_button(key, entering);
 }
 
-void DashboardApp::update_tab_button_styles() {
+void TabStrip::update_tab_button_styles() {
     // The buttons in their places first: the hover look asks what is under the pointer.
     m_tabRowScroller->relayout();
     for (auto it = m_tabButtons.constBegin(); it != m_tabButtons.constEnd(); ++it) {
         restyle_tab_button(it.key(), pointerRestsOn(it.value()));
-        colour_page(it.key());
+        emit tabRestyled(it.key());
     }
     m_tabRowScroller->relayout();
 }
 
-void DashboardApp::select_tab(const QString& tab_key, bool save_as_last) {
+void TabStrip::select_tab(const QString& tab_key, bool save_as_last) {
     if (!m_tabFrames.contains(tab_key))
         return;
-    if (tab_key == WEBCAM_TAB_KEY)
-        m_webcams->webcamPage();
-    else
-        ensure_link_page(tab_key);
+    emit tabShowing(tab_key);
     m_activeTab = tab_key;
     if (save_as_last) {
         // Reported both ways; the switch goes on.
-        if (QString failure; !config().setLastActiveTab(tab_key, &failure)) {
+        if (QString failure; !m_config.setLastActiveTab(tab_key, &failure)) {
             consoleLine(QStringLiteral("Letzten aktiven Reiter speichern"), failure);
-            config().showSaveFailure(failure);
+            m_config.showSaveFailure(failure);
         }
     }
     QWidget* page = m_tabFrames.value(tab_key);
     m_tabPages->setCurrentWidget(page);
-    colour_page(tab_key);
-    if (LinkTabPage* linkTab = linkPage(tab_key); linkTab && linkTab->needs_render)
-        refresh_link_tab(tab_key);
+    emit tabShown(tab_key);
     update_tab_button_styles();
     m_tabRowScroller->ensureVisible(m_tabButtons.value(tab_key));
 }
 
-void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString& tab_key) {
-    if (tab_key == WEBCAM_TAB_KEY || !linkTabNames(config().config_data()).contains(tab_key))
+void TabStrip::show_tab_context_menu(const QPoint& globalPos, const QString& tab_key) {
+    if (tab_key == WEBCAM_TAB_KEY || !linkTabNames(m_config.config_data()).contains(tab_key))
         return;
     QMenu menu(m_root);
     menu.setObjectName(QStringLiteral("tab_context_menu"));
@@ -216,46 +240,46 @@ void DashboardApp::show_tab_context_menu(const QPoint& globalPos, const QString&
     update_tab_button_styles();
 }
 
-void DashboardApp::rename_tab_from_context(const QString& old_name) {
-    if (!linkTabNames(config().config_data()).contains(old_name))
+void TabStrip::rename_tab_from_context(const QString& old_name) {
+    if (!linkTabNames(m_config.config_data()).contains(old_name))
         return;
-    const auto answer = prompts().askText(m_root, QStringLiteral("Karteireiter umbenennen"),
+    const auto answer = m_prompts.askText(m_root, QStringLiteral("Karteireiter umbenennen"),
                                           QStringLiteral("Neuer Name:"), old_name);
     if (!answer)
         return;
     const QString new_name = safe_string(*answer);
     if (new_name.isEmpty()) {
-        prompts().warning(m_root, QStringLiteral("Karteireiter"),
+        m_prompts.warning(m_root, QStringLiteral("Karteireiter"),
                           QStringLiteral("Der Name darf nicht leer sein."));
         return;
     }
     if (new_name == old_name)
         return;
-    if (tabNameTaken(config().config_data(), new_name)) {
-        prompts().warning(m_root, QStringLiteral("Karteireiter"),
+    if (tabNameTaken(m_config.config_data(), new_name)) {
+        m_prompts.warning(m_root, QStringLiteral("Karteireiter"),
                           QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
         return;
     }
     // The tab bar is built again when the change arrives (followConfigChanges).
-    config().renameTab(old_name, new_name);
+    m_config.renameTab(old_name, new_name);
 }
 
-void DashboardApp::change_tab_color_from_context(const QString& tab_name) {
-    if (!linkTabNames(config().config_data()).contains(tab_name))
+void TabStrip::change_tab_color_from_context(const QString& tab_name) {
+    if (!linkTabNames(m_config.config_data()).contains(tab_name))
         return;
-    const auto color = prompts().chooseColor(m_root, QColor(get_tab_color(tab_name)),
+    const auto color = m_prompts.chooseColor(m_root, QColor(get_tab_color(tab_name)),
                                              QStringLiteral("Farbe für ") + tab_name);
     if (!color || !color->isValid())
         return;
-    config().setTabColor(tab_name, color->name(QColor::HexRgb));
+    m_config.setTabColor(tab_name, color->name(QColor::HexRgb));
 }
 
-void DashboardApp::delete_tab_from_context(const QString& tab_name) {
-    const QStringList names = linkTabNames(config().config_data());
+void TabStrip::delete_tab_from_context(const QString& tab_name) {
+    const QStringList names = linkTabNames(m_config.config_data());
     if (!names.contains(tab_name))
         return;
     if (names.size() == 1) {
-        prompts().warning(
+        m_prompts.warning(
             m_root, QString::fromUtf8("Karteireiter löschen"),
             QString::fromUtf8("Der letzte verbleibende Karteireiter kann nicht gelöscht werden."));
         return;
@@ -264,12 +288,12 @@ void DashboardApp::delete_tab_from_context(const QString& tab_name) {
         QString::fromUtf8("Karteireiter „%1“ wirklich löschen?\n\nAlle Verknüpfungen in diesem Reiter werden "
                           "aus dem Dashboard entfernt.")
             .arg(tab_name);
-    if (!prompts().askYesNo(m_root, QString::fromUtf8("Karteireiter löschen"), question))
+    if (!m_prompts.askYesNo(m_root, QString::fromUtf8("Karteireiter löschen"), question))
         return;
-    config().deleteTab(tab_name);
+    m_config.deleteTab(tab_name);
 }
 
-void DashboardApp::rebuild_all_tabs(const QString& select) {
+void TabStrip::rebuild_all_tabs(const QString& select) {
     // deleteLater: the rebuild may run from inside a handler of one of these widgets.
     const auto discard = [](QWidget* widget) {
         if (!widget)
@@ -297,16 +321,16 @@ void DashboardApp::rebuild_all_tabs(const QString& select) {
         select_tab(select, true);
 }
 
-void DashboardApp::add_tab() {
-    const QString suggested = suggestedNewTabColor(config().config_data());
-    NewTabDialog dialog(m_root, suggested, prompts());
+void TabStrip::add_tab() {
+    const QString suggested = suggestedNewTabColor(m_config.config_data());
+    NewTabDialog dialog(m_root, suggested, m_prompts);
     const auto result = dialog.run();
     if (!result)
         return;
-    if (tabNameTaken(config().config_data(), result->name)) {
-        prompts().warning(m_root, QStringLiteral("Neuer Karteireiter"),
+    if (tabNameTaken(m_config.config_data(), result->name)) {
+        m_prompts.warning(m_root, QStringLiteral("Neuer Karteireiter"),
                           QStringLiteral("Ein Karteireiter mit diesem Namen existiert bereits."));
         return;
     }
-    config().addTab(result->name, result->color);
+    m_config.addTab(result->name, result->color);
 }
