@@ -529,6 +529,33 @@ private slots:
         QVERIFY(!ringByMouse);
     }
 
+    void pressableLabelDrawsAsAPlainLabel() {
+        AppFixture fixture;
+        DashboardApp& app = startActive(fixture);
+        // A focused label that the toolkit turns into a text document draws emoji without colour.
+        const QString text = QString::fromUtf8("☀️ 12 °C · Kp 3");
+        ClickableLabel pressable(text, app.rootWidget());
+        ClickableLabel plain(text, app.rootWidget());
+        for (ClickableLabel* label : {&pressable, &plain}) {
+            label->setTextFormat(Qt::PlainText);
+            label->resize(label->sizeHint());
+            label->show();
+        }
+        pressable.setPressableByKeyboard();
+        pressable.setFocus(Qt::MouseFocusReason);
+        QVERIFY(QTest::qWaitFor([&pressable] { return pressable.hasFocus(); }));
+        const QImage expected = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(pressable.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+        // By Tab: the same text inside a ring along the edge.
+        pressable.clearFocus();
+        pressable.setFocus(Qt::TabFocusReason);
+        QVERIFY(QTest::qWaitFor([&pressable] { return pressable.hasFocus(); }));
+        const QImage ringed = pressable.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(ringed != expected);
+        const QRect inside = expected.rect().adjusted(1, 1, -1, -1);
+        QCOMPARE(ringed.copy(inside), expected.copy(inside));
+    }
+
     void ctrlShiftVOpensTheVpnWindow() {
         AppFixture fixture;
         DashboardApp& app = startActive(fixture);
