@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Keyboard reach and screen-reader names on the real windows offscreen: every control of the main
-// window, the settings pages and the VPN window is read with a role and a name; no mnemonic letter
-// repeats within a window or dialog; Tab walks to every button and field in the order of the
-// window; Return and Space on the pressable texts do what a click does; Strg+Umschalt+V opens the
-// VPN window.
+// window, the settings pages, the VPN window and the dialogs is read with a role and a name; no
+// mnemonic letter repeats within a window or dialog, and the dialogs' buttons and captions all have
+// one; Tab walks to every button and field in the order of the window; Return and Space on the
+// pressable texts do what a click does; Strg+Umschalt+V opens the VPN window.
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
 #include "app/link_entry_view.h"
@@ -342,13 +342,13 @@ private slots:
         QVERIFY2(checked >= 10, qPrintable(QString::number(checked)));
     }
 
-    void mnemonicsDoNotRepeat_data() {
+    void mnemonicsAndDialogNames_data() {
         QTest::addColumn<QString>("window");
         for (const char* name : {"main", "settings 0", "settings 1", "settings 2", "settings 3", "vpn",
                                  "link", "webcam", "new tab", "location", "note", "sudo", "credentials"})
             QTest::newRow(name) << name;
     }
-    void mnemonicsDoNotRepeat() {
+    void mnemonicsAndDialogNames() {
         QFETCH(QString, window);
         AppFixture fixture;
         DashboardApp& app = startActive(fixture);
@@ -360,8 +360,12 @@ private slots:
             if (!QTest::qWaitForWindowActive(shown))
                 qWarning("dialog not active");
             problems << repeatedMnemonics(shown);
-            if (dialog)
+            if (dialog) {
                 problems << missingMnemonics(shown);
+                // Their fields, lists and the note are named too.
+                int controls = 0;
+                problems << unnamedControls(shown, &controls);
+            }
         };
         std::unique_ptr<QWidget> own;
         if (window == "main") {
