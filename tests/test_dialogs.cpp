@@ -3,6 +3,7 @@
 #include "dialogs/new_tab_dialog.h"
 #include "support/dialog_driver.h"
 #include "support/fake_platform.h"
+#include "support/mnemonics.h"
 #include "support/scripted_prompts.h"
 #include "ui/prompts.h"
 
@@ -99,7 +100,7 @@ void TestDialogs::newTabLayout() {
         focused = shown->focusWidget();
         swatch = swatchBackground(shown);
         for (const char* name : {"color_button", "create_button", "cancel_button"})
-            buttons << child<QPushButton>(shown, name)->text();
+            buttons << shownText(child<QPushButton>(shown, name));
     });
     QVERIFY(!dialog.run());
 
@@ -307,7 +308,7 @@ void TestDialogs::linkLayout() {
         type = combo->currentText();
         editable = combo->isEditable();
         for (const char* name : {"choose_button", "add_button", "cancel_button"})
-            buttons << child<QPushButton>(shown, name)->text();
+            buttons << shownText(child<QPushButton>(shown, name));
     });
     QVERIFY(!dialog.run());
 

@@ -9,6 +9,7 @@
 #include "dialogs/location_dialog.h"
 #include "support/app_fixture.h"
 #include "support/dialog_driver.h"
+#include "support/mnemonics.h"
 #include "support/tab_look.h"
 #include "support/test_server.h"
 #include "ui/clickable_label.h"
@@ -122,9 +123,9 @@ QStringList pageTexts(QWidget* page) {
         if (widget->isHidden())
             continue;
         if (auto* label = qobject_cast<QLabel*>(widget))
-            texts << label->text();
+            texts << shownText(label);
         else if (auto* pressable = qobject_cast<QAbstractButton*>(widget))
-            texts << pressable->text();
+            texts << shownText(pressable);
     }
     return texts;
 }
@@ -158,10 +159,10 @@ private slots:
             activeModal = QApplication::activeModalWidget() == dialog;
             auto* tabs = child<QTabWidget>(dialog, "settings_pages");
             for (int i = 0; i < tabs->count(); ++i)
-                pages << tabs->tabText(i);
+                pages << withoutMnemonic(tabs->tabText(i));
             // Typed but not applied: dropped on closing.
             QTest::keyClicks(child<QLineEdit>(dialog, "name_edit"), QStringLiteral("Nicht uebernommen"));
-            QCOMPARE(button(dialog, "close_button")->text(), QString::fromUtf8("Schließen"));
+            QCOMPARE(shownText(button(dialog, "close_button")), QString::fromUtf8("Schließen"));
             button(dialog, "close_button")->click();
             closedByButton = !dialog->isVisible();
         });

@@ -4,6 +4,7 @@
 #include "app/askpass_mode.h"
 #include "core/sudo_askpass.h"
 #include "dialogs/sudo_password_dialog.h"
+#include "support/mnemonics.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -186,8 +187,8 @@ private slots:
             QCOMPARE(dialog->passwordField()->echoMode(), QLineEdit::Password);
             auto* ok = dialog->findChild<QPushButton*>("sudo_ok");
             auto* cancel = dialog->findChild<QPushButton*>("sudo_cancel");
-            QCOMPARE(ok->text(), QStringLiteral("OK"));
-            QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
+            QCOMPARE(shownText(ok), QStringLiteral("OK"));
+            QCOMPARE(shownText(cancel), QStringLiteral("Abbrechen"));
             QTest::keyClicks(dialog->passwordField(), QStringLiteral("ge heim"));
             dialog->passwordField()->insert(QStringLiteral("ü")); // written as UTF-8
             if (how == "ok")

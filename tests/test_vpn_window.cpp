@@ -10,6 +10,7 @@
 #include "support/capture_stdout.h"
 #include "support/dialog_driver.h"
 #include "support/files.h"
+#include "support/mnemonics.h"
 #include "support/openvpn_peer.h"
 #include "support/vpn_window_driver.h"
 #include "ui/credentials_dialog.h"
@@ -392,7 +393,7 @@ private slots:
         });
         QStringList texts;
         for (QPushButton* b : buttons)
-            texts << b->text();
+            texts << shownText(b);
         QCOMPARE(texts, (QStringList{"+ VPN-Profil importieren", "OpenVPN prüfen", "OpenVPN Pfad...",
                                      "Auto suchen", "OpenVPN GUI prüfen", "GUI Pfad...", "GUI Profile suchen",
                                      "Verbinden", "Trennen", "Umbenennen", "Löschen"}));

@@ -3,6 +3,7 @@
 #include "core/webcam_rules.h"
 #include "dialogs/webcam_dialog.h"
 #include "support/dialog_driver.h"
+#include "support/mnemonics.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>
@@ -128,10 +129,11 @@ void TestWebcamWidgets::dialogLayout() {
         maximum = shown->maximumSize();
         modal = shown->isModal();
         focused = shown->focusWidget();
-        labels << child<QLabel>(shown, "name_label")->text() << child<QLabel>(shown, "url_label")->text();
+        labels << shownText(child<QLabel>(shown, "name_label"))
+               << shownText(child<QLabel>(shown, "url_label"));
         auto* add = child<QPushButton>(shown, "add_button");
         auto* cancel = child<QPushButton>(shown, "cancel_button");
-        buttons << add->text() << cancel->text();
+        buttons << shownText(add) << shownText(cancel);
         addRight = add->geometry().right();
         cancelLeft = cancel->geometry().left();
         cancelRight = cancel->geometry().right();

@@ -21,6 +21,7 @@
 #include "app/operation_gate.h"
 #include "app/quick_find.h"
 #include "app/status_lights.h"
+#include "app/tab_order_keeper.h"
 #include "app/tab_strip.h"
 #include "app/undo_history.h"
 #include "app/update_check.h"
@@ -161,6 +162,8 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_shortcuts = new KeyboardShortcuts(
         m_root, *m_config,
         {[tabs = m_tabs] { return tabs->tabOrder(); }, [tabs = m_tabs] { return tabs->activeTab(); }});
+    // Tab buttons and pages made after the footer still come between header and footer.
+    new TabOrderKeeper(m_root, this);
 
     // Only the Windows drop hook feeds the queue; elsewhere it stays empty and needs no poll.
     if (platform().isWindows())
@@ -235,6 +238,7 @@ void DashboardApp::connectSubjects() {
     connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
     auto* vpnWindows = new VpnWindowOpener(m_root, *m_vpn, prompts(), platform(), this);
     connect(m_footer, &FooterBar::vpnWindowRequested, vpnWindows, &VpnWindowOpener::open);
+    connect(m_shortcuts, &KeyboardShortcuts::vpnWindowRequested, vpnWindows, &VpnWindowOpener::open);
     connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
         QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);
     });

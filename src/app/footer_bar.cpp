@@ -8,6 +8,8 @@
 #include "core/constants.h"
 #include "core/platform/platform.h"
 #include "core/service_addresses.h"
+#include "ui/clickable_label.h"
+#include "ui/pressable_frame.h"
 #include "ui/prompts.h"
 #include "ui/text_fit.h"
 #include "ui/text_var.h"
@@ -41,7 +43,7 @@ FooterBar::FooterBar(QWidget* root, Platform& platform, Prompts& prompts, const 
 FooterBar::StatusBox FooterBar::createStatusBox(QWidget* parent, const char* name, int width,
                                                 const QString& logoText, TextVar& statusText) {
     const QString prefix = QString::fromLatin1(name);
-    auto* frame = new QFrame(parent);
+    auto* frame = new PressableFrame(parent);
     frame->setObjectName(prefix + QStringLiteral("_status_frame"));
     frame->setFixedSize(width, 46);
     setWidgetColors(frame, Qt::white);
@@ -65,6 +67,10 @@ FooterBar::StatusBox FooterBar::createStatusBox(QWidget* parent, const char* nam
     statusText.bind(status);
     connect(&statusText, &TextVar::changed, status, fitText);
     fitText();
+    // The box is read as one button; what it says now is its description.
+    frame->setAccessibleDescription(statusText.get());
+    connect(&statusText, &TextVar::changed, frame,
+            [frame](const QString& text) { frame->setAccessibleDescription(text); });
 
     auto* nameRow = new QFrame(frame);
     nameRow->setObjectName(prefix + QStringLiteral("_name_row"));
@@ -90,6 +96,7 @@ void FooterBar::create_footer() {
     const StatusBox nfon =
         createStatusBox(footer, "nfon", 110, QStringLiteral("N"), m_lights.nfon_status_var());
     m_nfonFrame = nfon.frame;
+    m_nfonFrame->setAccessibleName(QStringLiteral("NFON-Statusseite"));
     m_nfonStatusLabel = nfon.status;
     m_nfonLogoLabel = nfon.logo;
     row->addWidget(m_nfonFrame);
@@ -97,6 +104,7 @@ void FooterBar::create_footer() {
 
     const StatusBox aruba = createStatusBox(footer, "aruba", 150, QString(), m_lights.aruba_status_var());
     m_arubaFrame = aruba.frame;
+    m_arubaFrame->setAccessibleName(QStringLiteral("Aruba-Central-Statusseite"));
     m_arubaStatusLabel = aruba.status;
     m_arubaLogoLabel = aruba.logo;
     row->addWidget(m_arubaFrame);
@@ -109,6 +117,7 @@ void FooterBar::create_footer() {
     m_vpnLabel->setFont(uiFont(9, true));
     setWidgetColors(m_vpnLabel, QColor(), QColor("#64748B"));
     m_vpn.vpn_status_var().bind(m_vpnLabel);
+    m_vpnLabel->setToolTip(QString::fromUtf8("VPN-Fenster öffnen (Strg+Umschalt+V)"));
     connect(&m_vpn, &VpnController::vpnStatusColourChanged, m_vpnLabel,
             [label = m_vpnLabel](const QColor& colour) { setWidgetColors(label, QColor(), colour); });
     row->addWidget(m_vpnLabel);
@@ -117,15 +126,22 @@ void FooterBar::create_footer() {
     m_deletionNotice = new DeletionNotice(footer);
     row->addWidget(m_deletionNotice);
 
-    m_makerMark = new QLabel(MAKER_NAME, footer);
-    m_makerMark->setObjectName(QStringLiteral("maker_mark"));
-    apply_named_style(m_makerMark, NamedStyle::FooterLabel);
+    auto* makerMark = new ClickableLabel(MAKER_NAME, footer);
+    makerMark->setObjectName(QStringLiteral("maker_mark"));
+    apply_named_style(makerMark, NamedStyle::FooterLabel);
+    makerMark->setCursor(Qt::PointingHandCursor);
+    makerMark->setPressableByKeyboard();
+    makerMark->setAccessibleDescription(QStringLiteral("E-Mail an ") + MAKER_NAME);
+    connect(makerMark, &ClickableLabel::clicked, this, [this] { runAction(OpenMail); });
+    m_makerMark = makerMark;
     row->addWidget(m_makerMark);
 
     makeClickable(m_nfonFrame, OpenNfon);
     makeClickable(m_arubaFrame, OpenAruba);
     makeClickable(m_vpnLabel, OpenVpn);
-    makeClickable(m_makerMark, OpenMail);
+    // Return and Space on a box do what a click does; the maker's mark clicks as a label.
+    connect(nfon.frame, &PressableFrame::activated, this, [this] { runAction(OpenNfon); });
+    connect(aruba.frame, &PressableFrame::activated, this, [this] { runAction(OpenAruba); });
 
     m_root->layout()->addWidget(footer);
 }
@@ -162,7 +178,12 @@ bool FooterBar::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonRelease ||
         static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return QObject::eventFilter(watched, event);
-    const QString action = watched->property(ClickAction).toString();
+    if (!runAction(watched->property(ClickAction).toString()))
+        return QObject::eventFilter(watched, event);
+    return true;
+}
+
+bool FooterBar::runAction(const QString& action) {
     if (action == OpenNfon)
         m_platform.openUrl(m_addresses.url(Service::NfonStatus, QStringLiteral("/")).toString());
     else if (action == OpenAruba)
@@ -172,7 +193,7 @@ bool FooterBar::eventFilter(QObject* watched, QEvent* event) {
     else if (action == OpenMail)
         open_dashboard_email();
     else
-        return QObject::eventFilter(watched, event);
+        return false;
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 class DeletionNotice;
 class Platform;
+class PressableFrame;
 class Prompts;
 class QColor;
 class QFrame;
@@ -52,7 +53,7 @@ protected:
 
 private:
     struct StatusBox {
-        QFrame* frame;
+        PressableFrame* frame;
         QLabel* status;
         QLabel* logo;
     };
@@ -60,6 +61,8 @@ private:
                               TextVar& statusText);
     // Every part of the widget reacts to a left click with the action.
     void makeClickable(QWidget* widget, const QString& action);
+    // The action of a click or key; false for none.
+    bool runAction(const QString& action);
 
     QWidget* m_root;
     Platform& m_platform;

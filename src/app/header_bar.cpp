@@ -102,13 +102,18 @@ void HeaderBar::create_header(bool notamShown) {
     m_weatherLabel = headerLabel<ElidingLabel>(m_infoRow, "weather_label", uiFont(9), "#EAF2FA");
     m_live.weather_var().bind(m_weatherLabel);
     m_kpLabel = headerLabel<ElidingLabel>(m_infoRow, "kp_label", uiFont(9), "#EAF2FA");
-    m_kpLabel->setFocusPolicy(Qt::NoFocus);
     m_live.kp_var().bind(m_kpLabel);
     m_notamLabel = headerLabel<ElidingLabel>(m_infoRow, "notam_label", uiFont(9, true), "#CBD5E1");
     m_live.notam_var().bind(m_notamLabel);
-    for (QLabel* label : {static_cast<QLabel*>(m_weatherLabel), static_cast<QLabel*>(m_kpLabel),
-                          static_cast<QLabel*>(m_notamLabel)})
+    // Read by their texts; what they open is the description.
+    const std::pair<ElidingLabel*, const char*> websites[] = {{m_weatherLabel, "Wetter-Webseite öffnen"},
+                                                              {m_kpLabel, "Kp-Index-Webseite öffnen"},
+                                                              {m_notamLabel, "NOTAM-Portal öffnen"}};
+    for (const auto& [label, opens] : websites) {
         label->setCursor(Qt::PointingHandCursor);
+        label->setPressableByKeyboard();
+        label->setAccessibleDescription(QString::fromUtf8(opens));
+    }
     // Where the row is short of room the place gives way first, then the weather: the Kp index
     // and the NOTAM count stay whole while the others can still narrow.
     info->addWidget(m_locationLabel, 1);
@@ -142,11 +147,13 @@ void HeaderBar::create_header(bool notamShown) {
     gear->setFixedWidth(std::max(gear->sizeHint().width(),
                                  gear->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3 + gearPadding));
     gear->setToolTip(QStringLiteral("Einstellungen (Strg+,)"));
+    gear->setAccessibleName(QStringLiteral("Einstellungen"));
     connect(gear, &QPushButton::clicked, this, &HeaderBar::settingsRequested);
     auto* refresh = new QPushButton(QString::fromUtf8("↻ Aktualisieren"), buttons);
     refresh->setObjectName(QStringLiteral("refresh_button"));
     apply_named_style(refresh, NamedStyle::SmallButton);
     refresh->setToolTip(QStringLiteral("Live-Daten aktualisieren (F5)"));
+    refresh->setAccessibleName(QStringLiteral("Aktualisieren"));
     connect(refresh, &QPushButton::clicked, this, &HeaderBar::refreshRequested);
     m_buttonGrid->addWidget(gear, 0, 0, Qt::AlignRight);
     m_buttonGrid->addWidget(refresh, 0, 1, Qt::AlignRight);
@@ -159,6 +166,8 @@ void HeaderBar::create_header(bool notamShown) {
     m_latestVersionLabel =
         headerLabel<ClickableLabel>(buttons, "latest_version_label", uiFont(8, true), "#FF3B30");
     m_latestVersionLabel->setCursor(Qt::PointingHandCursor);
+    m_latestVersionLabel->setPressableByKeyboard();
+    m_latestVersionLabel->setAccessibleDescription(QStringLiteral("Neue Version herunterladen"));
     m_latestVersionLabel->setContentsMargins(0, 1, 0, 0);
     m_updates.latest_version_var().bind(m_latestVersionLabel);
     m_latestVersionLabel->hide();

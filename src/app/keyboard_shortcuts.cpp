@@ -45,6 +45,7 @@ KeyboardShortcuts::KeyboardShortcuts(QWidget* root, const ConfigDocument& config
     add(QKeySequence(Qt::CTRL | Qt::Key_E), &KeyboardShortcuts::openNote);
     add(QKeySequence(Qt::Key_F5), [this] { emit refreshRequested(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { emit settingsRequested(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] { emit vpnWindowRequested(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
         if (!takesText(QApplication::focusWidget()))
             emit undoRequested();

@@ -11,8 +11,8 @@
 class ConfigDocument;
 class QWidget;
 
-// The window's keys: quick find, tab switching and the toolbar and header actions. Each one asks
-// for the same operation as the button it stands for; the main object runs it.
+// The window's keys: quick find, tab switching, the toolbar and header actions and the VPN window.
+// Each one asks for the same operation as the button or label it stands for; the main object runs it.
 class KeyboardShortcuts : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +33,7 @@ signals:
     void noteRequested(const QString& tab);
     void refreshRequested();
     void settingsRequested();
+    void vpnWindowRequested();
     // Strg+Z outside text fields, which keep it for their own undo.
     void undoRequested();
 

@@ -54,6 +54,10 @@ LinkTabPage::LinkTabPage(const QString& tabName, QWidget* parent) : QFrame(paren
     add_link_button->setToolTip(QStringLiteral("Neue Verknüpfung (Strg+N)"));
     add_files_button->setToolTip(QString::fromUtf8("Datei auswählen (Strg+O)"));
     note_button->setToolTip(QStringLiteral("Notiz bearbeiten (Strg+E)"));
+    // Read without the pictures in front.
+    add_link_button->setAccessibleName(QStringLiteral("Verknüpfung hinzufügen"));
+    add_files_button->setAccessibleName(QStringLiteral("Datei auswählen"));
+    note_button->setAccessibleName(QStringLiteral("Notiz"));
     toolbar->addWidget(add_link_button);
     toolbar->addSpacing(6);
     toolbar->addWidget(add_files_button);
@@ -69,6 +73,7 @@ LinkTabPage::LinkTabPage(const QString& tabName, QWidget* parent) : QFrame(paren
     toolbar->addSpacing(8);
     auto* caption = new QLabel(QStringLiteral("Ansicht:"), inner_frame);
     caption->setStyleSheet(QStringLiteral("color: #334155;"));
+    caption->setBuddy(view_mode_combo);
     toolbar->addWidget(caption);
     toolbar->addSpacing(4);
     column->addLayout(toolbar);

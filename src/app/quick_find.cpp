@@ -60,6 +60,7 @@ void QuickFind::build() {
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("quick_find_field"));
     m_field->setPlaceholderText(QString::fromUtf8("Suchen …"));
+    m_field->setAccessibleName(QStringLiteral("Schnellsuche"));
     m_field->setClearButtonEnabled(true);
     // Longer texts cannot match anything; the cap keeps every key press cheap.
     m_field->setMaxLength(MAX_SEARCH_LENGTH);
@@ -67,6 +68,7 @@ void QuickFind::build() {
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("quick_find_hits"));
+    m_list->setAccessibleName(QStringLiteral("Treffer"));
     m_list->setColumnCount(2);
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);

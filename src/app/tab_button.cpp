@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/tab_button.h"
 
+#include "ui/focus_ring.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -149,11 +151,7 @@ void TabButton::setSelected(bool selected) {
 // Not the label's handlers: those turn a focused label into a text document, as above.
 void TabButton::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-        m_keyboardFocus = true;
-    else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-        m_keyboardFocus = false; // back in the window or from a menu: as it was before
+    m_keyboardFocus = focusByKeyboard(event->reason(), m_keyboardFocus);
     update();
 }
 
@@ -162,22 +160,17 @@ void TabButton::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
-void TabButton::activate() {
-    emit clicked(); // last: the handler may replace this button
-}
-
 void TabButton::keyPressEvent(QKeyEvent* event) {
+    if (isPressKey(event)) {
+        event->accept();
+        activate();
+        return;
+    }
     if (event->modifiers() & ~Qt::KeypadModifier) {
         ClickableLabel::keyPressEvent(event);
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        event->accept();
-        activate();
-        return;
     case Qt::Key_Left:
         event->accept();
         emit stepRequested(-1);

@@ -33,8 +33,6 @@ public:
     // The active tab; told to assistive technology, the look is set apart (setLook).
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    // As a click does.
-    void activate();
 
 signals:
     // ←: -1, →: +1.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/tab_row_scroller.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -43,10 +44,17 @@ TabRowScroller::TabRowScroller(QFrame* bar) : QObject(bar), m_bar(bar) {
     layout->setSpacing(0);
     m_left = arrow(Qt::LeftArrow, "tab_scroll_left", bar);
     m_right = arrow(Qt::RightArrow, "tab_scroll_right", bar);
+    m_left->setAccessibleName(QStringLiteral("Reiter nach links blättern"));
+    m_right->setAccessibleName(QStringLiteral("Reiter nach rechts blättern"));
     connect(m_left, &QToolButton::clicked, this, [this] { scrollBy(-kStep); });
     connect(m_right, &QToolButton::clicked, this, [this] { scrollBy(kStep); });
     bar->installEventFilter(this);
     m_row->installEventFilter(this);
+    // A button that Tab reaches comes into sight, as the selected one does.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->parentWidget() == m_row)
+            reveal(now);
+    });
     place();
 }
 
@@ -86,6 +94,10 @@ void TabRowScroller::place() {
 
 void TabRowScroller::ensureVisible(QWidget* button) {
     m_current = button;
+    reveal(button);
+}
+
+void TabRowScroller::reveal(QWidget* button) {
     relayout();
     // Before the window is shown the bar has no real width yet; the first resize brings the
     // button into view then.

@@ -28,6 +28,8 @@ public:
     void relayout();
     // Scrolls the row so that the button is wholly visible, now and after the bar changes size.
     void ensureVisible(QWidget* button);
+    // Scrolls the row so that the button is wholly visible now (a button reached by Tab).
+    void reveal(QWidget* button);
     bool overflowing() const { return m_overflowing; }
     // How far the row is scrolled, in pixels from its start.
     int offset() const { return m_offset; }

@@ -74,6 +74,7 @@ WebcamTabPage::WebcamTabPage(QWidget* parent) : QFrame(parent) {
     search_button = pageButton(QStringLiteral("Webcams in meiner Umgebung"), "search_webcams_button",
                                NamedStyle::AppButton, this);
     add_button->setToolTip(QString::fromUtf8("Webcam hinzufügen (Strg+N)"));
+    add_button->setAccessibleName(QString::fromUtf8("Webcam hinzufügen"));
     toolbar->addWidget(add_button);
     toolbar->addSpacing(6);
     toolbar->addWidget(search_button);
@@ -174,6 +175,9 @@ QWidget* WebcamTabPage::buildCard(const Json& webcam, int index, QWidget* parent
         pageButton(QString::fromUtf8("Löschen"), "webcam_delete_button", NamedStyle::SmallButton, card);
     auto* openButton =
         pageButton(QString::fromUtf8("Öffnen"), "webcam_open_button", NamedStyle::SmallButton, card);
+    // Every card has the same two buttons: the webcam's name tells them apart.
+    for (QPushButton* button : {deleteButton, openButton})
+        button->setAccessibleDescription(title->text());
     row->addWidget(deleteButton);
     row->addSpacing(6);
     row->addWidget(openButton);

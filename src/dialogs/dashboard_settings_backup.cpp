@@ -22,10 +22,10 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
     column.title(QStringLiteral("Dashboard-Konfiguration"), 12, 0, 8);
     column.hint(backupFolderHint(m_parts.platform.isWindows()), 0, 18);
     QPushButton* exportButton =
-        settingsButton(QStringLiteral("Backup erstellen (.dash)"), page, "export_button");
+        settingsButton(QStringLiteral("Backup &erstellen (.dash)"), page, "export_button");
     column.add(exportButton, 0, 10, true);
     QPushButton* importButton =
-        settingsButton(QStringLiteral("Backup importieren (.dash)"), page, "import_button");
+        settingsButton(QStringLiteral("Backup &importieren (.dash)"), page, "import_button");
     column.add(importButton, 0, 0, true);
     auto* daily = new QCheckBox(QString::fromUtf8("Täglich automatisch sichern"), page);
     daily->setObjectName(QStringLiteral("auto_backup_check"));
@@ -46,9 +46,16 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
     notice->setFont(uiFont(9, true));
     setWidgetColors(notice, QColor(), QColor("#FF3B30"));
     notice->setCursor(Qt::PointingHandCursor);
+    notice->setPressableByKeyboard();
     m_parts.latestVersion.bind(notice);
+    // Tab stops at the notice only while it tells of a newer version.
+    const auto reachWhenShown = [notice](const QString& text) {
+        notice->setFocusPolicy(text.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+    };
+    reachWhenShown(m_parts.latestVersion.get());
+    connect(&m_parts.latestVersion, &TextVar::changed, notice, reachWhenShown);
     column.add(notice, 0, 10);
-    QPushButton* update = settingsButton(QStringLiteral("Version aktualisieren"), page, "update_button");
+    QPushButton* update = settingsButton(QStringLiteral("&Version aktualisieren"), page, "update_button");
     column.add(update, 0, 0, true);
     connect(notice, &ClickableLabel::clicked, this, &DashboardSettingsDialog::updateDownloadRequested);
     connect(update, &QPushButton::clicked, this, &DashboardSettingsDialog::updateDownloadRequested);
@@ -59,7 +66,7 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
                                   "Auslieferungszustand wiederherstellen."),
                 6, 10, 560);
     QPushButton* reset =
-        settingsButton(QStringLiteral("Auf Werkseinstellungen zurücksetzen"), page, "factory_reset_button");
+        settingsButton(QStringLiteral("Auf &Werkseinstellungen zurücksetzen"), page, "factory_reset_button");
     column.add(reset, 0, 0, true);
     connect(reset, &QPushButton::clicked, this, &DashboardSettingsDialog::reset_dashboard_to_factory);
     column.finish();

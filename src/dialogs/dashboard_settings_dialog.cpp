@@ -46,15 +46,15 @@ void DashboardSettingsDialog::create_ui() {
 
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("settings_pages"));
-    pages->addTab(createGeneralPage(), QStringLiteral("Allgemein"));
-    pages->addTab(createTabsPage(), QStringLiteral("Karteireiter"));
-    pages->addTab(createNotamPage(), QStringLiteral("NOTAM"));
-    pages->addTab(createBackupPage(), QStringLiteral("Backup"));
+    pages->addTab(createGeneralPage(), QStringLiteral("&Allgemein"));
+    pages->addTab(createTabsPage(), QStringLiteral("&Karteireiter"));
+    pages->addTab(createNotamPage(), QStringLiteral("&NOTAM"));
+    pages->addTab(createBackupPage(), QStringLiteral("&Backup"));
     column->addWidget(pages, 1);
 
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
-    QPushButton* close = settingsButton(QString::fromUtf8("Schließen"), this, "close_button");
+    QPushButton* close = settingsButton(QString::fromUtf8("&Schließen"), this, "close_button");
     bar->addWidget(close);
     column->addLayout(bar);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

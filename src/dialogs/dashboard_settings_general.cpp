@@ -34,13 +34,14 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     SettingsColumn column(page, 18);
     const Json& settings = settingsSection(m_config.config_data());
 
-    column.title(QStringLiteral("Dashboard-Name"), 11);
+    QLabel* nameCaption = column.title(QStringLiteral("&Dashboard-Name"), 11);
     column.hint(QString::fromUtf8("Text hinter „Dashboard“"), 4, 5);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
     m_nameEdit = new QLineEdit(dashboardNameShown(settings), page);
     m_nameEdit->setObjectName(QStringLiteral("name_edit"));
-    QPushButton* apply = settingsButton(QString::fromUtf8("Übernehmen"), page, "name_apply_button");
+    nameCaption->setBuddy(m_nameEdit);
+    QPushButton* apply = settingsButton(QString::fromUtf8("&Übernehmen"), page, "name_apply_button");
     nameRow->addWidget(m_nameEdit, 1);
     nameRow->addWidget(apply);
     column.add(nameRow, 0, 18);
@@ -50,7 +51,7 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     column.title(QStringLiteral("Standort"), 11);
     m_locationLabel = column.hint(get_location_settings_text(), 6, 8, 550);
     m_locationLabel->setObjectName(QStringLiteral("location_text"));
-    QPushButton* location = settingsButton(QString::fromUtf8("Ort ändern"), page, "location_button");
+    QPushButton* location = settingsButton(QString::fromUtf8("&Ort ändern"), page, "location_button");
     column.add(location, 0, 20);
     connect(location, &QPushButton::clicked, this, &DashboardSettingsDialog::change_location);
 
@@ -58,8 +59,8 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     auto* colorRow = new QHBoxLayout;
     colorRow->setSpacing(8);
     QPushButton* choose =
-        settingsButton(QString::fromUtf8("Header-Farbe auswählen"), page, "header_color_button");
-    QPushButton* reset = settingsButton(QStringLiteral("Zurücksetzen"), page, "header_color_reset_button");
+        settingsButton(QString::fromUtf8("&Header-Farbe auswählen"), page, "header_color_button");
+    QPushButton* reset = settingsButton(QStringLiteral("&Zurücksetzen"), page, "header_color_reset_button");
     colorRow->addWidget(choose);
     colorRow->addWidget(reset);
     colorRow->addStretch(1);
@@ -68,7 +69,7 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     connect(reset, &QPushButton::clicked, this, &DashboardSettingsDialog::reset_header_color);
 
     column.title(QStringLiteral("Logo"), 11);
-    QPushButton* logo = settingsButton(QString::fromUtf8("Eigenes Logo auswählen"), page, "logo_button");
+    QPushButton* logo = settingsButton(QString::fromUtf8("Eigenes &Logo auswählen"), page, "logo_button");
     column.add(logo, 8, 5);
     connect(logo, &QPushButton::clicked, this, &DashboardSettingsDialog::choose_logo);
     const auto currentLogoText = [this] {

@@ -42,6 +42,7 @@ QWidget* DashboardSettingsDialog::createNotamPage() {
     portal->setFont(linkFont);
     setWidgetColors(portal, QColor("#F0F0F0"), QColor("#2563EB"));
     portal->setCursor(Qt::PointingHandCursor);
+    portal->setPressableByKeyboard();
     column.add(portal, 0, 16);
     connect(portal, &ClickableLabel::clicked, this, &DashboardSettingsDialog::openNotamApiPortal);
 
@@ -52,24 +53,25 @@ QWidget* DashboardSettingsDialog::createNotamPage() {
         column.add(caption);
         auto* edit = new QLineEdit(text, page);
         edit->setObjectName(QString::fromLatin1(name));
+        caption->setBuddy(edit);
         column.add(edit, 4, below, fill);
         return edit;
     };
     m_notamUrlEdit =
-        field(QStringLiteral("API-URL"), "notam_url_edit", textSetting(settings, "notam_api_url"), 12, true);
-    m_notamKeyEdit =
-        field(QStringLiteral("API-Key"), "notam_key_edit", textSetting(settings, "notam_api_key"), 12, false);
+        field(QStringLiteral("API-&URL"), "notam_url_edit", textSetting(settings, "notam_api_url"), 12, true);
+    m_notamKeyEdit = field(QStringLiteral("AP&I-Key"), "notam_key_edit",
+                           textSetting(settings, "notam_api_key"), 12, false);
     // Masked, and Qt then also refuses to copy it out.
     m_notamKeyEdit->setEchoMode(QLineEdit::Password);
     m_notamKeyEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     m_notamHeaderEdit =
-        field(QString::fromUtf8("Headername für API-Key"), "notam_header_edit",
+        field(QString::fromUtf8("&Headername für API-Key"), "notam_header_edit",
               textSetting(settings, "notam_api_key_header", QStringLiteral("Authorization")), 14, false);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    QPushButton* save = settingsButton(QStringLiteral("NOTAM API speichern"), page, "notam_save_button");
-    QPushButton* clear = settingsButton(QStringLiteral("Leeren"), page, "notam_clear_button");
+    QPushButton* save = settingsButton(QStringLiteral("NOTAM API s&peichern"), page, "notam_save_button");
+    QPushButton* clear = settingsButton(QStringLiteral("&Leeren"), page, "notam_clear_button");
     buttons->addWidget(save);
     buttons->addWidget(clear);
     buttons->addStretch(1);

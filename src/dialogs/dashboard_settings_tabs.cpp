@@ -22,15 +22,17 @@ QWidget* DashboardSettingsDialog::createTabsPage() {
     const Json& settings = settingsSection(m_config.config_data());
 
     column.title(QStringLiteral("Startverhalten"), 12, 0, 8);
-    m_lastRadio = new QRadioButton(QString::fromUtf8("Letzten aktiven Reiter wieder öffnen"), page);
+    m_lastRadio = new QRadioButton(QString::fromUtf8("&Letzten aktiven Reiter wieder öffnen"), page);
     m_lastRadio->setObjectName(QStringLiteral("start_last_radio"));
     column.add(m_lastRadio);
     auto* fixedRow = new QHBoxLayout;
     fixedRow->setSpacing(8);
-    m_fixedRadio = new QRadioButton(QString::fromUtf8("Bestimmten Reiter öffnen:"), page);
+    m_fixedRadio = new QRadioButton(QString::fromUtf8("Bestimmten &Reiter öffnen:"), page);
     m_fixedRadio->setObjectName(QStringLiteral("start_fixed_radio"));
     m_startTabCombo = new QComboBox(page);
     m_startTabCombo->setObjectName(QStringLiteral("start_tab_combo"));
+    // The radio button beside it is its caption, and no label can name it.
+    m_startTabCombo->setAccessibleName(QString::fromUtf8("Reiter beim Start"));
     m_startTabCombo->setEditable(false);
     m_startTabCombo->setMinimumContentsLength(22);
     m_startTabCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -56,9 +58,12 @@ QWidget* DashboardSettingsDialog::createTabsPage() {
             &DashboardSettingsDialog::save_startup_tab_settings);
 
     column.separator(0, 14);
-    column.title(QStringLiteral("Karteireiter verwalten"), 12, 0, 8);
+    QLabel* listCaption = column.title(QStringLiteral("Karteireiter &verwalten"), 12, 0, 8);
     m_tabList = new QListWidget(page);
     m_tabList->setObjectName(QStringLiteral("tab_list"));
+    listCaption->setBuddy(m_tabList);
+    // A list is not read by the caption that points at it.
+    m_tabList->setAccessibleName(QStringLiteral("Karteireiter"));
     m_tabList->setFont(uiFont(10));
     m_tabList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tabList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -67,10 +72,10 @@ QWidget* DashboardSettingsDialog::createTabsPage() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(0);
-    QPushButton* color = settingsButton(QString::fromUtf8("Farbe ändern"), page, "tab_color_button");
-    QPushButton* rename = settingsButton(QStringLiteral("Umbenennen"), page, "tab_rename_button");
-    QPushButton* remove = settingsButton(QString::fromUtf8("Löschen"), page, "tab_delete_button");
-    QPushButton* add = settingsButton(QStringLiteral("+ Neuer Reiter"), page, "tab_add_button");
+    QPushButton* color = settingsButton(QString::fromUtf8("&Farbe ändern"), page, "tab_color_button");
+    QPushButton* rename = settingsButton(QStringLiteral("&Umbenennen"), page, "tab_rename_button");
+    QPushButton* remove = settingsButton(QString::fromUtf8("Lösc&hen"), page, "tab_delete_button");
+    QPushButton* add = settingsButton(QStringLiteral("+ Neu&er Reiter"), page, "tab_add_button");
     buttons->addWidget(color);
     buttons->addSpacing(6);
     buttons->addWidget(rename);

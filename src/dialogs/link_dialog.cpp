@@ -26,20 +26,20 @@ LinkDialog::LinkDialog(QWidget* parent, Prompts& prompts, const Platform& platfo
     m_typeCombo->setEditable(false);
     m_typeCombo->addItems({QStringLiteral("website"), QStringLiteral("file"), QStringLiteral("program")});
     m_typeCombo->setCurrentIndex(0);
-    grid->addWidget(new QLabel(QStringLiteral("Typ:"), this), 0, 0);
+    grid->addWidget(captionFor(QStringLiteral("&Typ:"), m_typeCombo), 0, 0);
     grid->addWidget(m_typeCombo, 0, 1);
 
     m_nameEdit = new QLineEdit(this);
     m_nameEdit->setObjectName(QStringLiteral("name_edit"));
-    grid->addWidget(new QLabel(QStringLiteral("Anzeigename:"), this), 1, 0);
+    grid->addWidget(captionFor(QStringLiteral("A&nzeigename:"), m_nameEdit), 1, 0);
     grid->addWidget(m_nameEdit, 1, 1);
 
     m_pathEdit = new QLineEdit(this);
     m_pathEdit->setObjectName(QStringLiteral("path_edit"));
-    grid->addWidget(new QLabel(QStringLiteral("URL / Dateipfad:"), this), 2, 0);
+    grid->addWidget(captionFor(QStringLiteral("&URL / Dateipfad:"), m_pathEdit), 2, 0);
     grid->addWidget(m_pathEdit, 2, 1);
 
-    auto* chooseButton = new QPushButton(QStringLiteral("Datei / Programm auswählen"), this);
+    auto* chooseButton = new QPushButton(QStringLiteral("&Datei / Programm auswählen"), this);
     chooseButton->setObjectName(QStringLiteral("choose_button"));
     grid->addWidget(chooseButton, 3, 1, Qt::AlignLeft);
 

@@ -25,12 +25,14 @@ LocationDialog::LocationDialog(QWidget* parent, const AppServices& services)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(8);
-    column->addWidget(new QLabel(QStringLiteral("Ort suchen"), this));
+    auto* searchCaption = new QLabel(QStringLiteral("&Ort suchen"), this);
+    column->addWidget(searchCaption);
 
     auto* searchRow = new QHBoxLayout;
     m_searchEdit = new QLineEdit(this);
     m_searchEdit->setObjectName(QStringLiteral("search_edit"));
-    auto* searchButton = new QPushButton(QStringLiteral("Suchen"), this);
+    searchCaption->setBuddy(m_searchEdit);
+    auto* searchButton = new QPushButton(QStringLiteral("&Suchen"), this);
     searchButton->setObjectName(QStringLiteral("search_button"));
     searchButton->setAutoDefault(false);
     searchRow->addWidget(m_searchEdit, 1);
@@ -39,22 +41,24 @@ LocationDialog::LocationDialog(QWidget* parent, const AppServices& services)
 
     m_results = new QListWidget(this);
     m_results->setObjectName(QStringLiteral("results_list"));
+    m_results->setAccessibleName(QStringLiteral("Gefundene Orte"));
     m_results->setMinimumHeight(m_results->fontMetrics().height() * 12);
     // Rows of one line each: the view need not measure every row of a long answer.
     m_results->setUniformItemSizes(true);
     column->addWidget(m_results, 1);
 
-    auto* automatic = new QPushButton(QString::fromUtf8("🔄 Automatischen IP-Standort verwenden"), this);
+    auto* automatic = new QPushButton(QString::fromUtf8("🔄 Automatischen &IP-Standort verwenden"), this);
+    automatic->setAccessibleName(QStringLiteral("Automatischen IP-Standort verwenden"));
     automatic->setObjectName(QStringLiteral("automatic_button"));
     automatic->setAutoDefault(false);
     column->addWidget(automatic, 0, Qt::AlignLeft);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
-    auto* apply = new QPushButton(QString::fromUtf8("Übernehmen"), this);
+    auto* apply = new QPushButton(QString::fromUtf8("&Übernehmen"), this);
     apply->setObjectName(QStringLiteral("apply_button"));
     apply->setAutoDefault(false);
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto* cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("cancel_button"));
     cancel->setAutoDefault(false);
     buttonRow->addWidget(apply);

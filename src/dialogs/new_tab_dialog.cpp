@@ -32,12 +32,13 @@ NewTabDialog::NewTabDialog(QWidget* parent, const QString& default_color, Prompt
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);
 
-    auto* nameCaption = new QLabel(QStringLiteral("Name des neuen Karteireiters:"), this);
+    auto* nameCaption = new QLabel(QStringLiteral("&Name des neuen Karteireiters:"), this);
     nameCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(nameCaption);
     column->addSpacing(6);
     m_nameEdit = new QLineEdit(this);
     m_nameEdit->setObjectName(QStringLiteral("name_edit"));
+    nameCaption->setBuddy(m_nameEdit);
     column->addWidget(m_nameEdit);
     column->addSpacing(16);
 
@@ -53,7 +54,7 @@ NewTabDialog::NewTabDialog(QWidget* parent, const QString& default_color, Prompt
                            metrics.height() + 12 + 2);
     colorRow->addWidget(m_swatch);
     colorRow->addSpacing(10);
-    auto* colorButton = new QPushButton(QStringLiteral("Farbe auswählen"), this);
+    auto* colorButton = new QPushButton(QStringLiteral("&Farbe auswählen"), this);
     colorButton->setObjectName(QStringLiteral("color_button"));
     colorButton->setAutoDefault(false);
     colorRow->addWidget(colorButton);
@@ -64,14 +65,14 @@ NewTabDialog::NewTabDialog(QWidget* parent, const QString& default_color, Prompt
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(0);
     buttonRow->addStretch(1);
-    m_createButton = new QPushButton(QStringLiteral("Erstellen"), this);
+    m_createButton = new QPushButton(QStringLiteral("&Erstellen"), this);
     m_createButton->setObjectName(QStringLiteral("create_button"));
     // Return anywhere in the dialog means "Erstellen", also while another button has the focus.
     m_createButton->setAutoDefault(false);
     m_createButton->setDefault(true);
     buttonRow->addWidget(m_createButton);
     buttonRow->addSpacing(8);
-    auto* cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto* cancelButton = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cancelButton->setObjectName(QStringLiteral("cancel_button"));
     cancelButton->setAutoDefault(false);
     buttonRow->addWidget(cancelButton);

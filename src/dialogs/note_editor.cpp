@@ -26,6 +26,7 @@ NoteEditor::NoteEditor(QWidget* parent, const QString& initialText, SaveCallback
     column->setSpacing(12);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("note_text"));
+    m_text->setAccessibleName(QStringLiteral("Notiz"));
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setUndoRedoEnabled(true);
     m_text->setFont(QFont(QStringLiteral("Segoe UI"), 11));
@@ -40,11 +41,11 @@ NoteEditor::NoteEditor(QWidget* parent, const QString& initialText, SaveCallback
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    auto* save = new QPushButton(QStringLiteral("Speichern"), buttons);
+    auto* save = new QPushButton(QStringLiteral("&Speichern"), buttons);
     save->setObjectName(QStringLiteral("save_button"));
     save->setAutoDefault(false);
     apply_named_style(save, NamedStyle::AppButton);
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), buttons);
+    auto* cancel = new QPushButton(QStringLiteral("&Abbrechen"), buttons);
     cancel->setObjectName(QStringLiteral("cancel_button"));
     cancel->setAutoDefault(false);
     apply_named_style(cancel, NamedStyle::AppButton);

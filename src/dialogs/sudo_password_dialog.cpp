@@ -25,6 +25,8 @@ SudoPasswordDialog::SudoPasswordDialog(const QString& prompt, QWidget* parent) :
 
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("sudo_password"));
+    // sudo's prompt is no caption to give a mnemonic: its text is sudo's own.
+    m_password->setAccessibleName(QStringLiteral("Passwort"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMinimumWidth(QFontMetrics(m_password->font()).horizontalAdvance(QLatin1Char('0')) * 32);
     layout->addWidget(m_password);
@@ -33,10 +35,10 @@ SudoPasswordDialog::SudoPasswordDialog(const QString& prompt, QWidget* parent) :
     buttons->setContentsMargins(0, 6, 0, 0);
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("sudo_ok"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto* cancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("sudo_cancel"));
     cancel->setAutoDefault(false);
     buttons->addWidget(ok);

@@ -88,19 +88,20 @@ VPNWindow::VPNWindow(VpnController& vpn, Prompts& prompts, const Platform& platf
     toolbar->setContentsMargins(18, 0, 18, 10);
     toolbar->setSpacing(6);
     addButtons(toolbar, {
-                            {"+ VPN-Profil importieren", "vpn_import", &VPNWindow::import_profiles},
-                            {"OpenVPN prüfen", "vpn_check_openvpn", &VPNWindow::check_openvpn},
-                            {"OpenVPN Pfad...", "vpn_choose_openvpn", &VPNWindow::choose_openvpn},
-                            {"Auto suchen", "vpn_auto_find", &VPNWindow::auto_find_openvpn},
-                            {"OpenVPN GUI prüfen", "vpn_check_gui", &VPNWindow::check_openvpn_gui},
-                            {"GUI Pfad...", "vpn_choose_gui", &VPNWindow::choose_openvpn_gui},
-                            {"GUI Profile suchen", "vpn_rescan_gui", &VPNWindow::rescan_gui_profiles},
+                            {"+ VPN-Profil &importieren", "vpn_import", &VPNWindow::import_profiles},
+                            {"&OpenVPN prüfen", "vpn_check_openvpn", &VPNWindow::check_openvpn},
+                            {"OpenVPN &Pfad...", "vpn_choose_openvpn", &VPNWindow::choose_openvpn},
+                            {"A&uto suchen", "vpn_auto_find", &VPNWindow::auto_find_openvpn},
+                            {"OpenVPN &GUI prüfen", "vpn_check_gui", &VPNWindow::check_openvpn_gui},
+                            {"GUI P&fad...", "vpn_choose_gui", &VPNWindow::choose_openvpn_gui},
+                            {"GUI Profile &suchen", "vpn_rescan_gui", &VPNWindow::rescan_gui_profiles},
                         });
     toolbar->addStretch(1);
     column->addLayout(toolbar);
 
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("profile_tree"));
+    m_tree->setAccessibleName(QStringLiteral("VPN-Profile"));
     m_tree->setColumnCount(3);
     m_tree->setHeaderLabels(
         {QStringLiteral("Status"), QStringLiteral("VPN-Verbindung"), QStringLiteral("OVPN-Datei")});
@@ -132,10 +133,10 @@ VPNWindow::VPNWindow(VpnController& vpn, Prompts& prompts, const Platform& platf
     actions->setContentsMargins(18, 0, 18, 18);
     actions->setSpacing(6);
     addButtons(actions, {
-                            {"Verbinden", "vpn_connect", &VPNWindow::connect_selected},
-                            {"Trennen", "vpn_disconnect", &VPNWindow::disconnect},
-                            {"Umbenennen", "vpn_rename", &VPNWindow::rename_selected},
-                            {"Löschen", "vpn_delete", &VPNWindow::delete_selected},
+                            {"&Verbinden", "vpn_connect", &VPNWindow::connect_selected},
+                            {"&Trennen", "vpn_disconnect", &VPNWindow::disconnect},
+                            {"Umbe&nennen", "vpn_rename", &VPNWindow::rename_selected},
+                            {"&Löschen", "vpn_delete", &VPNWindow::delete_selected},
                         });
     actions->addStretch(1);
     auto* tip = new QLabel(QStringLiteral("Tipp: Profil markieren und doppelklicken = Verbinden"), this);

@@ -29,14 +29,16 @@ WebcamDialog::WebcamDialog(QWidget* parent, Prompts& prompts) : QDialog(parent),
 
     m_nameEdit = new QLineEdit(this);
     m_nameEdit->setObjectName(QStringLiteral("name_edit"));
-    auto* nameLabel = new QLabel(QStringLiteral("Name:"), this);
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
+    nameLabel->setBuddy(m_nameEdit);
     nameLabel->setObjectName(QStringLiteral("name_label"));
     grid->addWidget(nameLabel, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(m_nameEdit, 0, 1);
 
     m_urlEdit = new QLineEdit(this);
     m_urlEdit->setObjectName(QStringLiteral("url_edit"));
-    auto* urlLabel = new QLabel(QStringLiteral("Webcam-URL:"), this);
+    auto* urlLabel = new QLabel(QStringLiteral("&Webcam-URL:"), this);
+    urlLabel->setBuddy(m_urlEdit);
     urlLabel->setObjectName(QStringLiteral("url_label"));
     grid->addWidget(urlLabel, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(m_urlEdit, 1, 1);

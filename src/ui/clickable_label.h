@@ -3,6 +3,8 @@
 
 #include <QLabel>
 
+class FocusRing;
+
 // A label that reports clicks and the pointer entering or leaving (tab buttons, plus button).
 class ClickableLabel : public QLabel {
     Q_OBJECT
@@ -12,6 +14,13 @@ public:
     // Room for emoji, which are drawn in the wider colour emoji font.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // Tab reaches the label, Return and Space act as a click and a screen reader reads it as a
+    // button; a ring shows only while the focus came by keyboard.
+    void setPressableByKeyboard();
+    bool pressableByKeyboard() const { return m_ring != nullptr; }
+    // As a click does.
+    Q_INVOKABLE void activate();
 
 signals:
     void clicked();
@@ -23,4 +32,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    FocusRing* m_ring = nullptr;
 };

@@ -43,9 +43,13 @@ CredentialsDialog::CredentialsDialog(QWidget* parent, const QString& title, cons
         field->setMinimumWidth(width);
         field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    grid->addWidget(new QLabel(QStringLiteral("Benutzername:"), this), 2, 0);
+    auto* userCaption = new QLabel(QStringLiteral("&Benutzername:"), this);
+    userCaption->setBuddy(m_user);
+    auto* passwordCaption = new QLabel(QStringLiteral("&Passwort:"), this);
+    passwordCaption->setBuddy(m_password);
+    grid->addWidget(userCaption, 2, 0);
     grid->addWidget(m_user, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Passwort:"), this), 3, 0);
+    grid->addWidget(passwordCaption, 3, 0);
     grid->addWidget(m_password, 3, 1);
     grid->setColumnStretch(1, 1);
 
@@ -53,10 +57,10 @@ CredentialsDialog::CredentialsDialog(QWidget* parent, const QString& title, cons
     buttons->setContentsMargins(0, 14 - grid->verticalSpacing(), 0, 0);
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto* connectButton = new QPushButton(QStringLiteral("Verbinden"), this);
+    auto* connectButton = new QPushButton(QStringLiteral("&Verbinden"), this);
     connectButton->setObjectName(QStringLiteral("credentials_connect"));
     connectButton->setDefault(true);
-    auto* cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto* cancelButton = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cancelButton->setObjectName(QStringLiteral("credentials_cancel"));
     cancelButton->setAutoDefault(false);
     buttons->addWidget(connectButton);

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
@@ -16,6 +17,14 @@ inline QGridLayout* dialogFormGrid(QWidget* dialog) {
     grid->setVerticalSpacing(14);
     grid->setColumnStretch(1, 1);
     return grid;
+}
+
+// A caption whose mnemonic (Alt and its underlined letter) moves the focus to its field; it also
+// names the field for a screen reader.
+inline QLabel* captionFor(const QString& text, QWidget* field) {
+    auto* caption = new QLabel(text, field->parentWidget());
+    caption->setBuddy(field);
+    return caption;
 }
 
 // For dialogs where Return means nothing (no half-typed entry is added): true (and the event
@@ -33,19 +42,19 @@ struct AddCancelButtons {
     QPushButton* cancel;
 };
 
-// The button row at the bottom of the form, across both columns: "Abbrechen" at the right end,
-// "Hinzufügen" 6 px to its left, 20 px below the last field. Neither is a default button, so
+// The button row at the bottom of the form, across both columns: "Abbrechen" (Alt+A) at the right
+// end, "Hinzufügen" (Alt+H) 6 px to its left, 20 px below the last field. Neither is a default button, so
 // Return in a field adds nothing half-typed.
 inline AddCancelButtons addCancelButtonRow(QWidget* dialog, QGridLayout* grid, int row) {
     grid->setRowMinimumHeight(row, 6); // with the row spacing: the buttons sit 20 px lower
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(0);
     buttonRow->addStretch(1);
-    auto* add = new QPushButton(QString::fromUtf8("Hinzufügen"), dialog);
+    auto* add = new QPushButton(QString::fromUtf8("&Hinzufügen"), dialog);
     add->setObjectName(QStringLiteral("add_button"));
     buttonRow->addWidget(add);
     buttonRow->addSpacing(6);
-    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"), dialog);
+    auto* cancel = new QPushButton(QStringLiteral("&Abbrechen"), dialog);
     cancel->setObjectName(QStringLiteral("cancel_button"));
     buttonRow->addWidget(cancel);
     grid->addLayout(buttonRow, row + 1, 0, 1, 2);
