@@ -312,7 +312,8 @@ private slots:
                 QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
             }
             // A combo box is read by its value; its caption is told as its label.
-            QCOMPARE(captionOf(app.linkPages().linkPage("Start")->view_mode_combo), QStringLiteral("Ansicht:"));
+            QCOMPARE(captionOf(app.linkPages().linkPage("Start")->view_mode_combo),
+                     QStringLiteral("Ansicht:"));
         } else if (window == "settings") {
             bool shown = false;
             whenShown<DashboardSettingsDialog>([&](DashboardSettingsDialog* dialog) {
