@@ -417,6 +417,15 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     }
 
+    void keyboardStartsOnTheShownTab() {
+        AppFixture fixture;
+        DashboardApp& app = startActive(fixture);
+        QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton(*app.tabs().activeTab()));
+        // No ring at start: the focus did not come by keyboard.
+        QVERIFY(!app.tabs().tabButton(*app.tabs().activeTab())->findChild<FocusRing*>() ||
+                !app.tabs().tabButton(*app.tabs().activeTab())->findChild<FocusRing*>()->isVisible());
+    }
+
     void tabReachesEveryControlInWindowOrder_data() {
         QTest::addColumn<bool>("afterNewTab");
         QTest::addColumn<bool>("narrow");

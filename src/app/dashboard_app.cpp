@@ -156,6 +156,11 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
                                 *m_entryOperations, m_root, m_services.fetchFavicons, this);
 
     m_tabs->build_dashboard_tabs();
+    // The keyboard starts on the shown tab: the first control of the window is a header text, where
+    // Space would open a website.
+    if (const auto shown = m_tabs->activeTab())
+        if (TabButton* button = m_tabs->tabButton(*shown))
+            button->setFocus(Qt::OtherFocusReason);
     m_quickFind = new QuickFind(
         *m_config, platform(), folders().documentsDir, [tabs = m_tabs] { return tabs->tabOrder(); }, m_root,
         m_tabs->tabContentContainer());
