@@ -40,6 +40,7 @@ public:
         Entries,
         ViewModes,
         LastActiveTab,
+        DesktopNotices,
         Document, // the whole document was replaced (backup import, factory reset)
     };
     Q_ENUM(Section)
@@ -74,6 +75,8 @@ public:
     void setNotamSource(const QString& url, const QString& key, const QString& keyHeader);
     void setOpenVpnPath(const QString& path);
     void setOpenVpnGuiPath(const QString& path);
+    // "Benachrichtigungen anzeigen" (settings.desktop_notifications).
+    void setDesktopNoticesEnabled(bool enabled);
 
     // The tab list. Every change also sends tabAdded, tabRenamed or tabDeleted.
     void addTab(const QString& name, const QString& color);

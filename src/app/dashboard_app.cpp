@@ -5,6 +5,7 @@
 #include "app/after_first_frame.h"
 #include "app/backup_manager.h"
 #include "app/config_document.h"
+#include "app/desktop_notices.h"
 #include "app/entry_drops.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
@@ -26,10 +27,12 @@
 #include "core/constants.h"
 #include "core/credential_store.h"
 #include "core/helpers.h"
+#include "core/notifier.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "ui/clickable_label.h"
+#include "ui/desktop_notifier.h"
 #include "ui/dialog_placement.h"
 #include "ui/font_warm_up.h"
 #include "ui/prompts.h"
@@ -45,6 +48,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <memory>
 
 namespace {
 // How long after construction the first outside requests go out.
@@ -209,6 +213,15 @@ void DashboardApp::connectSubjects() {
     connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
         QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);
     });
+    std::unique_ptr<Notifier> ownNotifier = m_services.notifier ? nullptr : makeDesktopNotifier();
+    auto* notices =
+        new DesktopNotices(*m_config, ownNotifier ? *ownNotifier : *m_services.notifier, m_root, this);
+    if (ownNotifier)
+        ownNotifier.release()->setParent(notices);
+    connect(m_statusLights, &StatusLights::serviceStateChanged, notices,
+            &DesktopNotices::serviceStateChanged);
+    connect(m_vpn, &VpnController::connectionLost, notices, &DesktopNotices::vpnConnectionLost);
+    connect(m_updates, &UpdateCheck::newerVersionFound, notices, &DesktopNotices::newerVersionFound);
 }
 
 DashboardApp::~DashboardApp() = default;

@@ -112,6 +112,9 @@ public:
 
 signals:
     void vpnStatusColourChanged(const QColor& colour);
+    // A connection that was up ended without a stop asked for here: a direct connection, an OpenVPN
+    // GUI connection or a found tunnel. Not sent for "Trennen" nor when the program ends.
+    void connectionLost(const QString& profileName);
 
 private:
     enum class Held { Nothing, Gui, Direct };
