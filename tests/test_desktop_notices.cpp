@@ -433,10 +433,16 @@ private slots:
             QTRY_COMPARE(footer->text(), QStringLiteral("● VPN: Büro, Lager"));
             app.vpn().stop_vpn_via_gui(*app.vpn().profileAt(1));
             QCOMPARE(footer->text(), QStringLiteral("● VPN: Büro"));
+            const auto detect = [&] {
+                bool detected = false;
+                app.vpn().refresh_vpn_status_from_system([&] { detected = true; });
+                QTRY_VERIFY(detected);
+            };
+            // OpenVPN GUI takes its time: the detection still sees the connection disconnected.
+            detect();
+            QCOMPARE(footer->text(), QStringLiteral("● VPN: Büro, Lager"));
             fixture.platform.powerShell = PowerShellOutput{"", {}};
-            bool detected = false;
-            app.vpn().refresh_vpn_status_from_system([&] { detected = true; });
-            QTRY_VERIFY(detected);
+            detect();
             QCOMPARE(footer->text(), QStringLiteral("VPN: getrennt"));
         });
         QCOMPARE(bodiesUntilEndMark(), QStringList{"VPN-Verbindung „Büro“ getrennt"});

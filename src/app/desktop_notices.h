@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -30,7 +31,7 @@ private:
 
     ConfigDocument& m_config;
     Notifier& m_notifier;
-    QWidget* m_window;
+    QPointer<QWidget> m_window;
     QHash<QString, bool> m_operational; // by service, from its last reading
     QSet<QString> m_versionsSeen;
 };

@@ -633,6 +633,7 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
                                                  int timeout_seconds) {
     const QString profileKey = key(profile);
     putInto(m_connecting, profileKey, profile);
+    m_disconnectAsked.remove(profileKey);
 
     struct Watch {
         VpnProfile profile;
@@ -718,6 +719,7 @@ void VpnController::stop_vpn_via_gui(const std::optional<VpnProfile>& profileArg
     if (!profileKey.isEmpty()) {
         removeFrom(m_active, profileKey);
         removeFrom(m_connecting, profileKey);
+        m_disconnectAsked.insert(profileKey);
     }
     setActiveProfileToLast();
     m_held = m_active.isEmpty() ? Held::Nothing : Held::Gui;
@@ -761,9 +763,12 @@ void VpnController::refresh_vpn_status_from_system(DoneCallback on_done) {
             for (const auto& found : std::as_const(m_found))
                 putInto(fresh, key(found->profile), found->profile);
             for (const auto& [profileKey, profile] : std::as_const(m_active)) {
-                if (!containsKey(fresh, profileKey) && profileKey != endedRun)
+                if (!containsKey(fresh, profileKey) && profileKey != endedRun &&
+                    !m_disconnectAsked.contains(profileKey))
                     lost << profile.name;
             }
+            // A disconnect asked for is done once the detection no longer sees the connection.
+            m_disconnectAsked.removeIf([&](const QString& asked) { return !containsKey(fresh, asked); });
             m_active = fresh;
             setActiveProfileToLast();
             m_held = state.guiUp.isEmpty() ? Held::Nothing : Held::Gui;
