@@ -357,11 +357,12 @@ private slots:
         QFETCH(QStringList, notices);
         QTemporaryDir dir;
         const QString script = dir.filePath("fake-openvpn");
+        // Short sleeps in a loop: killed, it leaves no long sleep behind that holds the test's output.
         writeFile(script, "#!/bin/sh\necho 'Initialization Sequence Completed'\n"
                           "case \"$(basename \"$2\")\" in\n"
                           "fail) sleep 0.3; exit 1;;\n"
                           "clean) sleep 0.3; exit 0;;\n"
-                          "*) sleep 30;;\n"
+                          "*) while :; do sleep 0.05; done;;\n"
                           "esac\n");
         QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                      QFileDevice::ExeOwner);
