@@ -4,6 +4,7 @@
 #include "core/dbus_notifier.h"
 
 #include "core/console_log.h"
+#include "core/off_ui_thread.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -50,7 +51,14 @@ void DbusNotifier::show(const DesktopNotice& notice) {
 // (one started on demand by the bus starts with this call).
 void DbusNotifier::ask() {
     m_state = State::Asking;
-    m_bus = m_connect();
+    // Reaching the bus waits for its answer: not on the UI thread.
+    runOffUiThread(
+        this, [connect = m_connect] { return std::optional<QDBusConnection>(connect()); },
+        [this](std::optional<QDBusConnection> bus) { connected(std::move(*bus)); });
+}
+
+void DbusNotifier::connected(QDBusConnection bus) {
+    m_bus = std::move(bus);
     if (!m_bus->isConnected()) {
         giveUp(m_bus->lastError().message());
         return;

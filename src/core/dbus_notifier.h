@@ -28,6 +28,7 @@ private slots:
 private:
     enum class State { Unasked, Asking, Ready, Missing };
     void ask();
+    void connected(QDBusConnection bus);
     void send(const DesktopNotice& notice);
     void giveUp(const QString& reason);
 
