@@ -9,6 +9,7 @@
 #include "support/capture_stdout.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
+#include "support/recording_notifier.h"
 #include "support/zip_bytes.h"
 
 #include <QRandomGenerator>
@@ -230,6 +231,8 @@ void AutoBackupTest::fullDiskLeavesTheOlderBackups() {
     writeFile(folder + "/dashboard_20250309_080000.dash", "gestern");
     const QMap<QString, QByteArray> before = treeBelow(folder);
     fixture.clock.fixedNow = MONDAY_MORNING;
+    RecordingNotifier notices;
+    fixture.notifier = &notices;
     DashboardApp& app = startAndCheck(fixture);
     QSignalSpy failed(&app.autoBackup(), &AutoBackup::autoBackupFailed);
     QSignalSpy written(&app.autoBackup(), &AutoBackup::autoBackupWritten);
@@ -247,7 +250,8 @@ void AutoBackupTest::fullDiskLeavesTheOlderBackups() {
     QVERIFY2(printed.contains(("Automatisches Backup fehlgeschlagen: " + reason).toUtf8()),
              printed.constData());
     QCOMPARE(treeBelow(folder), before);      // no new file, no temporary left
-    QVERIFY(fixture.prompts.asked.isEmpty()); // no box
+    QVERIFY(fixture.prompts.asked.isEmpty()); // no box, a desktop notice instead
+    QCOMPARE(notices.texts, QStringList{"Automatisches Backup fehlgeschlagen: " + reason});
     // A lasting fault is not retried at every check.
     app.autoBackup().setCheckInterval(10);
     QTest::qWait(200);

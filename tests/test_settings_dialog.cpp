@@ -190,10 +190,11 @@ private slots:
             notam = pageTexts(child<QWidget>(dialog, "notam_page"));
             backup = pageTexts(child<QWidget>(dialog, "backup_page"));
         }));
-        QCOMPARE(general, (QStringList{"Dashboard-Name", "Text hinter „Dashboard“", "Übernehmen", "Standort",
-                                       "Automatische Standortermittlung", "Ort ändern", "Header-Farbe",
-                                       "Header-Farbe auswählen", "Zurücksetzen", "Logo",
-                                       "Eigenes Logo auswählen", "Kein eigenes Logo ausgewählt"}));
+        QCOMPARE(general,
+                 (QStringList{"Dashboard-Name", "Text hinter „Dashboard“", "Übernehmen", "Standort",
+                              "Automatische Standortermittlung", "Ort ändern", "Header-Farbe",
+                              "Header-Farbe auswählen", "Zurücksetzen", "Logo", "Eigenes Logo auswählen",
+                              "Kein eigenes Logo ausgewählt", "Benachrichtigungen anzeigen"}));
         QCOMPARE(tabs, (QStringList{"Startverhalten", "Letzten aktiven Reiter wieder öffnen",
                                     "Bestimmten Reiter öffnen:", "Karteireiter verwalten", "Farbe ändern",
                                     "Umbenennen", "Löschen", "+ Neuer Reiter"}));

@@ -141,7 +141,8 @@ private slots:
             QCOMPARE(iface->role(), QAccessible::PageTab);
             QCOMPARE(iface->text(QAccessible::Name), spoken[i]);
             QCOMPARE(bool(iface->state().selected), key == QStringLiteral("Start"));
-            QVERIFY(!iface->state().focused);
+            // The keyboard starts on the shown tab.
+            QCOMPARE(bool(iface->state().focused), key == QStringLiteral("Start"));
         }
         // The shown texts stay as they were.
         QCOMPARE(app.tabs().tabButton(WEBCAM_TAB_KEY)->text(), WEBCAM_TAB_KEY);

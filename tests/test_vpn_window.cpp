@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -706,6 +707,7 @@ private slots:
         fixture.processes.standIns.insert("sudo", sudo);
         fixture.writeConfig(config);
         DashboardApp& app = fixture.start();
+        QSignalSpy lost(&app.vpn(), &VpnController::connectionLost);
         QLabel* footer = app.footer().vpn_footer_label();
         QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("● VPN: Büro"), 8000);
         QCOMPARE(app.vpn().foundTunnels().size(), 1);
@@ -721,6 +723,9 @@ private slots:
                 ::kill(static_cast<pid_t>(pid), SIGKILL);
             QTRY_COMPARE_WITH_TIMEOUT(footer->text(), QStringLiteral("VPN: getrennt"), 5000);
             QVERIFY(app.vpn().foundTunnels().isEmpty());
+            // Found at the start it was no news; its end is.
+            QCOMPARE(lost.size(), 1);
+            QCOMPARE(lost.first().first().toString(), QStringLiteral("Büro"));
             return;
         }
         QPointer<VPNWindow> window = openVpnWindow(app);
@@ -742,6 +747,7 @@ private slots:
             QVERIFY(running.contains(kills[0].section(QLatin1Char(' '), -1).toLongLong()));
         }
         QVERIFY(app.vpn().foundTunnels().isEmpty());
+        QCOMPARE(lost.size(), 0); // "Trennen" was asked for
 #endif
     }
 

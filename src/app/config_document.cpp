@@ -5,6 +5,7 @@
 #include "core/entry_rules.h"
 #include "core/helpers.h"
 #include "core/link_reorder_rules.h"
+#include "core/notice_settings.h"
 #include "core/tab_rules.h"
 #include "core/webcam_rules.h"
 #include "ui/dialog_placement.h"
@@ -134,6 +135,11 @@ void ConfigDocument::setOpenVpnGuiPath(const QString& path) {
 void ConfigDocument::setAutoBackupDaily(bool on) {
     settings()["auto_backup_daily"] = on;
     commit(Section::AutoBackup);
+}
+
+void ConfigDocument::setDesktopNoticesEnabled(bool enabled) {
+    settings()[DESKTOP_NOTICES_KEY] = enabled;
+    commit(Section::DesktopNotices);
 }
 
 // Tabs

@@ -42,6 +42,7 @@ public:
         ViewModes,
         LastActiveTab,
         AutoBackup,
+        DesktopNotices,
         Document, // the whole document was replaced (backup import, factory reset)
     };
     Q_ENUM(Section)
@@ -78,6 +79,8 @@ public:
     void setOpenVpnGuiPath(const QString& path);
     // The daily automatic backup on or off.
     void setAutoBackupDaily(bool on);
+    // "Benachrichtigungen anzeigen" (settings.desktop_notifications).
+    void setDesktopNoticesEnabled(bool enabled);
 
     // The tab list. Every change also sends tabAdded, tabRenamed or tabDeleted.
     void addTab(const QString& name, const QString& color);

@@ -7,6 +7,7 @@
 #include "app/backup_manager.h"
 #include "app/config_document.h"
 #include "app/deletion_notice.h"
+#include "app/desktop_notices.h"
 #include "app/entry_drops.h"
 #include "app/entry_operations.h"
 #include "app/favicon_loader.h"
@@ -34,10 +35,12 @@
 #include "core/credential_store.h"
 #include "core/helpers.h"
 #include "core/home_folders.h"
+#include "core/notifier.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "ui/clickable_label.h"
+#include "ui/desktop_notifier.h"
 #include "ui/dialog_placement.h"
 #include "ui/font_warm_up.h"
 #include "ui/german_locale.h"
@@ -55,6 +58,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <memory>
 
 namespace {
 // How long after construction the first outside requests go out.
@@ -262,6 +266,16 @@ void DashboardApp::connectSubjects() {
         m_tabs->rebuild_all_tabs();
         m_tabs->select_tab(shown ? name : before, false);
     });
+    std::unique_ptr<Notifier> ownNotifier = m_services.notifier ? nullptr : makeDesktopNotifier();
+    auto* notices =
+        new DesktopNotices(*m_config, ownNotifier ? *ownNotifier : *m_services.notifier, m_root, this);
+    if (ownNotifier)
+        ownNotifier.release()->setParent(notices);
+    connect(m_statusLights, &StatusLights::serviceStateChanged, notices,
+            &DesktopNotices::serviceStateChanged);
+    connect(m_vpn, &VpnController::connectionLost, notices, &DesktopNotices::vpnConnectionLost);
+    connect(m_updates, &UpdateCheck::newerVersionFound, notices, &DesktopNotices::newerVersionFound);
+    connect(m_autoBackup, &AutoBackup::autoBackupFailed, notices, &DesktopNotices::autoBackupFailed);
 }
 
 DashboardApp::~DashboardApp() = default;

@@ -94,6 +94,11 @@ void StatusLights::set_service_status(const QString& service, const QString& tex
         return;
     var->set(text);
     emit statusColorChanged(service, QColor(serviceStateColor(state)));
+    const auto last = m_lastReading.constFind(service);
+    if (last != m_lastReading.constEnd() && last->text == text && last->state == state)
+        return;
+    m_lastReading.insert(service, ServiceStatus{text, state});
+    emit serviceStateChanged(service, text, state == QLatin1String("ok"));
 }
 
 void StatusLights::load_service_status_logos() {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/service_status_rules.h"
 #include "ui/text_var.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QUrl>
@@ -39,6 +41,9 @@ signals:
     void statusColorChanged(const QString& service, const QColor& color);
     // A box's logo has arrived.
     void logoChanged(const QString& service, const QImage& image);
+    // A box shows another reading than before (the first reading included); operational: its state
+    // is "ok".
+    void serviceStateChanged(const QString& service, const QString& text, bool operational);
 
 private:
     void load_nfon_status(std::function<void()> next);
@@ -54,4 +59,5 @@ private:
     TextVar m_arubaStatusVar{QString::fromUtf8("EU2 wird geprüft ...")};
     QImage m_nfonLogo;
     QImage m_arubaLogo;
+    QHash<QString, ServiceStatus> m_lastReading; // by service key
 };

@@ -58,6 +58,8 @@ void UpdateCheck::check_latest_version(std::function<void()> done) {
                       const bool newer = isNewerVersion(found.listing->version, APP_VERSION);
                       showNotice(newer ? QStringLiteral("Neueste Version: ") + found.listing->version
                                        : QString());
+                      if (newer)
+                          emit newerVersionFound(found.listing->version);
                   } else {
                       consoleLine(QStringLiteral("Versionsprüfung"), found.error);
                       showNotice(QString());

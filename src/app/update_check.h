@@ -46,6 +46,8 @@ public:
 signals:
     // Whether the header shows the notice of a newer version.
     void noticeShownChanged(bool shown);
+    // A check found a version newer than this program (at every check that finds one).
+    void newerVersionFound(const QString& version);
 
 private:
     void showNotice(const QString& text);

@@ -538,6 +538,8 @@ void VpnController::directProcessEnded(const std::shared_ptr<DirectRun>& run, in
     }
     if (run->stopRequested)
         finishStop(run);
+    else if (run->up)
+        emit connectionLost(run->profile.name);
 }
 
 void VpnController::finishStop(const std::shared_ptr<DirectRun>& run) {
@@ -631,6 +633,7 @@ void VpnController::watch_openvpn_gui_connection(const VpnProfile& profile, doub
                                                  int timeout_seconds) {
     const QString profileKey = key(profile);
     putInto(m_connecting, profileKey, profile);
+    m_disconnectAsked.remove(profileKey);
 
     struct Watch {
         VpnProfile profile;
@@ -716,6 +719,7 @@ void VpnController::stop_vpn_via_gui(const std::optional<VpnProfile>& profileArg
     if (!profileKey.isEmpty()) {
         removeFrom(m_active, profileKey);
         removeFrom(m_connecting, profileKey);
+        m_disconnectAsked.insert(profileKey);
     }
     setActiveProfileToLast();
     m_held = m_active.isEmpty() ? Held::Nothing : Held::Gui;
@@ -749,12 +753,22 @@ void VpnController::refresh_vpn_status_from_system(DoneCallback on_done) {
         // A running direct connection is not the detection's to judge.
         const bool directRunning =
             m_held == Held::Direct && m_process && m_process->state() != QProcess::NotRunning;
+        QStringList lost;
         if (!directRunning) {
+            // A direct run that ended was reported when it ended.
+            const QString endedRun = m_held == Held::Direct && m_run ? key(m_run->profile) : QString();
             if (m_held == Held::Direct)
                 dropDirectProcess();
             adoptFoundTunnels(state.direct, snapshot);
             for (const auto& found : std::as_const(m_found))
                 putInto(fresh, key(found->profile), found->profile);
+            for (const auto& [profileKey, profile] : std::as_const(m_active)) {
+                if (!containsKey(fresh, profileKey) && profileKey != endedRun &&
+                    !m_disconnectAsked.contains(profileKey))
+                    lost << profile.name;
+            }
+            // A disconnect asked for is done once the detection no longer sees the connection.
+            m_disconnectAsked.removeIf([&](const QString& asked) { return !containsKey(fresh, asked); });
             m_active = fresh;
             setActiveProfileToLast();
             m_held = state.guiUp.isEmpty() ? Held::Nothing : Held::Gui;
@@ -762,6 +776,8 @@ void VpnController::refresh_vpn_status_from_system(DoneCallback on_done) {
         update_dashboard_vpn_status();
         consoleLine(QStringLiteral("VPN-Status synchronisiert"),
                     QStringLiteral("%1 aktiv").arg(fresh.size()));
+        for (const QString& name : std::as_const(lost))
+            emit connectionLost(name);
         if (on_done)
             on_done();
     });
@@ -899,6 +915,8 @@ void VpnController::foundTunnelEnded(const std::shared_ptr<FoundTunnel>& found) 
         return;
     set_dashboard_vpn_status(found->profile, false);
     cleanup_vpn_auth_file();
+    if (!found->stopping)
+        emit connectionLost(found->profile.name);
     for (const DoneCallback& done : std::exchange(found->onStopped, {})) {
         if (done)
             done();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -112,6 +113,9 @@ public:
 
 signals:
     void vpnStatusColourChanged(const QColor& colour);
+    // A connection that was up ended without a stop asked for here: a direct connection, an OpenVPN
+    // GUI connection or a found tunnel. Not sent for "Trennen" nor when the program ends.
+    void connectionLost(const QString& profileName);
 
 private:
     enum class Held { Nothing, Gui, Direct };
@@ -163,6 +167,9 @@ private:
 
     QList<QPair<QString, VpnProfile>> m_active;     // vpn_active_profiles, in order
     QList<QPair<QString, VpnProfile>> m_connecting; // vpn_connecting_profiles
+    // OpenVPN GUI connections the user disconnected: the detection may still see one for a while,
+    // and its end is then no news.
+    QSet<QString> m_disconnectAsked;
     std::optional<VpnProfile> m_activeProfile;
     Held m_held = Held::Nothing;   // vpn_process
     QProcess* m_process = nullptr; // the direct connection's process while Held::Direct

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Page "Allgemein": dashboard name, location, header colour and logo.
+// Page "Allgemein": dashboard name, location, header colour, logo and desktop notices.
 #include "app/config_document.h"
 #include "app/header_bar.h"
 #include "core/branding.h"
 #include "core/constants.h"
+#include "core/notice_settings.h"
 #include "core/settings_rules.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "dialogs/settings_page_layout.h"
 #include "ui/prompts.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 
@@ -80,6 +82,12 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     // A chosen picture is read in the background; whether it could be read is known afterwards.
     connect(&m_parts.header, &HeaderBar::logoLoaded, m_logoLabel,
             [this, currentLogoText] { m_logoLabel->setText(currentLogoText()); });
+
+    auto* notices = new QCheckBox(QStringLiteral("Benachrichtigungen anzeigen"), page);
+    notices->setObjectName(QStringLiteral("desktop_notices_check"));
+    notices->setChecked(desktopNoticesEnabled(m_config.config_data()));
+    column.add(notices, 0, 10);
+    connect(notices, &QCheckBox::toggled, this, [this](bool on) { m_config.setDesktopNoticesEnabled(on); });
     column.finish();
     return page;
 }

@@ -8,6 +8,7 @@
 class Clock;
 class CredentialStore;
 class HttpClient;
+class Notifier;
 class Platform;
 class ProcessLauncher;
 class Prompts;
@@ -31,4 +32,7 @@ struct AppServices {
     // sudo's password helper for direct OpenVPN connections: this program in its askpass mode.
     // Empty: sudo gets none and fails where it needs a password.
     QString askpassProgram = QString();
+    // Desktop notices go through it (it outlives the main object); none: the desktop's own service,
+    // else the tray.
+    Notifier* notifier = nullptr;
 };

@@ -45,6 +45,7 @@ DashboardApp& AppFixture::start() {
     AppServices services{platform,  prompts, store,     clock,         processes,           http,
                          addresses, folders, legacyDir, fetchFavicons, systemProgramFolders};
     services.askpassProgram = askpassProgram;
+    services.notifier = notifier;
     app = std::make_unique<DashboardApp>(window.get(), std::move(services));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

@@ -50,6 +50,8 @@ public:
     QString askpassProgram;     // sudo's password helper handed to direct connections
     // None: an OpenVPN installed on this machine is found only through the PATH a test gives.
     QStringList systemProgramFolders;
+    // Desktop notices; none: the program's own choice (no session bus in the tests: the tray).
+    Notifier* notifier = nullptr;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<DashboardApp> app;
 };
