@@ -5,12 +5,14 @@
 // recording. REPLICA_TREE names the file. Ends after its first paint as the dashboard does with
 // DASHBOARD_EXIT_AFTER_FIRST_FRAME, or stays until it is ended; REPLICA_GRAB saves its frame instead.
 #include "app/first_frame_probe.h"
+#include "paint_recording.h"
 #include "ui/font_warm_up.h"
 #include "ui/theme.h"
 #include "widget_tree_format.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -20,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPicture>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -35,57 +36,52 @@ namespace wt = widget_tree;
 
 namespace {
 
-QPicture pictureFrom(const QJsonValue& value) {
-    QPicture picture;
-    const QByteArray data = QByteArray::fromBase64(value.toString().toLatin1());
-    picture.setData(data.constData(), static_cast<uint>(data.size()));
-    return picture;
+QByteArray pictureFrom(const QJsonValue& value) {
+    return QByteArray::fromBase64(value.toString().toLatin1());
 }
 
 QPixmap pixmapFrom(const QJsonValue& value) {
-    QPixmap pixmap;
-    pixmap.loadFromData(QByteArray::fromBase64(value.toString().toLatin1()), "PNG");
-    return pixmap;
+    return QPixmap::fromImage(fromRawImage(QByteArray::fromBase64(value.toString().toLatin1())));
 }
 
 // A widget of the program's own: it replays what it painted.
 class PictureWidget : public QWidget {
 public:
-    PictureWidget(QPicture picture, QWidget* parent) : QWidget(parent), m_picture(std::move(picture)) {}
+    PictureWidget(QByteArray picture, QWidget* parent) : QWidget(parent), m_picture(std::move(picture)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.drawPicture(0, 0, m_picture);
+        replayPaint(painter, m_picture);
     }
 
 private:
-    QPicture m_picture;
+    QByteArray m_picture;
 };
 
 // A scroll area of the program's own (an entry view): frame and viewport replayed, the scroll bars real.
 class PictureScrollArea : public QAbstractScrollArea {
 public:
-    PictureScrollArea(QPicture frame, QPicture viewport, QWidget* parent)
+    PictureScrollArea(QByteArray frame, QByteArray viewport, QWidget* parent)
         : QAbstractScrollArea(parent), m_frame(std::move(frame)), m_viewport(std::move(viewport)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(viewport());
-        painter.drawPicture(0, 0, m_viewport);
+        replayPaint(painter, m_viewport);
     }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             QPainter painter(this);
-            painter.drawPicture(0, 0, m_frame);
+            replayPaint(painter, m_frame);
             return true;
         }
         return QAbstractScrollArea::event(event);
     }
 
 private:
-    QPicture m_frame;
-    QPicture m_viewport;
+    QByteArray m_frame;
+    QByteArray m_viewport;
 };
 
 QWidget* create(const QJsonObject& w, QWidget* parent) {

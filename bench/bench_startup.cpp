@@ -13,7 +13,7 @@
 // Beside them the replica of each dashboard case: its first frame rebuilt without logic from the widgets
 // the dashboard wrote (bench_replica_window), so that the dashboard's own cost shows as dashboard/replica
 // and the frame's cost as replica/bare window with text. The replica must draw the dashboard's frame
-// pixel for pixel (up to a glyph a pixel off where a recorded paint replays text), or the program fails.
+// pixel for pixel, or the program fails.
 // BENCH_STARTUP_RUNS (15 unless set, at least 7: single starts vary by a third on a shared machine),
 // BENCH_STARTUP_SCREEN ("1920x1080x24"), BENCH_STARTUP_SNAPSHOTS (a path stem: each frame found is
 // saved as PNG, to look at while developing), BENCH_STARTUP_BASELINE (the path of another build of the
@@ -270,8 +270,7 @@ void dumpFirstFrame(const Program& dashboard, const Env& platform, const std::st
             differing += expected.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
     std::printf("replica_differing_pixels_%s_%s %ld pixels\n", replica.name.c_str() + 8,
                 watcher ? "screen" : "offscreen", differing);
-    // A recorded paint replays text a pixel off now and then (a large "+" of the 1x1000 tab row).
-    if (differing > 100)
+    if (differing > 0)
         throw std::runtime_error(replica.name + " differs from the dashboard's first frame in " +
                                  std::to_string(differing) + " pixels (" + tree + ")");
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "first_frame_dump.h"
 
+#include "paint_recording.h"
 #include "widget_tree_format.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPicture>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,19 +46,12 @@ bool isOwnClass(const QWidget* widget) {
     return widget->metaObject()->className()[0] != 'Q';
 }
 
-QString png(const QPixmap& pixmap) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    pixmap.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
+QString raw(const QPixmap& pixmap) {
+    return QString::fromLatin1(rawImage(pixmap.toImage()).toBase64());
 }
 
-// What the widget itself paints (no background, no children), as QPicture commands.
 QString picture(QWidget* widget) {
-    QPicture recorded;
-    widget->render(&recorded, QPoint(), QRegion(), QWidget::RenderFlags());
-    return QString::fromLatin1(QByteArray(recorded.data(), static_cast<int>(recorded.size())).toBase64());
+    return QString::fromLatin1(recordPaint(widget).toBase64());
 }
 
 QJsonArray rect(const QRect& r) {
@@ -127,13 +119,13 @@ public:
             w[wt::Margin] = label->margin();
             w[wt::Indent] = label->indent();
             if (const QPixmap pixmap = label->pixmap(); !pixmap.isNull())
-                w[wt::Pixmap] = png(pixmap);
+                w[wt::Pixmap] = raw(pixmap);
         }
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             w[wt::Text] = button->text();
             w[wt::IconSize] = QJsonArray{button->iconSize().width(), button->iconSize().height()};
             if (!button->icon().isNull())
-                w[wt::Icon] = png(button->icon().pixmap(button->iconSize()));
+                w[wt::Icon] = raw(button->icon().pixmap(button->iconSize()));
             if (auto* push = qobject_cast<QPushButton*>(widget))
                 w[wt::Flat] = push->isFlat();
         }
