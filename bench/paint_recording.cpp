@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QWidget>
+#include <climits>
 
 namespace {
 
