@@ -38,7 +38,10 @@ public:
         return {};
     }
     std::optional<QColor> chooseColor(QWidget*, const QColor&, const QString&) override { return {}; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&,
+                         const QStringList&) override {
+        return {};
+    }
     QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }

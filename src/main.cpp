@@ -18,6 +18,7 @@
 #include "core/user_folders.h"
 #include "core/vpn_auth_file.h"
 #include "ui/font_warm_up.h"
+#include "ui/german_locale.h"
 #include "ui/prompts.h"
 #ifdef DASHBOARD_FIRST_FRAME_DUMP
 #include "first_frame_dump.h"
@@ -142,6 +143,8 @@ std::optional<int> runAsAskpass(int& argc, char** argv) {
 int main(int argc, char** argv) {
     if (const std::optional<int> code = runAsAskpass(argc, argv))
         return *code;
+    // Before any thread starts that might format with the locale.
+    use_german_locale();
     const FontWarmUp fonts;
     QApplication app(argc, argv);
     FontWarmUp::applicationReady();

@@ -13,7 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <functional>
 
@@ -32,10 +35,13 @@ class TestDialogs : public QObject {
     Q_OBJECT
 
 private slots:
+    // The file dialogs keep their side bar and history in the toolkit's settings: the tests', not the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init();
     void cleanup();
     void allFilesFilterShowsFilesWithoutDot_data();
     void allFilesFilterShowsFilesWithoutDot();
+    void openDialogOffersPlaces();
 
     void newTabLayout();
     void newTabNameChecked_data();
@@ -478,6 +484,26 @@ void TestDialogs::allFilesFilterShowsFilesWithoutDot() {
             prompts.saveFileName(nullptr, "Speichern", QDir::tempPath() + "/x", filter);
         QCOMPARE(offered, shown);
     }
+}
+
+// The import's dialog offers the automatic backups in its side bar, besides the places it had.
+void TestDialogs::openDialogOffersPlaces() {
+    QTemporaryDir place;
+    QtPrompts prompts;
+    QList<QUrl> sidebar;
+    QString folder;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        sidebar = dialog->sidebarUrls();
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    const QString chosen =
+        prompts.openFileName(nullptr, "Import", QDir::tempPath(), "Dashboard (*.dash)", {place.path()});
+    QVERIFY(chosen.isEmpty());
+    QVERIFY(sidebar.size() > 1);
+    QCOMPARE(sidebar.last(), QUrl::fromLocalFile(place.path()));
+    QCOMPARE(sidebar.count(QUrl::fromLocalFile(place.path())), 1);
+    QCOMPARE(folder, QDir(QDir::tempPath()).absolutePath());
 }
 
 QTEST_MAIN(TestDialogs)

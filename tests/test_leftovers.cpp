@@ -77,6 +77,12 @@ void TestLeftovers::sweep_data() {
                                                      << "Backup 2024.dash.Xy12Ab" << true << false << false;
     QTest::newRow("finished export") << "backup"
                                      << "Backup 2024.dash" << false << false << false;
+    QTest::newRow("unfinished automatic backup")
+        << "backup"
+        << "automatisch/dashboard_20250310_080000.dash.Xy12Ab" << false << false << true;
+    QTest::newRow("automatic backup")
+        << "backup"
+        << "automatisch/dashboard_20250310_080000.dash" << false << false << false;
     QTest::newRow("credentials file") << "temp"
                                       << "dashboard_openvpn_3k9x2.txt" << false << false << true;
     QTest::newRow("credentials file of a connected copy")

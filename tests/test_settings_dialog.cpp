@@ -12,6 +12,7 @@
 #include "support/test_server.h"
 #include "ui/clickable_label.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -201,8 +202,9 @@ private slots:
         QCOMPARE(backup,
                  (QStringList{"Dashboard-Konfiguration",
                               "Backups werden standardmäßig unter ~/Documents/backup/dashboard gespeichert.",
-                              "Backup erstellen (.dash)", "Backup importieren (.dash)", "Programmversion",
-                              "Aktuell: 2.1", "", "Version aktualisieren", "Werkseinstellungen",
+                              "Backup erstellen (.dash)", "Backup importieren (.dash)",
+                              "Täglich automatisch sichern", "Programmversion", "Aktuell: 2.1", "",
+                              "Version aktualisieren", "Werkseinstellungen",
                               "Alle Karteireiter und Dashboard-Einstellungen löschen und den "
                               "Auslieferungszustand wiederherstellen.",
                               "Auf Werkseinstellungen zurücksetzen"}));
@@ -862,6 +864,24 @@ private slots:
         QCOMPARE(fixture.prompts.asked.size(), 2);
         for (const ScriptedPrompts::Asked& one : fixture.prompts.asked)
             QVERIFY2(shownDialog && one.parent == shownDialog, qPrintable(one.title));
+    }
+
+    // Off for a file from before the setting; each click is saved at once and shown next time.
+    void dailyBackupSetting() {
+        AppFixture fixture;
+        fixture.writeConfig(THREE_TABS);
+        DashboardApp& app = fixture.start();
+        for (const bool on : {true, false}) {
+            bool shownBefore = on;
+            QVERIFY(withSettings(app, [&](Dialog* dialog) {
+                auto* daily = child<QCheckBox>(dialog, "auto_backup_check");
+                QVERIFY(daily);
+                shownBefore = daily->isChecked();
+                daily->click();
+            }));
+            QCOMPARE(shownBefore, !on);
+            QCOMPARE(jtext(fixture.configOnDisk()["settings"]["auto_backup_daily"]), on ? "true" : "false");
+        }
     }
 
     void importClosesTheDialogFirst() {

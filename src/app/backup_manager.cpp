@@ -3,6 +3,7 @@
 
 #include "app/config_document.h"
 #include "app/notam_key.h"
+#include "core/auto_backup_rules.h"
 #include "core/backup_rules.h"
 #include "core/clock.h"
 #include "core/config_store.h"
@@ -24,6 +25,16 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <filesystem>
+
+namespace {
+
+// Announces the user's own backup work until the returned guard goes.
+[[nodiscard]] auto manualWork(BackupManager* manager) {
+    emit manager->manualWorkStarted();
+    return qScopeGuard([manager] { emit manager->manualWorkEnded(); });
+}
+
+} // namespace
 
 BackupManager::BackupManager(ConfigDocument& config, NotamKey& notamKey, CredentialStore& credentials,
                              Prompts& prompts, Platform& platform, Clock& clock, UserFolders folders,
@@ -58,6 +69,7 @@ Outcome BackupManager::withProgress(const QString& label,
 }
 
 void BackupManager::export_config(QWidget* parent) {
+    const auto manual = manualWork(this);
     QWidget* owner = parent ? parent : m_mainWindow;
     const QString folder = backup_folder();
     const QString proposed = QDir(folder).filePath(exportBackupFileName(m_clock.now()));
@@ -86,9 +98,13 @@ void BackupManager::export_config(QWidget* parent) {
 }
 
 void BackupManager::import_config() {
+    // Before the dialog: no automatic backup reads the documents while the import replaces them.
+    const auto manual = manualWork(this);
     const QString folder = backup_folder();
+    const QString automatic = autoBackupFolder(folder);
     const QString path = m_prompts.openFileName(
-        m_mainWindow, QStringLiteral("Dashboard-Konfiguration importieren"), folder, BACKUP_FILE_FILTER);
+        m_mainWindow, QStringLiteral("Dashboard-Konfiguration importieren"), folder, BACKUP_FILE_FILTER,
+        QFileInfo(automatic).isDir() ? QStringList{automatic} : QStringList());
     if (path.isEmpty())
         return;
     const auto fail = [this](const QString& why) {
@@ -185,6 +201,7 @@ Result<QString> BackupManager::create_factory_reset_backup() {
 }
 
 bool BackupManager::reset_to_factory_defaults(QWidget* parent) {
+    const auto manual = manualWork(this);
     QWidget* owner = parent ? parent : m_mainWindow;
     const Prompts::Answer backupFirst = m_prompts.askYesNoCancel(
         owner, QStringLiteral("Werkseinstellungen"),

@@ -52,6 +52,9 @@ signals:
     void liveRefreshRequested();
     // After a factory reset: synchronise the VPN profiles after delayMs.
     void vpnSyncRequested(int delayMs);
+    // Around an export, import or reset: the automatic backup keeps out of its way.
+    void manualWorkStarted();
+    void manualWorkEnded();
 
 private:
     // Runs work with a cancellable progress dialog over parent (the main window when null).

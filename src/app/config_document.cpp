@@ -131,6 +131,11 @@ void ConfigDocument::setOpenVpnGuiPath(const QString& path) {
     setSettingText("openvpn_gui_path", path, Section::OpenVpnPaths);
 }
 
+void ConfigDocument::setAutoBackupDaily(bool on) {
+    settings()["auto_backup_daily"] = on;
+    commit(Section::AutoBackup);
+}
+
 // Tabs
 
 void ConfigDocument::addTab(const QString& name, const QString& color) {
@@ -148,11 +153,12 @@ void ConfigDocument::renameTab(const QString& from, const QString& to) {
 }
 
 QString ConfigDocument::deleteTab(const QString& name) {
-    const QString fallback = ::deleteTab(m_data, name);
+    const RemovedTab removed = takeTab(m_data, name);
     save_config();
-    emit tabDeleted(name, fallback);
+    emit tabRemoved(removed);
+    emit tabDeleted(name, removed.fallback);
     emit changed(Section::Tabs, name);
-    return fallback;
+    return removed.fallback;
 }
 
 void ConfigDocument::setTabColor(const QString& tab, const QString& color) {
@@ -232,12 +238,17 @@ bool ConfigDocument::changeEntries(const QString& tab, const std::function<bool(
 }
 
 bool ConfigDocument::removeEntry(const QString& tab, int index) {
-    return changeEntries(tab, [index](Json& list) {
+    Json removed;
+    const bool done = changeEntries(tab, [index, &removed](Json& list) {
         if (!inside(list, index))
             return false;
+        removed = std::move(list[static_cast<std::size_t>(index)]);
         list.erase(list.begin() + index);
         return true;
     });
+    if (done)
+        emit entryRemoved(tab, index, removed);
+    return done;
 }
 
 bool ConfigDocument::replaceEntry(const QString& tab, int index, const Json& entry) {
@@ -295,8 +306,10 @@ bool ConfigDocument::removeWebcam(int index) {
     std::optional<Json> rest = webcamsWithout(list("webcams"), index);
     if (!rest)
         return false;
+    const Json removed = list("webcams").at(static_cast<std::size_t>(index));
     list("webcams") = std::move(*rest);
     commit(Section::Webcams);
+    emit webcamRemoved(index, removed);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/config_store.h"
 #include "core/json.h"
+#include "core/restore_rules.h"
 #include "core/vpn_profiles.h"
 
 #include <QList>
@@ -40,6 +41,7 @@ public:
         Entries,
         ViewModes,
         LastActiveTab,
+        AutoBackup,
         Document, // the whole document was replaced (backup import, factory reset)
     };
     Q_ENUM(Section)
@@ -74,6 +76,8 @@ public:
     void setNotamSource(const QString& url, const QString& key, const QString& keyHeader);
     void setOpenVpnPath(const QString& path);
     void setOpenVpnGuiPath(const QString& path);
+    // The daily automatic backup on or off.
+    void setAutoBackupDaily(bool on);
 
     // The tab list. Every change also sends tabAdded, tabRenamed or tabDeleted.
     void addTab(const QString& name, const QString& color);
@@ -113,6 +117,12 @@ public:
     // Adds the discovered profiles not listed yet; the number added (no save for none).
     int mergeVpnProfiles(const QList<VpnProfile>& discovered);
 
+    // Deleted things put back (undo), each saved once and announced like the change it reverses.
+    // false, with nothing saved, where it no longer fits (see core/restore_rules.h).
+    bool restoreEntry(const QString& tab, int index, const Json& entry);
+    bool restoreWebcam(int index, const Json& webcam);
+    bool restoreTab(const RemovedTab& tab);
+
     // Puts another document in force (a backup's, or the defaults): saved and announced, or, when
     // it cannot be saved, the old document stays in force, nothing is announced, the failure is
     // shown or handed over as save_config does, and false is returned.
@@ -131,6 +141,15 @@ signals:
     void tabAdded(const QString& name);
     void tabRenamed(const QString& from, const QString& to);
     void tabDeleted(const QString& name, const QString& fallback);
+    // What a deletion removed and where it was, sent after the deletion was saved.
+    void entryRemoved(const QString& tab, int index, const Json& entry);
+    void webcamRemoved(int index, const Json& webcam);
+    void tabRemoved(const RemovedTab& tab);
+    // Something deleted is back, sent before changed(). shown: the tab is the last active one
+    // again, as it was when it was deleted.
+    void entryRestored(const QString& tab, int index);
+    void webcamRestored(int index);
+    void tabRestored(const QString& name, bool shown);
     // A store's answer changed whether the file holds the NOTAM key; the file has been written again.
     void notamKeyPlaceChanged();
 

@@ -3,8 +3,10 @@
 #include "core/console_log.h"
 
 #include "app/after_first_frame.h"
+#include "app/auto_backup.h"
 #include "app/backup_manager.h"
 #include "app/config_document.h"
+#include "app/deletion_notice.h"
 #include "app/entry_drops.h"
 #include "app/favicon_loader.h"
 #include "app/footer_bar.h"
@@ -18,20 +20,25 @@
 #include "app/quick_find.h"
 #include "app/status_lights.h"
 #include "app/tab_row_scroller.h"
+#include "app/undo_history.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
 #include "app/vpn_window_opener.h"
 #include "app/webcam_tab.h"
 #include "app/window_icon.h"
+#include "core/auto_backup_rules.h"
 #include "core/constants.h"
 #include "core/credential_store.h"
 #include "core/helpers.h"
+#include "core/home_folders.h"
 #include "core/platform/platform.h"
 #include "core/user_folders.h"
 #include "dialogs/dashboard_settings_dialog.h"
 #include "ui/clickable_label.h"
 #include "ui/dialog_placement.h"
 #include "ui/font_warm_up.h"
+#include "ui/german_locale.h"
+#include "ui/main_window_size.h"
 #include "ui/prompts.h"
 #include "ui/qt_translations.h"
 #include "ui/theme.h"
@@ -57,8 +64,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     if (platform().isWindows())
         platform().setAppUserModelId(QStringLiteral("Orvantis.Dashboard.V2.1"));
 
-    m_root->resize(1350, 850);
-    m_root->setMinimumSize(1000, 650);
+    applyMainWindowSize(m_root);
 
     // A data folder that cannot be created or written: the program still starts; saving will then
     // report each failure.
@@ -82,6 +88,11 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     m_updates = new UpdateCheck(m_services.http, m_services.addresses, platform(), prompts(), m_root, this);
     m_backup = new BackupManager(*m_config, *m_notamKey, m_services.credentials, prompts(), platform(),
                                  m_services.clock, folders(), m_root, this);
+    m_autoBackup =
+        new AutoBackup(*m_config, m_services.clock, *m_operations,
+                       autoBackupFolder(backupFolder(platform().homeFolder())), folders().documentsDir, this);
+    // The first look into the folder costs the first frame nothing.
+    runAfterFirstFrame(m_root, m_autoBackup, [this] { m_autoBackup->start(); });
     m_drops = new EntryDrops(
         m_root, *m_config, prompts(), platform(), folders(), *m_operations, [this] { return m_activeTab; },
         this);
@@ -117,6 +128,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
 
     // Qt's own buttons and dialogs speak German like the rest of the program.
     install_qt_german_translations();
+    use_german_locale();
     setup_theme();
     create_styles();
     // Reading the icon files loads an image plugin; the first frame does not show the icon.
@@ -203,11 +215,29 @@ void DashboardApp::connectSubjects() {
         m_root->setPalette(palette);
         select_tab(QStringLiteral("Start"));
     });
+    connect(m_backup, &BackupManager::manualWorkStarted, m_autoBackup, &AutoBackup::pause);
+    connect(m_backup, &BackupManager::manualWorkEnded, m_autoBackup, &AutoBackup::resume);
     connect(m_backup, &BackupManager::liveRefreshRequested, m_liveInfo, &LiveInfo::refresh_live_data);
     auto* vpnWindows = new VpnWindowOpener(m_root, *m_vpn, prompts(), platform(), this);
     connect(m_footer, &FooterBar::vpnWindowRequested, vpnWindows, &VpnWindowOpener::open);
     connect(m_backup, &BackupManager::vpnSyncRequested, m_vpn, [this](int delayMs) {
         QTimer::singleShot(delayMs, m_vpn, &VpnController::sync_vpn_profiles_and_status);
+    });
+
+    auto* undo = new UndoHistory(*m_config, *m_operations, platform().isWindows(), this);
+    DeletionNotice* notice = m_footer->deletionNotice();
+    connect(undo, &UndoHistory::recorded, notice, &DeletionNotice::showDeleted);
+    connect(undo, &UndoHistory::undone, notice, &QWidget::hide);
+    connect(notice, &DeletionNotice::undoRequested, undo, &UndoHistory::undo);
+    connect(m_shortcuts, &KeyboardShortcuts::undoRequested, undo, &UndoHistory::undo);
+    connect(m_config, &ConfigDocument::entryRestored, this,
+            [this](const QString& tab) { refresh_link_tab(tab); });
+    connect(m_config, &ConfigDocument::webcamRestored, m_webcams, &WebcamTab::render_webcams);
+    // Built again without saving: the restore was the one save.
+    connect(m_config, &ConfigDocument::tabRestored, this, [this](const QString& name, bool shown) {
+        const QString before = m_activeTab.value_or(QString());
+        rebuild_all_tabs();
+        select_tab(shown ? name : before, false);
     });
 }
 

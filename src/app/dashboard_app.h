@@ -12,6 +12,7 @@
 #include <QString>
 #include <optional>
 
+class AutoBackup;
 class BackupManager;
 class ConfigDocument;
 class EntryDrops;
@@ -148,6 +149,7 @@ public:
     VpnController& vpn() const { return *m_vpn; }
     UpdateCheck& updates() const { return *m_updates; }
     BackupManager& backup() const { return *m_backup; }
+    AutoBackup& autoBackup() const { return *m_autoBackup; }
     QuickFind& quickFind() const { return *m_quickFind; }
     LinkReorder& linkReorder() const { return *m_linkReorder; }
     WebcamTab& webcams() const { return *m_webcams; }
@@ -187,6 +189,7 @@ private:
     VpnController* m_vpn = nullptr;
     UpdateCheck* m_updates = nullptr;
     BackupManager* m_backup = nullptr;
+    AutoBackup* m_autoBackup = nullptr;
     HeaderBar* m_header = nullptr;
     FooterBar* m_footer = nullptr;
     QuickFind* m_quickFind = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/footer_bar.h"
 
+#include "app/deletion_notice.h"
 #include "app/status_lights.h"
 #include "app/vpn_controller.h"
 #include "core/branding.h"
@@ -112,6 +113,9 @@ void FooterBar::create_footer() {
             [label = m_vpnLabel](const QColor& colour) { setWidgetColors(label, QColor(), colour); });
     row->addWidget(m_vpnLabel);
     row->addStretch(1);
+    // In the free room of the stretch: showing it moves none of the other items.
+    m_deletionNotice = new DeletionNotice(footer);
+    row->addWidget(m_deletionNotice);
 
     m_makerMark = new QLabel(MAKER_NAME, footer);
     m_makerMark->setObjectName(QStringLiteral("maker_mark"));

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class DeletionNotice;
 class Platform;
 class Prompts;
 class QColor;
@@ -16,8 +17,8 @@ class StatusLights;
 class TextVar;
 class VpnController;
 
-// The bar at the bottom of the window: the two service status boxes, the VPN text and the maker's
-// mark.
+// The bar at the bottom of the window: the two service status boxes, the VPN text, a short notice
+// after a deletion and the maker's mark.
 class FooterBar : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +41,8 @@ public:
     QLabel* aruba_logo_label() const { return m_arubaLogoLabel; }
     QLabel* vpn_footer_label() const { return m_vpnLabel; }
     QLabel* makerMark() const { return m_makerMark; }
+    // Shown for a while after a deletion, beside the maker's mark.
+    DeletionNotice* deletionNotice() const { return m_deletionNotice; }
 
 signals:
     void vpnWindowRequested();
@@ -73,4 +76,5 @@ private:
     QLabel* m_arubaLogoLabel = nullptr;
     QLabel* m_vpnLabel = nullptr;
     QLabel* m_makerMark = nullptr;
+    DeletionNotice* m_deletionNotice = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "core/off_ui_thread.h"
 #include "core/text_contrast.h"
 #include "ui/clickable_label.h"
+#include "ui/device_pixels.h"
 #include "ui/give_way_row_layout.h"
 #include "ui/theme.h"
 
@@ -255,7 +256,10 @@ void HeaderBar::load_logo_async() {
     const QString builtInPath = get_bundled_asset_path(DEFAULT_APP_LOGO_FILE);
     // A large picture decodes for a second: only the newest load may show its picture.
     const int run = ++m_logoRun;
-    const auto load = [customPath, builtInPath] { return loadHeaderLogo(customPath, builtInPath); };
+    const qreal ratio = pixelRatioOf(m_root);
+    const auto load = [customPath, builtInPath, ratio] {
+        return loadHeaderLogo(customPath, builtInPath, ratio);
+    };
     runOffUiThread(this, load, [this, run](const HeaderLogo& logo) {
         if (run != m_logoRun)
             return;

@@ -45,6 +45,10 @@ KeyboardShortcuts::KeyboardShortcuts(QWidget* root, const ConfigDocument& config
     add(QKeySequence(Qt::CTRL | Qt::Key_E), &KeyboardShortcuts::openNote);
     add(QKeySequence(Qt::Key_F5), [this] { emit refreshRequested(); });
     add(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { emit settingsRequested(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
+        if (!takesText(QApplication::focusWidget()))
+            emit undoRequested();
+    });
     // "/" is no shortcut: text fields must keep it. It is caught before the focused widget sees it.
     qApp->installEventFilter(this);
 }

@@ -33,6 +33,8 @@ signals:
     void noteRequested(const QString& tab);
     void refreshRequested();
     void settingsRequested();
+    // Strg+Z outside text fields, which keep it for their own undo.
+    void undoRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

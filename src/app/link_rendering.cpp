@@ -16,6 +16,7 @@
 #include "core/platform/platform.h"
 #include "core/shown_text.h"
 #include "core/tab_rules.h"
+#include "ui/device_pixels.h"
 #include "ui/theme.h"
 
 #include <QMenu>
@@ -171,18 +172,20 @@ void DashboardApp::enforce_note_position_zero(const QString& tab_name) {
 
 QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, const QString& tab_name,
                                                QString* awaited) {
+    // Drawn and decoded in the screen's pixels, so that they stay sharp when the screen is scaled.
+    const qreal ratio = pixelRatioOf(m_root);
+    const int pixels = devicePixels(size, ratio);
     const auto placeholder = [&] {
         // Drawn icons depend only on kind and size: drawn once, shared by every entry. (The shell's
         // icons on Windows depend on the file.)
         QString key;
         if (!platform().isWindows()) {
-            key = get_entry_icon_kind(entry) + QLatin1Char('/') + QString::number(size);
+            key = get_entry_icon_kind(entry) + QLatin1Char('/') + pixelsKey(pixels, ratio);
             const auto found = m_drawnIcons.constFind(key);
             if (found != m_drawnIcons.constEnd())
                 return *found;
         }
-        const QImage image = get_default_entry_icon(entry, size, platform());
-        const QPixmap icon = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+        const QPixmap icon = QPixmap::fromImage(get_default_entry_icon(entry, size, platform(), ratio));
         if (!key.isEmpty())
             m_drawnIcons.insert(key, icon);
         return icon;
@@ -196,18 +199,18 @@ QPixmap DashboardApp::get_dashboard_entry_icon(const Json& entry, int size, cons
     const QString address = normalize_url(path);
     if (address.isEmpty())
         return placeholder();
-    const QString key = address + QLatin1Char('/') + QString::number(size);
+    const QString key = address + QLatin1Char('/') + pixelsKey(pixels, ratio);
     if (const auto found = m_faviconPixmaps.constFind(key); found != m_faviconPixmaps.constEnd())
         return *found;
-    if (const auto icon = m_favicons->cached(address, size)) {
-        const QPixmap pixmap = QPixmap::fromImage(*icon);
+    if (const auto icon = m_favicons->cached(address, pixels)) {
+        const QPixmap pixmap = pixmapWithin(*icon, size, ratio);
         m_faviconPixmaps.insert(key, pixmap);
         return pixmap;
     }
     // Loads in the background unless it already is; the tab is re-drawn when the icon arrives.
     if (m_services.fetchFavicons) {
-        const bool started = m_favicons->request(address, size, tab_name);
-        if (awaited && (started || m_favicons->isLoading(address, size)))
+        const bool started = m_favicons->request(address, pixels, tab_name);
+        if (awaited && (started || m_favicons->isLoading(address, pixels)))
             *awaited = address;
     }
     return placeholder();
@@ -243,7 +246,8 @@ void DashboardApp::render_links(LinkTabPage* parent_tab, const Json& entries) {
 
     parent_tab->canvas->setLook({look.iconSize, look.columns, look.tile, look.nameFont, look.wrapWidth});
     parent_tab->entries_model->reset(std::move(rows));
-    parent_tab->entries_model->setAwaitedIcons(look.iconSize, std::move(awaited));
+    parent_tab->entries_model->setAwaitedIcons(devicePixels(look.iconSize, pixelRatioOf(m_root)),
+                                               std::move(awaited));
     parent_tab->canvas->verticalScrollBar()->setValue(0);
 }
 
@@ -258,10 +262,12 @@ void DashboardApp::showArrivedIcon(LinkTabPage* page, const QString& address, in
     const std::optional<QImage> icon = m_favicons->cached(address, size);
     if (!icon)
         return;
-    const QString key = address + QLatin1Char('/') + QString::number(size);
+    // size is in the screen's pixels, as the icon was asked for.
+    const qreal ratio = pixelRatioOf(m_root);
+    const QString key = address + QLatin1Char('/') + pixelsKey(size, ratio);
     auto found = m_faviconPixmaps.constFind(key);
     if (found == m_faviconPixmaps.constEnd())
-        found = m_faviconPixmaps.insert(key, QPixmap::fromImage(*icon));
+        found = m_faviconPixmaps.insert(key, pixmapWithin(*icon, qRound(size / ratio), ratio));
     for (const int row : rows)
         if (row < model->count() && normalize_url(model->row(row).path) == address)
             model->setRowIcon(row, *found);

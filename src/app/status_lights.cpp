@@ -10,6 +10,7 @@
 #include "core/off_ui_thread.h"
 #include "core/service_addresses.h"
 #include "core/service_status_rules.h"
+#include "ui/device_pixels.h"
 
 #include <QTimer>
 #include <utility>
@@ -22,10 +23,12 @@ struct FooterLogo {
 };
 
 // On a worker: the NFON favicon comes from outside, and even its header may take long to read.
-FooterLogo decodeToFit(const QByteArray& bytes, QSize box) {
+// Decoded in the screen's pixels (ratio) and shown within box.
+FooterLogo decodeToFit(const QByteArray& bytes, QSize box, qreal ratio) {
     FooterLogo logo;
     GuardedImageReader guarded(bytes, GuardedImageReader::ICON_ALLOCATION_LIMIT_MB);
-    logo.image = shrinkToFit(readCovering(guarded, box, &logo.error), box);
+    logo.image =
+        shrinkToFitAtRatio(readCovering(guarded, (QSizeF(box) * ratio).toSize(), &logo.error), box, ratio);
     return logo;
 }
 
@@ -97,11 +100,12 @@ void StatusLights::load_service_status_logos() {
     HttpRequest request =
         httpRequest(m_addresses.url(Service::NfonWebsite, QStringLiteral("/favicon.ico")), 8000);
     using Logos = std::pair<FooterLogo, FooterLogo>;
-    const auto decodeBoth = [](const HttpResult& result) {
+    const qreal ratio = pixelRatioOf(nullptr);
+    const auto decodeBoth = [ratio](const HttpResult& result) {
         FooterLogo nfon{{}, result.error};
         if (result.ok())
-            nfon = decodeToFit(result.body, QSize(18, 18));
-        return Logos{nfon, decodeToFit(arubaLogoJpeg(), QSize(62, 24))};
+            nfon = decodeToFit(result.body, QSize(18, 18), ratio);
+        return Logos{nfon, decodeToFit(arubaLogoJpeg(), QSize(62, 24), ratio)};
     };
     getParsed(m_http, request, this, decodeBoth, [this](const Logos& logos) {
         const auto& [nfon, aruba] = logos;

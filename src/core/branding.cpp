@@ -35,13 +35,13 @@ QString headerTextColor(const QString& headerColor) {
                                                                    : QStringLiteral("#FFFFFF");
 }
 
-QImage fitHeaderLogo(const QImage& image) {
+QImage fitHeaderLogo(const QImage& image, int side) {
     if (image.isNull())
         return {};
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    const int side = std::min(rgba.width(), rgba.height());
-    const QImage square = rgba.copy((rgba.width() - side) / 2, (rgba.height() - side) / 2, side, side);
-    return shrinkToFit(square, QSize(96, 96));
+    const int square = std::min(rgba.width(), rgba.height());
+    return shrinkToFit(rgba.copy((rgba.width() - square) / 2, (rgba.height() - square) / 2, square, square),
+                       QSize(side, side));
 }
 
 QString dashboardMailAddress(const QString& contactAddress) {

@@ -16,7 +16,7 @@ QString get_logo_path(const Json& config);
 QString get_header_color(const Json& config);
 // Title and version text colour on a header of this colour: dark on the default grey, else white.
 QString headerTextColor(const QString& headerColor);
-// The centred square of an image, shrunk to fit 96 x 96 px; a smaller square is not enlarged.
-QImage fitHeaderLogo(const QImage& image);
+// The centred square of an image, shrunk to fit side x side px; a smaller square is not enlarged.
+QImage fitHeaderLogo(const QImage& image, int side = 96);
 // The "mailto:" address with the subject "Dashboard <version>" for the maker's mark.
 QString dashboardMailAddress(const QString& contactAddress);

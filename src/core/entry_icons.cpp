@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -324,10 +325,15 @@ QString entryDescription(const Json& entry, bool isNote) {
     return path.isEmpty() ? kind : kind + QStringLiteral(": ") + path;
 }
 
-QImage create_file_icon_image(const QString& kind, int size) {
+QImage create_file_icon_image(const QString& kind, int size, qreal ratio) {
     if (size < 1)
         return {};
-    QImage image(size, size, QImage::Format_ARGB32);
+    if (ratio <= 0)
+        ratio = 1.0;
+    const int pixels = std::max(1, int(std::lround(size * ratio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32);
+    // The painter then draws the shapes of size px, each in ratio × ratio of the screen's pixels.
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
 
     const KindStyle* style = styleOf(kind);
@@ -346,24 +352,28 @@ QImage create_file_icon_image(const QString& kind, int size) {
     return image;
 }
 
-QImage get_default_entry_icon(const Json& entry, int size, const Platform& platform) {
+QImage get_default_entry_icon(const Json& entry, int size, const Platform& platform, qreal ratio) {
     const QString path = textField(entry, "path");
     if (platform.isWindows() && !path.isEmpty()) {
         // Website addresses go to the shell too; it answers from the "file name" alone.
-        const int side = std::max(16, size);
+        const int shown = std::max(16, size);
+        const int side = std::max(shown, int(std::lround(shown * ratio)));
         const QIcon icon = platform.shellFileIcon(path, side);
         if (!icon.isNull()) {
-            // In plain pixels, whatever the screen's scale; the view draws it at its own.
+            // In plain pixels at the side asked for; the screen's ratio is set once it has that side.
             QImage image = icon.pixmap(QSize(side, side), 1.0).toImage();
             image.setDevicePixelRatio(1.0);
             // QIcon never enlarges: the shell's smaller icon is stretched to the side asked for.
             if (!image.isNull() && image.size() != QSize(side, side))
                 image = image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            if (!image.isNull())
-                return image.convertToFormat(QImage::Format_ARGB32);
+            if (!image.isNull()) {
+                image = image.convertToFormat(QImage::Format_ARGB32);
+                image.setDevicePixelRatio(qreal(side) / shown);
+                return image;
+            }
         }
     }
-    return create_file_icon_image(get_entry_icon_kind(entry), size);
+    return create_file_icon_image(get_entry_icon_kind(entry), size, ratio);
 }
 
 std::optional<QString> findFaviconHref(const QString& pageText) {

@@ -30,13 +30,14 @@ QString entryDescription(const Json& entry, bool isNote);
 // A size × size ARGB32 picture of the kind, transparent around the drawn shape: a page with a
 // coloured, labelled band for documents, a play button for programs, a globe for websites and a
 // framed landscape for images. Unknown kinds draw the "file" page without a label. Null for a
-// size below 1.
-QImage create_file_icon_image(const QString& kind, int size = 24);
+// size below 1. For a scaled screen (ratio above 1) the same shapes are drawn in its own pixels:
+// size × ratio pixels with ratio as the picture's device pixel ratio.
+QImage create_file_icon_image(const QString& kind, int size = 24, qreal ratio = 1.0);
 
 // The icon shown while no favicon is there and for files and programs: on Windows the shell's icon
-// for the trimmed path, scaled to max(16, size) px square, otherwise, or when the shell gives none,
-// the drawn icon.
-QImage get_default_entry_icon(const Json& entry, int size, const Platform& platform);
+// for the trimmed path, scaled to max(16, size) px square (in the screen's pixels at ratio),
+// otherwise, or when the shell gives none, the drawn icon.
+QImage get_default_entry_icon(const Json& entry, int size, const Platform& platform, qreal ratio = 1.0);
 
 // ---------------------------------------------------------------------------------------------
 // Favicon search

@@ -15,6 +15,11 @@ struct HeaderLogo {
     QStringList consoleLines;      // one for each picture that could not be read
 };
 
+// The logo's size in the header, in the header's own pixels.
+constexpr int HEADER_LOGO_SIZE = 96;
+
 // Reads the custom logo, or the built-in one where none is set or it cannot be read, cropped to
-// its centred square and shrunk to 96 x 96 px. Slow for large pictures: for a worker.
-HeaderLogo loadHeaderLogo(const QString& customPath, const QString& builtInPath);
+// its centred square and shrunk from the full picture to HEADER_LOGO_SIZE × ratio px, shown at
+// HEADER_LOGO_SIZE px (sharp on a scaled screen); a smaller square is shown at its own size, as on
+// an unscaled screen. Slow for large pictures: for a worker.
+HeaderLogo loadHeaderLogo(const QString& customPath, const QString& builtInPath, qreal ratio = 1.0);

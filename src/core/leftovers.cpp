@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/leftovers.h"
 
+#include "core/auto_backup_rules.h"
 #include "core/temporary_hold.h"
 #include "core/temporary_names.h"
 #include "core/user_folders.h"
@@ -68,7 +69,8 @@ QStringList removeLeftovers(const QList<LeftoverPlace>& places, const QDateTime&
 QList<LeftoverPlace> dataLeftoverPlaces(const UserFolders& folders, const QString& backupFolder) {
     return {{folders.documentsDir, temporary_names::isDropCopy, true},
             {folders.userDataDir, temporary_names::isImportStaging, false},
-            {backupFolder, temporary_names::isUnfinishedExport, false}};
+            {backupFolder, temporary_names::isUnfinishedExport, false},
+            {autoBackupFolder(backupFolder), temporary_names::isUnfinishedExport, false}};
 }
 
 LeftoverPlace vpnCredentialsPlace(const QString& temporaryFolder) {

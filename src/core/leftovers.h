@@ -20,7 +20,8 @@ struct LeftoverPlace {
 // (TemporaryHold). Call it only while this copy owns the data folder. Returns what went.
 QStringList removeLeftovers(const QList<LeftoverPlace>& places, const QDateTime& startedAt);
 
-// Drop copies in the tab folders, import staging folders, unfinished exports in the backup folder.
+// Drop copies in the tab folders, import staging folders, unfinished exports in the backup folder
+// and in its folder of automatic backups.
 QList<LeftoverPlace> dataLeftoverPlaces(const UserFolders& folders, const QString& backupFolder);
 // OpenVPN credentials files in the temporary folder.
 LeftoverPlace vpnCredentialsPlace(const QString& temporaryFolder);

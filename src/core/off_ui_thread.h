@@ -15,8 +15,9 @@
 // Runs work on the global thread pool and hands its result to done on context's thread, always
 // later from the event loop. The watcher lives with context: once context is gone, done is never
 // called and the work finishes into a future nobody watches. work must not touch widgets or the
-// configuration; it gets copies of what it needs.
-template <typename Work, typename Done> void runOffUiThread(QObject* context, Work work, Done done) {
+// configuration; it gets copies of what it needs. The future lets a caller wait for the work's end.
+template <typename Work, typename Done>
+QFuture<std::invoke_result_t<Work&>> runOffUiThread(QObject* context, Work work, Done done) {
     using Value = std::invoke_result_t<Work&>;
     auto promise = std::make_shared<QPromise<Value>>();
     auto* watcher = new QFutureWatcher<Value>(context);
@@ -33,6 +34,7 @@ template <typename Work, typename Done> void runOffUiThread(QObject* context, Wo
         promise->addResult(work());
         promise->finish();
     });
+    return watcher->future();
 }
 
 // GETs request and runs parse on the answer off the UI thread: a large body would otherwise

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Page "Backup": backup files, the program version with the update download, the factory reset.
+// Page "Backup": backup files and the daily automatic backup, the program version with the update download,
+// the factory reset.
 #include "app/backup_manager.h"
+#include "app/config_document.h"
+#include "core/auto_backup_rules.h"
 #include "core/constants.h"
 #include "core/home_folders.h"
 #include "core/platform/platform.h"
@@ -8,6 +11,8 @@
 #include "dialogs/settings_page_layout.h"
 #include "ui/clickable_label.h"
 #include "ui/text_var.h"
+
+#include <QCheckBox>
 
 QWidget* DashboardSettingsDialog::createBackupPage() {
     auto* page = new QWidget(this);
@@ -22,6 +27,11 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
     QPushButton* importButton =
         settingsButton(QStringLiteral("Backup importieren (.dash)"), page, "import_button");
     column.add(importButton, 0, 0, true);
+    auto* daily = new QCheckBox(QString::fromUtf8("Täglich automatisch sichern"), page);
+    daily->setObjectName(QStringLiteral("auto_backup_check"));
+    daily->setChecked(autoBackupEnabled(m_config.config_data()));
+    column.add(daily, 10, 0);
+    connect(daily, &QCheckBox::toggled, this, [this](bool on) { m_config.setAutoBackupDaily(on); });
     connect(exportButton, &QPushButton::clicked, this, &DashboardSettingsDialog::export_dashboard_config);
     connect(importButton, &QPushButton::clicked, this, &DashboardSettingsDialog::import_dashboard_config);
 

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace {
 
@@ -70,8 +71,24 @@ std::optional<QColor> QtPrompts::chooseColor(QWidget* parent, const QColor& init
     return color;
 }
 QString QtPrompts::openFileName(QWidget* parent, const QString& title, const QString& folder,
-                                const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
+                                const QString& filter, const QStringList& places) {
+    if (places.isEmpty())
+        return QFileDialog::getOpenFileName(parent, title, folder,
+                                            fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
+    // The side bar belongs to a dialog object; the static call offers none.
+    QFileDialog dialog(parent, title, folder, fileDialogFilter(filter, WINDOWS_FILE_DIALOG));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    QList<QUrl> sidebar = dialog.sidebarUrls();
+    for (const QString& place : places) {
+        const QUrl url = QUrl::fromLocalFile(place);
+        if (!sidebar.contains(url))
+            sidebar << url;
+    }
+    dialog.setSidebarUrls(sidebar);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 QStringList QtPrompts::openFileNames(QWidget* parent, const QString& title, const QString& folder,
                                      const QString& filter) {

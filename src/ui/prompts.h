@@ -31,9 +31,9 @@ public:
                                            const QString& initial) = 0;
     virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial,
                                               const QString& title) = 0;
-    // Empty when the user cancelled.
+    // Empty when the user cancelled. places: folders offered in the dialog's side bar as well.
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& folder,
-                                 const QString& filter) = 0;
+                                 const QString& filter, const QStringList& places = {}) = 0;
     virtual QStringList openFileNames(QWidget* parent, const QString& title, const QString& folder,
                                       const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,
@@ -54,8 +54,8 @@ public:
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial, const QString& title) override;
-    QString openFileName(QWidget* parent, const QString& title, const QString& folder,
-                         const QString& filter) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
+                         const QStringList& places = {}) override;
     QStringList openFileNames(QWidget* parent, const QString& title, const QString& folder,
                               const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggestedPath,

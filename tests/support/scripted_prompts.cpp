@@ -49,8 +49,8 @@ std::optional<QColor> ScriptedPrompts::chooseColor(QWidget* parent, const QColor
     return QColor(answer.toString());
 }
 QString ScriptedPrompts::openFileName(QWidget* parent, const QString& title, const QString& folder,
-                                      const QString& filter) {
-    record({"open", title, filter, folder}, parent);
+                                      const QString& filter, const QStringList& places) {
+    record({"open", title, filter, folder, {}, {}, places}, parent);
     return next().toString();
 }
 QStringList ScriptedPrompts::openFileNames(QWidget* parent, const QString& title, const QString&,

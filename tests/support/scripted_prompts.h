@@ -19,6 +19,7 @@ public:
         QString where = {};              // the folder or proposed path of a file dialog
         const QWidget* parent = nullptr; // for comparison only: it may be gone by now
         QString initial = {};            // the preset of a colour chooser ("#rrggbb") or a text prompt
+        QStringList places = {};         // the side bar folders a file dialog offers besides its own
     };
 
     // Answers are taken in order; a prompt without a scripted answer gets "No"/cancel/empty.
@@ -36,8 +37,8 @@ public:
     std::optional<QString> askText(QWidget*, const QString& title, const QString& label,
                                    const QString& initial) override;
     std::optional<QColor> chooseColor(QWidget*, const QColor& initial, const QString& title) override;
-    QString openFileName(QWidget*, const QString& title, const QString& folder,
-                         const QString& filter) override;
+    QString openFileName(QWidget*, const QString& title, const QString& folder, const QString& filter,
+                         const QStringList& places = {}) override;
     QStringList openFileNames(QWidget*, const QString& title, const QString& folder,
                               const QString& filter) override;
     QString saveFileName(QWidget*, const QString& title, const QString& suggestedPath,
