@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Backups and the update download against the standard tools on the same data in the same run:
 // the export of 2,000 files (500 MiB) against `zip -r -6`, its import against `unzip`, and a
-// 200 MiB download from a local server through the HTTP client against `curl`.
+// 200 MiB download from a local server through the HTTP client against `curl`, in rounds
+// (BENCH_DOWNLOAD_ROUNDS, 5 unless set; BENCH_BACKUP_ONLY_DOWNLOAD=1 leaves out the backups).
 #include "core/backup_archive.h"
 #include "core/http_client.h"
 #include "local_server.h"
@@ -18,8 +19,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -107,6 +110,29 @@ void backupAgainstZip() {
     ratio("backup_import_2000_files_500mib", importMs, unzipMs, "unzip");
 }
 
+double downloadOurs(HttpClient& http, const QString& url, const QString& target) {
+    HttpRequest request = httpRequest(QUrl(url), 60000);
+    request.deadlineMs = -1;
+    request.maxBodyBytes = qint64(1) << 31;
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = false;
+    http.download(request, target, &loop, {}, [&](const HttpResult& result) {
+        ok = result.ok();
+        loop.quit();
+    });
+    loop.exec();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (!ok) {
+        std::fprintf(stderr, "download failed\n");
+        return -1;
+    }
+    return ms;
+}
+
+// Rounds in turn, the order swapped each round, so that neither side always meets a warm server
+// or a warm page cache; the ratio must hold in every round, so the worst one is printed too.
 void downloadAgainstCurl() {
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     const std::string body(200 * 1024 * 1024, 'D');
@@ -119,28 +145,45 @@ void downloadAgainstCurl() {
 
     QTemporaryDir work;
     HttpClient http;
-    HttpRequest request = httpRequest(QUrl(url), 60000);
-    request.deadlineMs = -1;
-    request.maxBodyBytes = qint64(1) << 31;
-    QEventLoop loop;
-    QElapsedTimer timer;
-    timer.start();
-    bool ok = false;
-    http.download(request, work.filePath(QStringLiteral("ours.zip")), &loop, {},
-                  [&](const HttpResult& result) {
-                      ok = result.ok();
-                      loop.quit();
-                  });
-    loop.exec();
-    const double oursMs = timer.nsecsElapsed() / 1e6;
-    if (!ok)
-        std::fprintf(stderr, "download failed\n");
-    const double curlMs = curl.isEmpty() ? -1
-                                         : runTool(curl,
-                                                   {QStringLiteral("-s"), QStringLiteral("-o"),
-                                                    work.filePath(QStringLiteral("curl.zip")), url},
-                                                   work.path());
-    ratio("update_download_200mib", oursMs, curlMs, "curl");
+    bool roundsSet = false;
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("BENCH_DOWNLOAD_ROUNDS", &roundsSet));
+    std::vector<double> ours, tool, ratios;
+    for (int round = 0; round < (roundsSet ? rounds : 5); ++round) {
+        const QString oursFile = work.filePath(QStringLiteral("ours-%1.zip").arg(round));
+        const QString curlFile = work.filePath(QStringLiteral("curl-%1.zip").arg(round));
+        const auto runCurl = [&] {
+            return curl.isEmpty() ? -1
+                                  : runTool(curl, {QStringLiteral("-s"), QStringLiteral("-o"), curlFile, url},
+                                            work.path());
+        };
+        double o = 0, c = 0;
+        if (round % 2 == 0) {
+            o = downloadOurs(http, url, oursFile);
+            c = runCurl();
+        } else {
+            c = runCurl();
+            o = downloadOurs(http, url, oursFile);
+        }
+        QFile::remove(oursFile);
+        QFile::remove(curlFile);
+        std::fprintf(stderr, "download round %d: ours %.0f ms, curl %.0f ms\n", round, o, c);
+        ours.push_back(o);
+        tool.push_back(c);
+        if (o > 0 && c > 0)
+            ratios.push_back(o / c);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n == 0 ? -1.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    ratio("update_download_200mib", median(ours), median(tool), "curl");
+    if (!ratios.empty()) {
+        std::printf("update_download_200mib_ratio_worst_round %.2f x (goal <= 1.1)\n",
+                    *std::max_element(ratios.begin(), ratios.end()));
+        std::printf("update_download_200mib_ratio_best_round %.2f x\n",
+                    *std::min_element(ratios.begin(), ratios.end()));
+    }
     server.stop();
     serving.join();
 }
@@ -149,7 +192,9 @@ void downloadAgainstCurl() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    backupAgainstZip();
+    // BENCH_BACKUP_ONLY_DOWNLOAD=1: the download alone, for working on it.
+    if (!qEnvironmentVariableIsSet("BENCH_BACKUP_ONLY_DOWNLOAD"))
+        backupAgainstZip();
     downloadAgainstCurl();
     return 0;
 }

@@ -10,6 +10,10 @@
 // Two checks of the screen probe run beside them: a frame held back 200 ms inside its paint, and a
 // window that shows its text 200 ms after an empty first frame, must both come out about 200 ms after
 // the window with text (the paint-event column sees neither). The program fails when they do not.
+// Beside them the replica of each dashboard case: its first frame rebuilt without logic from the widgets
+// the dashboard wrote (bench_replica_window), so that the dashboard's own cost shows as dashboard/replica
+// and the frame's cost as replica/bare window with text. The replica must draw the dashboard's frame
+// pixel for pixel, or the program fails.
 // BENCH_STARTUP_RUNS (15 unless set, at least 7: single starts vary by a third on a shared machine),
 // BENCH_STARTUP_SCREEN ("1920x1080x24"), BENCH_STARTUP_SNAPSHOTS (a path stem: each frame found is
 // saved as PNG, to look at while developing), BENCH_STARTUP_BASELINE (the path of another build of the
@@ -22,6 +26,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -51,12 +56,14 @@ struct Program {
     const char* binary;
     QByteArray home;
     Env env;
-    bool needDetail; // its first frame shows more than one colour
+    bool needDetail;       // its first frame shows more than one colour
+    Env screenEnv = {};    // added under the X server only
+    Env offscreenEnv = {}; // added offscreen only
 };
 
 // Starts `binary` with the benchmark's environment plus `env`; its standard output goes to `stdoutFd`
 // (or /dev/null). Every other descriptor of ours (the X connection, pipes) stays with us.
-pid_t spawn(const Program& program, const Env& env, int stdoutFd) {
+pid_t spawn(const Program& program, const Env& env, int stdoutFd, const Env& extra = {}) {
     std::fflush(nullptr); // or the child would print our buffered lines once more
     const pid_t pid = fork();
     if (pid != 0)
@@ -67,7 +74,7 @@ pid_t spawn(const Program& program, const Env& env, int stdoutFd) {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     unsetenv("DASHBOARD_EXIT_AFTER_FIRST_FRAME");
     unsetenv("WAYLAND_DISPLAY");
-    for (const Env* list : {&env, &program.env})
+    for (const Env* list : {&env, &program.env, &extra})
         for (const auto& [name, value] : *list) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -98,8 +105,9 @@ OffscreenRun runOffscreen(const Program& program) {
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("no pipe");
     const auto started = Clock::now();
-    const pid_t pid = spawn(
-        program, {{"QT_QPA_PLATFORM", "offscreen"}, {"DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1"}}, pipeFds[1]);
+    const pid_t pid =
+        spawn(program, {{"QT_QPA_PLATFORM", "offscreen"}, {"DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1"}},
+              pipeFds[1], program.offscreenEnv);
     close(pipeFds[1]);
     std::string output;
     char buffer[4096];
@@ -120,7 +128,8 @@ OffscreenRun runOffscreen(const Program& program) {
 // The same program under the X server, until the watcher has seen its first frame; then it is ended.
 ScreenFrame runOnScreen(const Program& program, const std::string& display, ScreenWatcher& watcher) {
     const auto started = Clock::now();
-    const pid_t pid = spawn(program, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}}, -1);
+    const pid_t pid =
+        spawn(program, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}}, -1, program.screenEnv);
     const ScreenFrame frame =
         watcher.waitForFirstFrame(pid, started, program.needDetail, std::chrono::seconds(20));
     kill(pid, SIGTERM);
@@ -235,6 +244,37 @@ void writeConfig(const QString& home, int tabs, int entriesPerTab) {
         throw std::runtime_error("cannot write the configuration under " + home.toStdString());
 }
 
+// The dashboard writes the widgets of its first frame (and the frame as PNG beside them); the
+// replica must draw the same frame from that file, or its times are not the floor of this frame.
+void dumpFirstFrame(const Program& dashboard, const Env& platform, const std::string& tree,
+                    const Program& replica, ScreenWatcher* watcher) {
+    int status = 0;
+    waitpid(spawn(dashboard, platform, -1, {{"DASHBOARD_FIRST_FRAME_DUMP", tree}}), &status, 0);
+    if (watcher && !watcher->waitForEmptyScreen(std::chrono::seconds(5)))
+        throw std::runtime_error(dashboard.name + " (first-frame dump): its windows stayed after it ended");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(dashboard.name + " wrote no first-frame dump, exit status " +
+                                 std::to_string(status));
+    // On the same platform: fonts follow its resolution.
+    const std::string grab = tree + ".replica.png";
+    waitpid(spawn(replica, platform, -1, {{"REPLICA_TREE", tree}, {"REPLICA_GRAB", grab}}), &status, 0);
+    if (watcher && !watcher->waitForEmptyScreen(std::chrono::seconds(5)))
+        throw std::runtime_error(replica.name + " (grab): its windows stayed after it ended");
+    const QImage expected(QString::fromStdString(tree + ".png"));
+    const QImage drawn(QString::fromStdString(grab));
+    if (expected.isNull() || expected.size() != drawn.size())
+        throw std::runtime_error(replica.name + " drew no frame of the dashboard's size from " + tree);
+    long differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            differing += expected.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
+    std::printf("replica_differing_pixels_%s_%s %ld pixels\n", replica.name.c_str() + 8,
+                watcher ? "screen" : "offscreen", differing);
+    if (differing > 0)
+        throw std::runtime_error(replica.name + " differs from the dashboard's first frame in " +
+                                 std::to_string(differing) + " pixels (" + tree + ")");
+}
+
 struct Stats {
     double median = 0;
     double min = 0;
@@ -291,6 +331,20 @@ int run() {
     };
     if (!baseline.isEmpty())
         programs.push_back({"baseline_20x50", baseline.constData(), home(homeTabs), {}, true});
+    QTemporaryDir dumps;
+    const auto dumpPath = [&dumps](const char* name) {
+        return dumps.filePath(QString::fromLatin1(name)).toStdString();
+    };
+    for (const char* layout : {"20x50", "1x1000"}) {
+        const std::string name = std::string("replica_") + layout;
+        programs.push_back({name,
+                            REPLICA_WINDOW_BINARY,
+                            home(homeBare),
+                            {},
+                            true,
+                            {{"REPLICA_TREE", dumpPath((name + "_screen.json").c_str())}},
+                            {{"REPLICA_TREE", dumpPath((name + "_offscreen.json").c_str())}}});
+    }
 
     const double loadBefore = loadAverage();
     const QByteArray screenSize = qgetenv("BENCH_STARTUP_SCREEN");
@@ -299,6 +353,15 @@ int run() {
     if (const QByteArray stem = qgetenv("BENCH_STARTUP_SNAPSHOTS"); !stem.isEmpty())
         watcher.setSnapshotStem(stem.toStdString());
     std::fprintf(stderr, "X server %s, %d runs a case\n", server.display().c_str(), runs);
+    for (const Program& replica : programs) {
+        if (replica.binary != std::string(REPLICA_WINDOW_BINARY))
+            continue;
+        const Program& dashboard = replica.name == "replica_20x50" ? programs[2] : programs[3];
+        dumpFirstFrame(dashboard, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.display()}},
+                       replica.screenEnv.front().second, replica, &watcher);
+        dumpFirstFrame(dashboard, {{"QT_QPA_PLATFORM", "offscreen"}}, replica.offscreenEnv.front().second,
+                       replica, nullptr);
+    }
 
     std::map<std::string, std::vector<double>> screen, paint, peak, blank, mapToFrame;
     double checkMsMax = 0;
@@ -341,6 +404,17 @@ int run() {
             std::printf("startup_%s_%s_spread %.1f ms\n", column, name, s[name].max - s[name].min);
         }
         const double floor = s["bare_window_with_text"].median;
+        for (const char* layout : {"20x50", "1x1000"}) {
+            const std::string replica = std::string("replica_") + layout;
+            const Stats& dashboard = s[std::string("dashboard_") + layout];
+            std::printf("startup_%s_%s %.1f ms\n", column, replica.c_str(), s[replica].median);
+            std::printf("startup_%s_%s_spread %.1f ms\n", column, replica.c_str(),
+                        s[replica].max - s[replica].min);
+            std::printf("startup_%s_ratio_%s_to_replica %.2f x\n", column, layout,
+                        dashboard.median / s[replica].median);
+            std::printf("startup_%s_ratio_%s_to_bare_window_with_text %.2f x\n", column, replica.c_str(),
+                        s[replica].median / floor);
+        }
         std::printf("startup_%s_ratio_20x50 %.2f x (goal <= 1.3)\n", column,
                     s["dashboard_20x50"].median / floor);
         std::printf("startup_%s_ratio_1x1000 %.2f x (goal <= 1.3)\n", column,

@@ -20,6 +20,9 @@
 #include "ui/font_warm_up.h"
 #include "ui/german_locale.h"
 #include "ui/prompts.h"
+#ifdef DASHBOARD_FIRST_FRAME_DUMP
+#include "first_frame_dump.h"
+#endif
 
 #include <QApplication>
 #include <QDateTime>
@@ -97,6 +100,9 @@ int run(QApplication& app) {
     FirstFrameProbe benchmarkQuit(&window);
     if (qEnvironmentVariableIsSet("DASHBOARD_EXIT_AFTER_FIRST_FRAME"))
         app.installEventFilter(&benchmarkQuit);
+#ifdef DASHBOARD_FIRST_FRAME_DUMP
+    installFirstFrameDump(&window);
+#endif
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         window.show();

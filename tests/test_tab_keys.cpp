@@ -233,6 +233,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("plain") << QStringLiteral("Projekte");
         QTest::newRow("emoji") << WEBCAM_TAB_KEY;
+        QTest::newRow("ampersand") << QStringLiteral("Akten & Berichte");
+        QTest::newRow("umlauts, several emoji") << QStringLiteral("Größenänderung 🚀🚀 Übersicht");
     }
     void focusableButtonDrawsAsAPlainLabel() {
         QFETCH(QString, text);
@@ -256,6 +258,7 @@ private slots:
         QVERIFY(button.focusPolicy() & Qt::TabFocus);
         QCOMPARE(label.focusPolicy(), Qt::NoFocus);
         QCOMPARE(button.sizeHint(), label.sizeHint());
+        QCOMPARE(button.minimumSizeHint(), label.minimumSizeHint());
         button.resize(button.sizeHint());
         label.resize(label.sizeHint());
         QCOMPARE(button.grab().toImage().convertToFormat(QImage::Format_RGB32),

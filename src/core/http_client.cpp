@@ -24,6 +24,10 @@ namespace {
 // bound on the reply's buffer the network code reads ahead of the cap, into memory.
 constexpr qint64 READ_SLICE = 64 * 1024;
 constexpr qint64 READ_BUFFER_BYTES = 256 * 1024;
+// A download goes to its file: larger slices mean fewer writes and fewer hand-overs between the
+// network thread and this one, which made a busy machine's rounds spread.
+constexpr qint64 DOWNLOAD_SLICE = 1024 * 1024;
+constexpr qint64 DOWNLOAD_BUFFER_BYTES = 4 * 1024 * 1024;
 
 int httpStatus(const QNetworkReply* reply) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -142,7 +146,7 @@ public:
 
     void follow(QNetworkReply* reply) {
         m_reply = reply;
-        reply->setReadBufferSize(READ_BUFFER_BYTES);
+        reply->setReadBufferSize(m_file ? DOWNLOAD_BUFFER_BYTES : READ_BUFFER_BYTES);
         connect(reply, &QNetworkReply::readyRead, this, [this] { read(); });
         connect(reply, &QNetworkReply::finished, this, [this] { finished(); });
     }
@@ -203,7 +207,7 @@ private:
         }
         while (m_reply->bytesAvailable() > 0) {
             const qint64 room = m_request.maxBodyBytes - m_received;
-            QByteArray chunk = m_reply->read(std::min(READ_SLICE, room + 1));
+            QByteArray chunk = m_reply->read(std::min(m_file ? DOWNLOAD_SLICE : READ_SLICE, room + 1));
             if (chunk.size() > room) {
                 if (capFails) {
                     fail(tooLargeText());
