@@ -550,7 +550,8 @@ private slots:
         AppFixture fixture;
         DashboardApp& app = startActive(fixture);
         // A focused label that the toolkit turns into a text document draws emoji without colour.
-        const QString text = QString::fromUtf8("☀️ 12 °C · Kp 3");
+        // The sun without and with the emoji selector, as the Kp and weather texts write it.
+        const QString text = QString::fromUtf8("☀ Kp 3 · ☀️ 12 °C");
         ClickableLabel pressable(text, app.rootWidget());
         ClickableLabel plain(text, app.rootWidget());
         for (ClickableLabel* label : {&pressable, &plain}) {
@@ -559,9 +560,13 @@ private slots:
             label->show();
         }
         pressable.setPressableByKeyboard();
+        const QImage expected = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Without the focus too: any focusable label is drawn and sized through a text document.
+        QCOMPARE(pressable.sizeHint(), plain.sizeHint());
+        QCOMPARE(pressable.minimumSizeHint(), plain.minimumSizeHint());
+        QCOMPARE(pressable.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
         pressable.setFocus(Qt::MouseFocusReason);
         QVERIFY(QTest::qWaitFor([&pressable] { return pressable.hasFocus(); }));
-        const QImage expected = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(pressable.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
         // By Tab: the same text inside a ring along the edge.
         pressable.clearFocus();

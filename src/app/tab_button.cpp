@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/tab_button.h"
 
-#include "ui/emoji_text.h"
 #include "ui/focus_ring.h"
 
 #include <QAccessible>
@@ -12,8 +11,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QtMath>
-#include <algorithm>
 
 namespace {
 
@@ -127,37 +124,10 @@ void TabButton::paintEvent(QPaintEvent* event) {
         if (hasFocus() && m_keyboardFocus)
             fillFrame(painter, all.adjusted(b, b, -b, -b), 2, m_look.text);
     }
-    // The text, inside border and padding, as a label without focus draws it: a focusable label
-    // draws through a text document, emoji without colour.
+    // The text, inside border and padding, as a label without focus draws it.
     Q_UNUSED(event);
     QPainter painter(this);
-    QStyleOption option;
-    option.initFrom(this);
-    const int flags = QStyle::visualAlignment(layoutDirection(), alignment()) |
-                      (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
-    style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text(),
-                          foregroundRole());
-}
-
-QSize TabButton::sizeHint() const {
-    if (textFormat() == Qt::RichText || wordWrap() || Qt::mightBeRichText(text()) || !pixmap().isNull())
-        return ClickableLabel::sizeHint();
-    // As QLabel sizes a plain text without a frame or indent, plus the colour emoji's extra width.
-    const QFontMetrics metrics = fontMetrics();
-    // Without centring, as the label does: halving would round.
-    const int flags =
-        QStyle::visualAlignment(layoutDirection(), alignment()) & ~(Qt::AlignVCenter | Qt::AlignHCenter);
-    const QMargins m = contentsMargins();
-    const QRect text = metrics.boundingRect(0, 0, 2000 - (m.left() + m.right()), 2000, flags, this->text());
-    const int plain = metrics.horizontalAdvance(this->text());
-    const int emojiExtra =
-        textFormat() == Qt::PlainText ? std::max(0, qCeil(emojiTextWidth(this->text(), font())) - plain) : 0;
-    return QSize(text.width() + m.left() + m.right() + emojiExtra, text.height() + m.top() + m.bottom())
-        .expandedTo(minimumSize());
-}
-
-QSize TabButton::minimumSizeHint() const {
-    return sizeHint();
+    drawPlainText(painter);
 }
 
 void TabButton::setSelected(bool selected) {

@@ -34,11 +34,6 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
 
-    // Measured as a label without focus measures its one plain line: a focusable label measures
-    // through a text document, which cost the first frame a third of a millisecond a button.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 signals:
     // ←: -1, →: +1.
     void stepRequested(int step);

@@ -10,6 +10,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QtMath>
 
 namespace {
@@ -23,12 +26,79 @@ int emojiExtraWidth(const QLabel& label) {
 
 } // namespace
 
+bool ClickableLabel::drawnAsPlainLabel() const {
+    return focusPolicy() != Qt::NoFocus && textFormat() != Qt::RichText &&
+           !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text())) && !wordWrap() && pixmap().isNull();
+}
+
+QRect ClickableLabel::plainTextRect() const {
+    // As QLabel places a plain text: inside margin and indent (a frame without indent gives one).
+    QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int flags = QStyle::visualAlignment(layoutDirection(), alignment());
+    int indentation = indent();
+    if (indentation < 0 && frameWidth())
+        indentation = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (indentation > 0) {
+        if (flags & Qt::AlignLeft)
+            area.setLeft(area.left() + indentation);
+        if (flags & Qt::AlignRight)
+            area.setRight(area.right() - indentation);
+        if (flags & Qt::AlignTop)
+            area.setTop(area.top() + indentation);
+        if (flags & Qt::AlignBottom)
+            area.setBottom(area.bottom() - indentation);
+    }
+    return area;
+}
+
+QSize ClickableLabel::plainSizeHint() const {
+    // As QLabel sizes a plain text without focus. Without centring, as the label does: halving would round.
+    const int flags =
+        QStyle::visualAlignment(layoutDirection(), alignment()) & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    int hextra = 2 * margin();
+    int vextra = hextra;
+    int indentation = indent();
+    if (indentation < 0 && frameWidth())
+        indentation = fontMetrics().horizontalAdvance(QLatin1Char('x')) - margin() * 2;
+    if (indentation > 0) {
+        if (flags & (Qt::AlignLeft | Qt::AlignRight))
+            hextra += indentation;
+        if (flags & (Qt::AlignTop | Qt::AlignBottom))
+            vextra += indentation;
+    }
+    const QMargins m = contentsMargins();
+    const QRect text = fontMetrics().boundingRect(0, 0, 2000, 2000, flags, this->text());
+    return QSize(text.width() + hextra + m.left() + m.right(), text.height() + vextra + m.top() + m.bottom())
+        .expandedTo(minimumSize());
+}
+
 QSize ClickableLabel::sizeHint() const {
-    return QLabel::sizeHint() + QSize(emojiExtraWidth(*this), 0);
+    const QSize label = drawnAsPlainLabel() ? plainSizeHint() : QLabel::sizeHint();
+    return label + QSize(emojiExtraWidth(*this), 0);
 }
 
 QSize ClickableLabel::minimumSizeHint() const {
-    return QLabel::minimumSizeHint() + QSize(emojiExtraWidth(*this), 0);
+    const QSize label = drawnAsPlainLabel() ? plainSizeHint() : QLabel::minimumSizeHint();
+    return label + QSize(emojiExtraWidth(*this), 0);
+}
+
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+    if (!drawnAsPlainLabel()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    drawPlainText(painter);
+}
+
+void ClickableLabel::drawPlainText(QPainter& painter) const {
+    QStyleOption option;
+    option.initFrom(this);
+    const int flags = QStyle::visualAlignment(layoutDirection(), alignment()) |
+                      (text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    style()->drawItemText(&painter, plainTextRect(), flags, option.palette, isEnabled(), text(),
+                          foregroundRole());
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 class FocusRing;
+class QPainter;
 
 // A label that reports clicks and the pointer entering or leaving (tab buttons, plus button).
 class ClickableLabel : public QLabel {
@@ -22,6 +23,11 @@ public:
     // As a click does.
     Q_INVOKABLE void activate();
 
+    // A focusable label would draw and measure through a text document, which draws emoji without
+    // colour, sizes a little differently and costs the first frame a third of a millisecond a label:
+    // a plain one-line text is drawn and sized as without focus.
+    bool drawnAsPlainLabel() const;
+
 signals:
     void clicked();
     void rightClicked(const QPoint& globalPos);
@@ -35,7 +41,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // The text as a label without focus draws it.
+    void drawPlainText(QPainter& painter) const;
 
 private:
+    QRect plainTextRect() const;
+    QSize plainSizeHint() const;
+
     FocusRing* m_ring = nullptr;
 };
