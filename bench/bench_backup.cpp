@@ -172,7 +172,8 @@ void smallFilesAgainstZip(int count) {
     const Result<BackupContent> content = readBackupArchive(ours, staging, false);
     const double importMs = timer.nsecsElapsed() / 1e6;
     if (!content.ok() || content.value().documents.size() != count) {
-        std::fprintf(stderr, "import failed: %s\n", content.ok() ? "documents missing" : qPrintable(content.error()));
+        std::fprintf(stderr, "import failed: %s\n",
+                     content.ok() ? "documents missing" : qPrintable(content.error()));
         return;
     }
     const QString unpacked = work.filePath(QStringLiteral("unpacked"));

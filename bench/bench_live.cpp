@@ -77,8 +77,8 @@ const qint64 kAnswerCap = HttpRequest().maxBodyBytes;
 
 void statusPages() {
     const QByteArray tail = "<span>EU-Central2</span><span>Operational</span>";
-    const QByteArray filler = QByteArray("<div class=\"component\">Some other service text</div>\n")
-                                  .repeated(int(kAnswerCap / 40));
+    const QByteArray filler =
+        QByteArray("<div class=\"component\">Some other service text</div>\n").repeated(int(kAnswerCap / 40));
     const QByteArray page = filler.left(kAnswerCap);
     const QByteArray nearEnd = filler.left(kAnswerCap - tail.size()) + tail;
     std::printf("aruba_status_4mib_name_near_end %.2f ms\n",
@@ -142,14 +142,16 @@ void refusedAnswers() {
     const std::string page(5 * 1024 * 1024, 'x');
     const std::string notam(14500000, ' ');
     httplib::Server server;
-    server.Get("/page", [&](const httplib::Request&, httplib::Response& r) { r.set_content(page, "text/html"); });
+    server.Get("/page",
+               [&](const httplib::Request&, httplib::Response& r) { r.set_content(page, "text/html"); });
     server.Get("/notam", [&](const httplib::Request&, httplib::Response& r) {
         r.set_content(notam, "application/json");
     });
     std::thread serving;
     const QUrl base = listenOnLoopback(server, serving);
     HttpClient http;
-    for (const auto& [path, name] : {std::pair{"/page", "status_page_5mib"}, std::pair{"/notam", "notam_14mb"}}) {
+    for (const auto& [path, name] :
+         {std::pair{"/page", "status_page_5mib"}, std::pair{"/notam", "notam_14mb"}}) {
         QEventLoop loop;
         QString error;
         QElapsedTimer timer;

@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
     std::printf("quick_find_open_100000 %.2f ms\n", timeOpenings(find, 5).median);
     // One entry more in one tab: the opening after it.
     find.close();
-    app.config().addEntries(QStringLiteral("Reiter 7"),
-                            Json::array({{{"type", "website"}, {"name", "Neu"}, {"path", "https://neu.invalid"}}}));
+    app.config().addEntries(
+        QStringLiteral("Reiter 7"),
+        Json::array({{{"type", "website"}, {"name", "Neu"}, {"path", "https://neu.invalid"}}}));
     QApplication::processEvents();
     std::printf("quick_find_first_open_after_entry_added_100000 %.2f ms\n", timeOpenings(find, 1).median);
     return 0;

@@ -6,6 +6,7 @@
 #include "core/system_error_text.h"
 #include "core/temporary_names.h"
 #include "core/zip/backup_archive_calls.h"
+#include "core/zip/kept_heap.h"
 #include "core/zip/zip_error_text.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 #include <zip.h>
 
@@ -196,8 +198,9 @@ Result<> openForWriting(const fs::path& path, QFile& file) {
 
 // Copies one member to a file, never more than the size the archive states.
 // A cancel is no failure; progress tells it.
-Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, qint64& done,
-                       qint64 total, Progress& progress) {
+// buffer: one for all members; a fresh one each time costs a mapping of its own in every member.
+Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, QByteArray& buffer,
+                       qint64& done, qint64 total, Progress& progress) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec)
@@ -211,7 +214,6 @@ Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path&
     if (!in)
         return Result<>::failure(
             QStringLiteral("Eintrag %1 kann nicht gelesen werden: %2").arg(member.name, zipError(archive)));
-    QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 written = 0;
     QString error;
     for (;;) {
@@ -352,24 +354,22 @@ Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QStr
         return content;
 
     const fs::path staging = fsPath(stagingDir);
+    // The names staged so far: a later member of the same name replaces the earlier one's file and
+    // keeps its place in the list. A set, because archives hold hundreds of thousands of members.
+    std::unordered_set<fs::path::string_type> staged;
+    staged.reserve(std::size_t(plan.size()));
+    content.documents.reserve(plan.size());
+    QByteArray buffer(kChunk, Qt::Uninitialized);
     for (const MemberPlan& member : std::as_const(plan)) {
         const fs::path path = staging / *member.target;
-        const Result<> extracted = extractMember(archive, member, path, done, total, progress);
+        const Result<> extracted = extractMember(archive, member, path, buffer, done, total, progress);
         if (progress.cancelled) {
             content.cancelled = true;
             return content;
         }
         if (!extracted.ok())
             return Result<BackupContent>::failure(extracted.error());
-        // A later member of the same name replaces the earlier one.
-        bool replaced = false;
-        for (StagedDocument& staged : content.documents) {
-            if (staged.relativePath == *member.target) {
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
+        if (staged.insert(member.target->native()).second)
             content.documents.append({*member.target, path});
     }
     return content;
@@ -377,6 +377,7 @@ Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QStr
 
 Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config, const QString& documentsDir,
                                   const QDateTime& now, const ArchiveProgress& report) {
+    const KeptHeap keptHeap;
     const auto failed = [&](const QString& why) {
         return Result<ArchiveWrite>::failure(
             QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
