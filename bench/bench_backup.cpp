@@ -230,6 +230,12 @@ int main(int argc, char** argv) {
     const bool smallOnly = qEnvironmentVariable("BENCH_BACKUP_SMALL_ONLY") == QLatin1String("1");
     if (!smallOnly)
         backupAgainstZip();
+    {
+        // The module is loaded (and its libraries) before the first small case is timed.
+        QTemporaryDir warm;
+        writeBackupArchive(warm.filePath(QStringLiteral("warm.dash")), Json::object(), QString(),
+                           QDateTime::currentDateTime());
+    }
     const QByteArray counts = qEnvironmentVariableIsSet("BENCH_BACKUP_SMALL_COUNTS")
                                   ? qgetenv("BENCH_BACKUP_SMALL_COUNTS")
                                   : QByteArray("1000,10000,100000");
