@@ -168,9 +168,11 @@ void smallFilesAgainstZip(int count) {
 
     const QString staging = work.filePath(QStringLiteral("staging"));
     QDir().mkpath(staging);
+    const long importFaultsBefore = minorFaults();
     timer.restart();
     const Result<BackupContent> content = readBackupArchive(ours, staging, false);
     const double importMs = timer.nsecsElapsed() / 1e6;
+    const long importFaults = minorFaults() - importFaultsBefore;
     if (!content.ok() || content.value().documents.size() != count) {
         std::fprintf(stderr, "import failed: %s\n",
                      content.ok() ? "documents missing" : qPrintable(content.error()));
@@ -183,6 +185,7 @@ void smallFilesAgainstZip(int count) {
             ? -1
             : runTool(unzip, {QStringLiteral("-q"), ours, QStringLiteral("-d"), unpacked}, work.path());
     ratio(("backup_import_" + name).constData(), importMs, unzipMs, "unzip");
+    std::printf("backup_import_%s_page_faults %ld faults\n", name.constData(), importFaults);
 }
 
 void downloadAgainstCurl() {

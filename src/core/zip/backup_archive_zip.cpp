@@ -26,6 +26,7 @@
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -145,9 +146,15 @@ Result<> collectFiles(const fs::path& folder, const QByteArray& prefix, QList<Do
 // Whether a document can be read now.
 Result<> readable(const fs::path& path) {
     errno = 0;
+#ifdef Q_OS_WIN
     std::ifstream file(path, std::ios::binary);
     if (file)
         return {};
+#else
+    // One call, not an open and close per document: exports hold tens of thousands of them.
+    if (::access(path.c_str(), R_OK) == 0)
+        return {};
+#endif
     return Result<>::failure(QStringLiteral("Das Dokument %1 kann nicht gelesen werden: %2")
                                  .arg(shownPath(path), systemErrorText(errno ? errno : EIO)));
 }
@@ -164,7 +171,7 @@ struct MemberPlan {
     zip_uint64_t index;
     QString name; // as shown in messages
     qint64 size;
-    QDateTime modified;
+    std::optional<time_t> modified;
     std::optional<fs::path> target; // nullopt: config.json
 };
 
@@ -199,10 +206,16 @@ Result<> openForWriting(const fs::path& path, QFile& file) {
 // Copies one member to a file, never more than the size the archive states.
 // A cancel is no failure; progress tells it.
 // buffer: one for all members; a fresh one each time costs a mapping of its own in every member.
+// lastFolder: the folder the previous member went to.
 Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, QByteArray& buffer,
-                       qint64& done, qint64 total, Progress& progress) {
+                       fs::path& lastFolder, qint64& done, qint64 total, Progress& progress) {
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    // Members of one folder follow each other: its folder is made (or looked for) once.
+    if (path.parent_path() != lastFolder) {
+        fs::create_directories(path.parent_path(), ec);
+        if (!ec)
+            lastFolder = path.parent_path();
+    }
     if (ec)
         return Result<>::failure(
             QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shownPath(path.parent_path())));
@@ -243,8 +256,16 @@ Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path&
         }
     }
     zip_fclose(in);
-    if (error.isEmpty() && !progress.cancelled && out.flush() && member.modified.isValid())
-        out.setFileTime(member.modified, QFileDevice::FileModificationTime);
+    if (error.isEmpty() && !progress.cancelled && out.flush() && member.modified) {
+#ifdef Q_OS_WIN
+        out.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(*member.modified)),
+                        QFileDevice::FileModificationTime);
+#else
+        // Straight from the archive's seconds: no local time is worked out for each member.
+        const timespec times[2] = {{0, UTIME_OMIT}, {*member.modified, 0}};
+        futimens(out.handle(), times);
+#endif
+    }
     out.close();
     if (!error.isEmpty())
         return Result<>::failure(error);
@@ -278,8 +299,8 @@ Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QStr
         }
         const qint64 size =
             (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX / 4)) : 0;
-        const QDateTime modified =
-            (stat.valid & ZIP_STAT_MTIME) ? QDateTime::fromSecsSinceEpoch(qint64(stat.mtime)) : QDateTime();
+        const std::optional<time_t> modified =
+            (stat.valid & ZIP_STAT_MTIME) ? std::optional<time_t>(stat.mtime) : std::nullopt;
         if (stored == BACKUP_CONFIG_MEMBER.toUtf8()) {
             // The last of several members of the name wins, as it would when written out in order.
             if (config)
@@ -360,9 +381,11 @@ Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QStr
     staged.reserve(std::size_t(plan.size()));
     content.documents.reserve(plan.size());
     QByteArray buffer(kChunk, Qt::Uninitialized);
+    fs::path lastFolder;
     for (const MemberPlan& member : std::as_const(plan)) {
         const fs::path path = staging / *member.target;
-        const Result<> extracted = extractMember(archive, member, path, buffer, done, total, progress);
+        const Result<> extracted =
+            extractMember(archive, member, path, buffer, lastFolder, done, total, progress);
         if (progress.cancelled) {
             content.cancelled = true;
             return content;
@@ -482,6 +505,8 @@ Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config,
 Result<BackupContent> readFromSource(zip_source_t* source, const QString& archivePath, qint64 archiveSize,
                                      const QString& stagingDir, bool windowsRules,
                                      const ArchiveProgress& progress) {
+    // An inflate state per member, as the export has its deflate states.
+    const KeptHeap keptHeap;
     const Result<zip_t*> archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!archive.ok()) {
         const QString& error = archive.error();

@@ -9,11 +9,12 @@
 #include <malloc.h>
 #endif
 
-// While an export runs, glibc keeps the memory it gets back instead of handing it to the system:
-// libzip makes and frees a deflate state (about 300 KB) for every member, and with glibc's
+// While an export or import runs, glibc keeps the memory it gets back instead of handing it to the
+// system: libzip makes and frees a deflate state (about 300 KB) for every member, and with glibc's
 // defaults each one is trimmed away and faulted in again, which made exports of many small files
-// twice as slow as zip. The defaults (or what MALLOC_TRIM_THRESHOLD_ / MALLOC_TOP_PAD_ named) come
-// back when the last export ends. Elsewhere this does nothing.
+// several times slower than zip. The defaults (or what MALLOC_TRIM_THRESHOLD_ / MALLOC_TOP_PAD_
+// named) come back when the last one ends; glibc's moving mmap threshold stays where it was then.
+// Elsewhere this does nothing.
 class KeptHeap {
 public:
     KeptHeap() {
