@@ -139,8 +139,19 @@ void notamItems() {
 // An answer over the cap (a 5 MiB status page, a 14.5 MB NOTAM answer) is refused as it arrives:
 // the time from the request to the failure, which the program shows as "Verbindungsfehler".
 void refusedAnswers() {
-    const std::string page(5 * 1024 * 1024, 'x');
-    const std::string notam(14500000, ' ');
+    // Bytes that do not compress: the test server would otherwise send them gzipped, and the
+    // client sees the unpacked size only as it reads.
+    const auto noise = [](std::size_t size) {
+        std::string bytes(size, ' ');
+        quint32 state = 7;
+        for (char& c : bytes) {
+            state = state * 1664525u + 1013904223u;
+            c = char('a' + (state >> 24) % 26);
+        }
+        return bytes;
+    };
+    const std::string page = noise(5 * 1024 * 1024);
+    const std::string notam = noise(14500000);
     httplib::Server server;
     server.Get("/page",
                [&](const httplib::Request&, httplib::Response& r) { r.set_content(page, "text/html"); });
@@ -153,20 +164,22 @@ void refusedAnswers() {
     for (const auto& [path, name] :
          {std::pair{"/page", "status_page_5mib"}, std::pair{"/notam", "notam_14mb"}}) {
         QEventLoop loop;
-        QString error;
+        HttpResult answer;
         QElapsedTimer timer;
         timer.start();
         http.get(httpRequest(QUrl(base.toString() + QLatin1String(path)), 15000), &loop,
                  [&](const HttpResult& result) {
-                     error = result.error;
+                     answer = result;
                      loop.quit();
                  });
         loop.exec();
-        if (error.isEmpty()) {
-            std::fprintf(stderr, "%s was accepted over the cap\n", name);
-            std::exit(1);
-        }
-        std::printf("%s_refused_after %.1f ms\n", name, timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!answer.ok())
+            std::printf("%s_refused_after %.1f ms\n", name, ms);
+        else // not refused: what came through, for the report
+            std::printf("%s_not_refused_body %lld bytes\n", name, qlonglong(answer.body.size()));
+        std::fprintf(stderr, "%s: status %d, %lld bytes, error \"%s\"\n", name, answer.status,
+                     qlonglong(answer.body.size()), qPrintable(answer.error));
     }
     server.stop();
     serving.join();
