@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Backups and the update download against the standard tools on the same data in the same run:
-// the export of 2,000 files (500 MiB) against `zip -r -6`, its import against `unzip`, and a
-// 200 MiB download from a local server through the HTTP client against `curl`, in rounds
-// (BENCH_DOWNLOAD_ROUNDS, 5 unless set; BENCH_BACKUP_ONLY_DOWNLOAD=1 leaves out the backups).
+// the export of 2,000 files (500 MiB) against `zip -r -6`, its import against `unzip`, exports of
+// many small files against `zip -r -9` (the level libzip deflates at) and their imports against
+// `unzip`, and a 200 MiB download from a local server through the HTTP client against `curl`, in
+// rounds (BENCH_DOWNLOAD_ROUNDS, 5 unless set). BENCH_BACKUP_SMALL_COUNTS (default
+// "1000,10000,100000") names the small-file cases; BENCH_BACKUP_SMALL_ONLY=1 runs only those,
+// BENCH_BACKUP_ONLY_DOWNLOAD=1 only the download.
 #include "core/backup_archive.h"
 #include "core/http_client.h"
 #include "local_server.h"
@@ -23,6 +26,10 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -133,6 +140,81 @@ double downloadOurs(HttpClient& http, const QString& url, const QString& target)
 
 // Rounds in turn, the order swapped each round, so that neither side always meets a warm server
 // or a warm page cache; the ratio must hold in every round, so the worst one is printed too.
+
+long minorFaults() {
+#ifndef Q_OS_WIN
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+#else
+    return 0;
+#endif
+}
+
+// count files of 1 to 4 KiB of text in 20 tab folders, as notes and small documents are.
+void fillSmallDocuments(const QString& documents, int count) {
+    for (int tab = 0; tab < 20; ++tab)
+        QDir().mkpath(QDir(documents).filePath(QStringLiteral("Tab %1").arg(tab)));
+    for (int i = 0; i < count; ++i) {
+        const QByteArray line = QByteArrayLiteral("Notiz Nummer ") + QByteArray::number(i) + " über Ärzte\n";
+        QFile file(QDir(documents).filePath(QStringLiteral("Tab %1/notiz_%2.txt").arg(i % 20).arg(i)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(line.repeated(1 + (i % 4) * 1024 / line.size()));
+    }
+}
+
+void smallFilesAgainstZip(int count) {
+    const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    QTemporaryDir work;
+    const QString documents = work.filePath(QStringLiteral("Dokumente"));
+    fillSmallDocuments(documents, count);
+    const Json config = {{"tabs", Json::object()}, {"settings", Json::object()}};
+    const QByteArray name = QByteArray::number(count) + "_small_files";
+
+    const QString ours = work.filePath(QStringLiteral("ours.dash"));
+    const long faultsBefore = minorFaults();
+    QElapsedTimer timer;
+    timer.start();
+    const Result<ArchiveWrite> written =
+        writeBackupArchive(ours, config, documents, QDateTime::currentDateTime());
+    const double exportMs = timer.nsecsElapsed() / 1e6;
+    const long faults = minorFaults() - faultsBefore;
+    if (!written.ok()) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(written.error()));
+        return;
+    }
+    const double zipMs =
+        zip.isEmpty() ? -1
+                      : runTool(zip,
+                                {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-9"),
+                                 work.filePath(QStringLiteral("tool.zip")), QStringLiteral("Dokumente")},
+                                work.path());
+    ratio(("backup_export_" + name).constData(), exportMs, zipMs, "zip");
+    std::printf("backup_export_%s_page_faults %ld faults\n", name.constData(), faults);
+
+    const QString staging = work.filePath(QStringLiteral("staging"));
+    QDir().mkpath(staging);
+    const long importFaultsBefore = minorFaults();
+    timer.restart();
+    const Result<BackupContent> content = readBackupArchive(ours, staging, false);
+    const double importMs = timer.nsecsElapsed() / 1e6;
+    const long importFaults = minorFaults() - importFaultsBefore;
+    if (!content.ok() || content.value().documents.size() != count) {
+        std::fprintf(stderr, "import failed: %s\n",
+                     content.ok() ? "documents missing" : qPrintable(content.error()));
+        return;
+    }
+    const QString unpacked = work.filePath(QStringLiteral("unpacked"));
+    QDir().mkpath(unpacked);
+    const double unzipMs =
+        unzip.isEmpty()
+            ? -1
+            : runTool(unzip, {QStringLiteral("-q"), ours, QStringLiteral("-d"), unpacked}, work.path());
+    ratio(("backup_import_" + name).constData(), importMs, unzipMs, "unzip");
+    std::printf("backup_import_%s_page_faults %ld faults\n", name.constData(), importFaults);
+}
+
 void downloadAgainstCurl() {
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     const std::string body(200 * 1024 * 1024, 'D');
@@ -192,9 +274,26 @@ void downloadAgainstCurl() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool smallOnly = qEnvironmentVariable("BENCH_BACKUP_SMALL_ONLY") == QLatin1String("1");
     // BENCH_BACKUP_ONLY_DOWNLOAD=1: the download alone, for working on it.
-    if (!qEnvironmentVariableIsSet("BENCH_BACKUP_ONLY_DOWNLOAD"))
+    const bool downloadOnly = qEnvironmentVariableIsSet("BENCH_BACKUP_ONLY_DOWNLOAD");
+    if (!smallOnly && !downloadOnly)
         backupAgainstZip();
-    downloadAgainstCurl();
+    if (!downloadOnly) {
+        {
+            // The module is loaded (and its libraries) before the first small case is timed.
+            QTemporaryDir warm;
+            writeBackupArchive(warm.filePath(QStringLiteral("warm.dash")), Json::object(), QString(),
+                               QDateTime::currentDateTime());
+        }
+        const QByteArray counts = qEnvironmentVariableIsSet("BENCH_BACKUP_SMALL_COUNTS")
+                                      ? qgetenv("BENCH_BACKUP_SMALL_COUNTS")
+                                      : QByteArray("1000,10000,100000");
+        for (const QByteArray& count : counts.split(','))
+            if (count.toInt() > 0)
+                smallFilesAgainstZip(count.toInt());
+    }
+    if (!smallOnly)
+        downloadAgainstCurl();
     return 0;
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The live information: how responsive the window stays while a live run waits on a slow service,
-// and what the status page and NOTAM rules cost on large answers.
+// and what the status page and NOTAM rules cost on the largest answers the HTTP client accepts
+// (its 4 MiB cap), and how soon a larger answer is refused.
 #include "app/live_info.h"
 #include "bench_app.h"
+#include "core/http_client.h"
 #include "core/notam_rules.h"
 #include "core/service_addresses.h"
 #include "core/service_status_rules.h"
@@ -10,6 +12,7 @@
 #include "tick_gap.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <httplib.h>
 
@@ -69,40 +72,117 @@ void liveRunResponsiveness() {
     serving.join();
 }
 
+// The cap every status and NOTAM request has.
+const qint64 kAnswerCap = HttpRequest().maxBodyBytes;
+
 void statusPages() {
+    const QByteArray tail = "<span>EU-Central2</span><span>Operational</span>";
     const QByteArray filler =
-        QByteArray("<div class=\"component\">Some other service text</div>\n").repeated(100000);
-    const QByteArray page = filler.left(5 * 1024 * 1024);
-    const QByteArray nearEnd = page + "<span>EU-Central2</span><span>Operational</span>";
-    std::printf("aruba_status_5mib_name_near_end %.2f ms\n",
+        QByteArray("<div class=\"component\">Some other service text</div>\n").repeated(int(kAnswerCap / 40));
+    const QByteArray page = filler.left(kAnswerCap);
+    const QByteArray nearEnd = filler.left(kAnswerCap - tail.size()) + tail;
+    std::printf("aruba_status_4mib_name_near_end %.2f ms\n",
                 medianMs(7, [&] { arubaEu2StatusFromPage(nearEnd); }));
-    std::printf("aruba_status_5mib_name_nowhere %.2f ms\n",
+    std::printf("aruba_status_4mib_name_nowhere %.2f ms\n",
                 medianMs(7, [&] { arubaEu2StatusFromPage(page); }));
-    std::printf("nfon_status_5mib %.2f ms\n", medianMs(7, [&] { nfonStatusFromPage(page); }));
-    // Linear: a page twice as long takes about twice as long.
-    const QByteArray twice = page + page;
-    std::printf("aruba_status_10mib_name_nowhere %.2f ms\n",
-                medianMs(7, [&] { arubaEu2StatusFromPage(twice); }));
+    std::printf("nfon_status_4mib %.2f ms\n", medianMs(7, [&] { nfonStatusFromPage(page); }));
+    // Linear: a page half as long takes about half as long.
+    const QByteArray half = page.left(page.size() / 2);
+    std::printf("aruba_status_2mib_name_nowhere %.2f ms\n",
+                medianMs(7, [&] { arubaEu2StatusFromPage(half); }));
+}
+
+Json notamFeature(int i) {
+    const double lat = 52.0 + (i % 1000) * 0.001;
+    const double lon = 13.0 + (i / 1000) * 0.01;
+    return {{"type", "Feature"},
+            {"geometry", {{"type", "Point"}, {"coordinates", {lon, lat}}}},
+            {"properties", {{"radius_km", i % 7}}}};
+}
+
+// As many items as fit into the answer cap, the answer as the program gets it: parsed, then its
+// items extracted and tested against the radius.
+QByteArray largestNotamAnswer(int& items) {
+    Json features = Json::array();
+    qint64 size = 60;
+    for (items = 0;; ++items) {
+        Json feature = notamFeature(items);
+        const qint64 more = qint64(feature.dump().size()) + 1;
+        if (size + more > kAnswerCap)
+            break;
+        size += more;
+        features.push_back(std::move(feature));
+    }
+    const Json answer = {{"type", "FeatureCollection"}, {"features", features}};
+    return QByteArray::fromStdString(answer.dump());
 }
 
 void notamItems() {
-    Json features = Json::array();
-    for (int i = 0; i < 100000; ++i) {
-        const double lat = 52.0 + (i % 1000) * 0.001;
-        const double lon = 13.0 + (i / 1000) * 0.01;
-        features.push_back({{"type", "Feature"},
-                            {"geometry", {{"type", "Point"}, {"coordinates", {lon, lat}}}},
-                            {"properties", {{"radius_km", i % 7}}}});
+    int count = 0;
+    const QByteArray body = largestNotamAnswer(count);
+    if (body.size() > kAnswerCap) {
+        std::fprintf(stderr, "NOTAM answer of %lld bytes is over the cap\n", qlonglong(body.size()));
+        std::exit(1);
     }
-    const Json answer = {{"type", "FeatureCollection"}, {"features", features}};
     int hits = 0;
     const double ms = medianMs(5, [&] {
         hits = 0;
+        const Json answer = Json::parse(body.constData(), body.constData() + body.size());
         for (const Json& item : extract_notam_items(answer))
             hits += notam_item_hits_radius(item, 52.52, 13.405) ? 1 : 0;
     });
-    std::printf("notam_100k_items_extract_and_hit_tests %.1f ms\n", ms);
+    std::printf("notam_4mib_answer_items %d items\n", count);
+    std::printf("notam_4mib_parse_extract_and_hit_tests %.1f ms\n", ms);
     std::fprintf(stderr, "hits: %d\n", hits);
+}
+
+// An answer over the cap (a 5 MiB status page, a 14.5 MB NOTAM answer) is refused as it arrives:
+// the time from the request to the failure, which the program shows as "Verbindungsfehler".
+void refusedAnswers() {
+    // Bytes that do not compress: the test server would otherwise send them gzipped, and the
+    // client sees the unpacked size only as it reads.
+    const auto noise = [](std::size_t size) {
+        std::string bytes(size, ' ');
+        quint32 state = 7;
+        for (char& c : bytes) {
+            state = state * 1664525u + 1013904223u;
+            c = char('a' + (state >> 24) % 26);
+        }
+        return bytes;
+    };
+    const std::string page = noise(5 * 1024 * 1024);
+    const std::string notam = noise(14500000);
+    httplib::Server server;
+    server.Get("/page",
+               [&](const httplib::Request&, httplib::Response& r) { r.set_content(page, "text/html"); });
+    server.Get("/notam", [&](const httplib::Request&, httplib::Response& r) {
+        r.set_content(notam, "application/json");
+    });
+    std::thread serving;
+    const QUrl base = listenOnLoopback(server, serving);
+    HttpClient http;
+    for (const auto& [path, name] :
+         {std::pair{"/page", "status_page_5mib"}, std::pair{"/notam", "notam_14mb"}}) {
+        QEventLoop loop;
+        HttpResult answer;
+        QElapsedTimer timer;
+        timer.start();
+        http.get(httpRequest(QUrl(base.toString() + QLatin1String(path)), 15000), &loop,
+                 [&](const HttpResult& result) {
+                     answer = result;
+                     loop.quit();
+                 });
+        loop.exec();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!answer.ok())
+            std::printf("%s_refused_after %.1f ms\n", name, ms);
+        else // not refused: what came through, for the report
+            std::printf("%s_not_refused_body %lld bytes\n", name, qlonglong(answer.body.size()));
+        std::fprintf(stderr, "%s: status %d, %lld bytes, error \"%s\"\n", name, answer.status,
+                     qlonglong(answer.body.size()), qPrintable(answer.error));
+    }
+    server.stop();
+    serving.join();
 }
 
 } // namespace
@@ -111,6 +191,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     statusPages();
     notamItems();
+    refusedAnswers();
     liveRunResponsiveness();
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Quick find over 10,000 entries in 50 tabs on the real main window offscreen: from a key press
-// in the search field to the hit list drawn anew.
+// in the search field to the hit list drawn anew; the opening also over 100,000 entries, and the
+// first opening after the entries changed.
 #include "app/quick_find.h"
 #include "app/tab_strip.h"
 #include "bench_app.h"
@@ -58,6 +59,21 @@ std::vector<double> typeTimed(QuickFind& find, const QString& text) {
     return runs;
 }
 
+// Closes and opens the field again, each opening timed until it is painted.
+Stats timeOpenings(QuickFind& find, int runs) {
+    std::vector<double> opens;
+    for (int i = 0; i < runs; ++i) {
+        find.close();
+        QElapsedTimer timer;
+        timer.start();
+        find.open();
+        find.repaint();
+        QApplication::processEvents();
+        opens.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return stats(opens);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,18 +94,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
 
     QuickFind& find = app.quickFind();
-    std::vector<double> opens;
-    for (int i = 0; i < 5; ++i) {
-        find.close();
-        QElapsedTimer timer;
-        timer.start();
-        find.open();
-        find.repaint();
-        QApplication::processEvents();
-        opens.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    const Stats open = stats(opens);
-    std::printf("quick_find_open_10000 %.2f ms\n", open.median);
+    std::printf("quick_find_open_10000 %.2f ms\n", timeOpenings(find, 5).median);
 
     // Narrowing down to one entry, a text found everywhere (the list is full), and one found nowhere.
     std::vector<double> narrow, broad, none;
@@ -128,5 +133,26 @@ int main(int argc, char** argv) {
     const Stats r = stats(rules);
     std::printf("quick_find_rules_only_median %.2f ms\n", r.median);
     std::printf("quick_find_rules_only_worst %.2f ms\n", r.worst);
+
+    // 100,000 entries: 50 tabs of 2,000.
+    find.close();
+    Json large = Json::object();
+    for (int t = 0; t < 50; ++t)
+        large["Reiter " + std::to_string(t)] = tabEntries(t, 2000);
+    Json bigDocument = app.config().config_data();
+    bigDocument["tabs"] = std::move(large);
+    app.config().replaceDocument(std::move(bigDocument));
+    app.rebuild_all_tabs(QStringLiteral("Reiter 0"));
+    QApplication::processEvents();
+    const Stats first = timeOpenings(find, 1);
+    std::printf("quick_find_first_open_after_document_100000 %.2f ms\n", first.median);
+    std::printf("quick_find_open_100000 %.2f ms\n", timeOpenings(find, 5).median);
+    // One entry more in one tab: the opening after it.
+    find.close();
+    app.config().addEntries(
+        QStringLiteral("Reiter 7"),
+        Json::array({{{"type", "website"}, {"name", "Neu"}, {"path", "https://neu.invalid"}}}));
+    QApplication::processEvents();
+    std::printf("quick_find_first_open_after_entry_added_100000 %.2f ms\n", timeOpenings(find, 1).median);
     return 0;
 }

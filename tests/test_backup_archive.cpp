@@ -62,6 +62,8 @@ private slots:
     void memberFilter_data();
     void memberFilter();
     void readSkipsPassedOverMembers();
+    void sameNameMembers_data();
+    void sameNameMembers();
     void namesWithoutTheUtf8Flag_data();
     void namesWithoutTheUtf8Flag();
     void hostileArchives_data();
@@ -335,6 +337,46 @@ void TestBackupArchive::readSkipsPassedOverMembers() {
     QVERIFY(!QFileInfo::exists(dir.filePath("böse.txt")));
     QCOMPARE(QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{"Büro", "Start"}));
+    removeBelow(dir.path());
+}
+
+void TestBackupArchive::sameNameMembers_data() {
+    QTest::addColumn<QByteArrayList>("members"); // "name=content", in archive order
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QByteArrayList>("staged"); // "target=content", in the order staged
+    QTest::newRow("a later spelling replaces the earlier, which keeps its place")
+        << QByteArrayList{"Dokumente/A/x.txt=1", "Dokumente/B/y.txt=b", "Dokumente/A//x.txt=2"} << false
+        << QByteArrayList{"A/x.txt=2", "B/y.txt=b"};
+    QTest::newRow("three times among others")
+        << QByteArrayList{"Dokumente/A/x.txt=1", "Dokumente/C.txt=c", "Dokumente/./A/x.txt=2",
+                          "Dokumente/D.txt=d", "Dokumente/A/./x.txt=3"}
+        << false << QByteArrayList{"A/x.txt=3", "C.txt=c", "D.txt=d"};
+    QTest::newRow("backslashes under Windows rules")
+        << QByteArrayList{"Dokumente\\A\\x.txt=1", "Dokumente/A/x.txt=2"} << true
+        << QByteArrayList{"A/x.txt=2"};
+    QTest::newRow("backslashes are a name elsewhere")
+        << QByteArrayList{"Dokumente/A\\x.txt=1", "Dokumente/A/x.txt=2"} << false
+        << QByteArrayList{"A\\x.txt=1", "A/x.txt=2"};
+    QTest::newRow("case differs: two documents") << QByteArrayList{"Dokumente/a.txt=1", "Dokumente/A.txt=2"}
+                                                 << false << QByteArrayList{"a.txt=1", "A.txt=2"};
+}
+
+// Members that land on the same document: one staged file, with the last member's bytes.
+void TestBackupArchive::sameNameMembers() {
+    QFETCH(QByteArrayList, members);
+    QFETCH(bool, windows);
+    QFETCH(QByteArrayList, staged);
+    QList<ZipInput> inputs{{"config.json", "{}"}};
+    for (const QByteArray& member : members)
+        inputs.append({member.left(member.indexOf('=')), member.mid(member.indexOf('=') + 1)});
+    QTemporaryDir dir;
+    const QString staging = dir.filePath("staging");
+    const Result<BackupContent> content = readBackupArchive(makeZip(inputs), staging, windows);
+    QVERIFY2(content.ok(), qPrintable(content.error()));
+    QByteArrayList got;
+    for (const StagedDocument& d : content->documents)
+        got << memberBytes(d.relativePath) + '=' + readAll(QString::fromStdString(d.stagedPath.string()));
+    QCOMPARE(got, staged);
     removeBelow(dir.path());
 }
 

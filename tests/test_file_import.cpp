@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -223,7 +224,22 @@ private slots:
         QCOMPARE(readFile(result.path), QByteArray("#!/bin/sh\necho hallo\n"));
     }
 
+    // The kernel copies the chunks; where it refuses (another file system, an old kernel, files it
+    // cannot copy), at once or part-way, the program copies the rest with the same chunks.
+    void copiesInChunksWithProgress_data() {
+        QTest::addColumn<int>("refuseWith");
+        QTest::addColumn<int>("refuseAfter");
+        QTest::newRow("in the kernel") << 0 << 0;
+        QTest::newRow("refused: another file system") << EXDEV << 0;
+        QTest::newRow("refused: no such call") << ENOSYS << 0;
+        QTest::newRow("refused: not for these files") << EINVAL << 0;
+        QTest::newRow("refused after the first chunk") << EXDEV << 1;
+    }
     void copiesInChunksWithProgress() {
+        QFETCH(int, refuseWith);
+        QFETCH(int, refuseAfter);
+        m_platform.refuseKernelCopyWith = refuseWith;
+        m_platform.refuseKernelCopyAfter = refuseAfter;
         const qint64 size = 3 * COPY_CHUNK_SIZE + 12345;
         const QByteArray content = patterned(size);
         writeFile(m_sources + "/Video.mp4", content);
@@ -247,18 +263,26 @@ private slots:
         QVERIFY(seenDuringCopy.first().startsWith('.'));
         QVERIFY(readFile(result.path) == content);
         QCOMPARE(namesIn(m_tab), QStringList{"Video.mp4"});
+#ifdef Q_OS_LINUX
+        // Four chunks and the end; or the calls up to the first refusal.
+        QCOMPARE(m_platform.kernelCopyCalls(), refuseWith == 0 ? 5 : refuseAfter + 1);
+#endif
     }
 
     void cancelLeavesNothing_data() {
         QTest::addColumn<int>("stopAfterCalls");
         QTest::addColumn<bool>("nameTaken");
-        QTest::newRow("before the first chunk") << 1 << false;
-        QTest::newRow("mid-copy") << 3 << false;
-        QTest::newRow("mid-copy, name taken") << 2 << true;
+        QTest::addColumn<int>("refuseKernelCopy");
+        QTest::newRow("before the first chunk") << 1 << false << 0;
+        QTest::newRow("mid-copy") << 3 << false << 0;
+        QTest::newRow("mid-copy, name taken") << 2 << true << 0;
+        QTest::newRow("mid-copy, copied by the program") << 3 << false << EXDEV;
     }
     void cancelLeavesNothing() {
         QFETCH(int, stopAfterCalls);
         QFETCH(bool, nameTaken);
+        QFETCH(int, refuseKernelCopy);
+        m_platform.refuseKernelCopyWith = refuseKernelCopy;
         writeFile(m_sources + "/Gross.iso", patterned(4 * COPY_CHUNK_SIZE));
         if (nameTaken)
             writeFile(m_tab + "/Gross.iso", "alt");
@@ -276,8 +300,15 @@ private slots:
             QCOMPARE(readFile(m_tab + "/Gross.iso"), QByteArray("alt"));
     }
 
+    void fullDiskGivesTheSystemsReason_data() {
+        QTest::addColumn<int>("refuseKernelCopy");
+        QTest::newRow("copied by the kernel") << 0;
+        QTest::newRow("copied by the program") << EXDEV;
+    }
     void fullDiskGivesTheSystemsReason() {
 #ifdef Q_OS_UNIX
+        QFETCH(int, refuseKernelCopy);
+        m_platform.refuseKernelCopyWith = refuseKernelCopy;
         writeFile(m_sources + "/Gross.iso", patterned(3 * COPY_CHUNK_SIZE + 123));
         QVERIFY(QDir().mkpath(m_tab));
         const QStringList before = namesIn(m_tab);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Quick find and the window keys on the real main window: typing, moving, opening, showing in the
 // tab, closing; each key reaching the action of its button.
+#include "app/config_document.h"
 #include "app/header_bar.h"
 #include "app/link_entry_model.h"
 #include "app/link_entry_view.h"
@@ -265,6 +266,128 @@ private slots:
         QCOMPARE(find.hits().size(), 0);
         QTest::qWait(20);
         QVERIFY(fixture->platform.openedUrls.isEmpty());
+    }
+
+    // The index is kept from one opening to the next: after every kind of change the hits are
+    // those of the configuration now, and Return opens what the hit shows.
+    void hitsFollowChanges_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("whileOpen");
+        QTest::addColumn<QStringList>("portalHits");
+        QTest::addColumn<QString>("firstOpens");
+        QTest::addColumn<bool>("noteFound");
+        const QString kammer = QString::fromUtf8("Portal Ärztekammer @ Praxis");
+        const QString aerzte = QString::fromUtf8("Ärzteportal @ Praxis");
+        QTest::newRow("nothing") << 0 << false << QStringList{kammer, aerzte} << "https://kammer.example"
+                                 << true;
+        QTest::newRow("entry added to an earlier tab")
+            << 1 << false << QStringList{"Portal Neu @ Start", kammer, aerzte} << "https://neu.example"
+            << true;
+        QTest::newRow("entry added while open")
+            << 1 << true << QStringList{"Portal Neu @ Start", kammer, aerzte} << "https://neu.example"
+            << true;
+        QTest::newRow("entry added to the tab of the hits")
+            << 2 << false << QStringList{kammer, "Portal Zwei @ Praxis", aerzte} << "https://kammer.example"
+            << true;
+        QTest::newRow("entry removed")
+            << 3 << false << QStringList{aerzte} << "https://aerzte.example" << true;
+        QTest::newRow("entry replaced") << 4 << false << QStringList{kammer, "Zahnarztportal @ Praxis"}
+                                        << "https://kammer.example" << true;
+        QTest::newRow("entry replaced while open")
+            << 4 << true << QStringList{kammer, "Zahnarztportal @ Praxis"} << "https://kammer.example"
+            << true;
+        QTest::newRow("tab renamed") << 5 << false
+                                     << QStringList{QString::fromUtf8("Portal Ärztekammer @ Klinik"),
+                                                    QString::fromUtf8("Ärzteportal @ Klinik")}
+                                     << "https://kammer.example"
+                                     << false; // the note stays in the old tab's folder
+        QTest::newRow("tab deleted") << 6 << false << QStringList{} << QString() << false;
+        QTest::newRow("webcam added")
+            << 7 << false << QStringList{kammer, QString::fromUtf8("📷 Portalblick @ ") + kWebcams, aerzte}
+            << "https://kammer.example" << true;
+        QTest::newRow("note rewritten")
+            << 9 << false
+            << QStringList{kammer, aerzte, QString::fromUtf8("📝 Notiz: Portal für Befunde @ Praxis")}
+            << "https://kammer.example" << false;
+        QTest::newRow("document replaced")
+            << 8 << false << QStringList{"Portal Import @ Start"} << "https://import.example" << false;
+    }
+    void hitsFollowChanges() {
+        QFETCH(int, change);
+        QFETCH(bool, whileOpen);
+        QFETCH(QStringList, portalHits);
+        QFETCH(QString, firstOpens);
+        QFETCH(bool, noteFound);
+        DashboardApp& app = startApp();
+        ConfigDocument& config = app.config();
+        const auto website = [](const char* name, const char* url) {
+            return Json{{"type", "website"}, {"name", name}, {"path", url}};
+        };
+        QuickFind& find = openFind(app);
+        QTest::keyClicks(find.field(), "portal");
+        QCOMPARE(find.hits().size(), 2);
+        if (!whileOpen)
+            QTest::keyClick(find.field(), Qt::Key_Escape);
+        switch (change) {
+        case 1:
+            QVERIFY(config.addEntries("Start", Json::array({website("Portal Neu", "https://neu.example")})));
+            break;
+        case 2:
+            QVERIFY(
+                config.addEntries("Praxis", Json::array({website("Portal Zwei", "https://zwei.example")})));
+            break;
+        case 3:
+            QVERIFY(config.removeEntry("Praxis", 2));
+            break;
+        case 4:
+            QVERIFY(config.replaceEntry("Praxis", 0, website("Zahnarztportal", "https://zahn.example")));
+            break;
+        case 5:
+            config.renameTab("Praxis", "Klinik");
+            break;
+        case 6:
+            config.deleteTab("Praxis");
+            break;
+        case 7:
+            config.addWebcams(
+                Json::array({{{"name", "Portalblick"}, {"url", "https://cam.example/portal"}}}));
+            break;
+        case 8: {
+            Json document = config.config_data();
+            document["tabs"] = {{"Start", Json::array({website("Portal Import", "https://import.example")})}};
+            QVERIFY(config.replaceDocument(std::move(document)));
+            break;
+        }
+        case 9: {
+            QFile note(QDir(QDir(fixture->folders.documentsDir).filePath("Praxis")).filePath("Notiz.txt"));
+            QVERIFY(note.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            note.write(QString::fromUtf8("Portal für Befunde\n").toUtf8());
+            break;
+        }
+        default:
+            break;
+        }
+        if (!whileOpen)
+            openFind(app);
+        QVERIFY(find.isVisible());
+        find.field()->clear();
+        QTest::keyClicks(find.field(), "portal");
+        QTRY_COMPARE(shownHits(find), portalHits);
+        if (!firstOpens.isEmpty()) {
+            QTest::keyClick(find.field(), Qt::Key_Return);
+            QTRY_COMPARE(fixture->platform.openedUrls, QStringList{firstOpens});
+            openFind(app);
+        }
+        // The notes, read anew at each opening, still follow the entries.
+        find.field()->clear();
+        QTest::keyClicks(find.field(), QString::fromUtf8("rueckruf"));
+        if (noteFound) {
+            QTRY_COMPARE(shownHits(find),
+                         QStringList{QString::fromUtf8("📝 Notiz: Rückruf Müller morgen @ Praxis")});
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(shownHits(find), QStringList{});
+        }
     }
 
     void keysReachTheirActions_data() {

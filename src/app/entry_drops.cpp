@@ -24,6 +24,9 @@
 
 namespace {
 
+// How often a copy lets the progress dialog and the event loop run: once a frame.
+constexpr qint64 kCopyProgressFrameMs = 16;
+
 QString quoted(const QString& text) {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
@@ -206,6 +209,9 @@ FileImport EntryDrops::import_file_into_tab(const QString& tab_name, const QStri
     std::unique_ptr<QProgressDialog> progress;
     QElapsedTimer clock;
     clock.start();
+    // The dialog and the event loop get a turn once a frame, not at every chunk: at disk speed
+    // the chunks come faster than the screen shows them.
+    QElapsedTimer sinceShown;
     const auto onProgress = [&](qint64 done, qint64 total) {
         if (!progress && clock.elapsed() >= m_copyProgressDelayMs && done < total) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("Datei wird kopiert: ") +
@@ -218,8 +224,11 @@ FileImport EntryDrops::import_file_into_tab(const QString& tab_name, const QStri
             progress->show();
         }
         if (progress) {
-            progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
-            QApplication::processEvents();
+            if (!sinceShown.isValid() || sinceShown.elapsed() >= kCopyProgressFrameMs || done >= total) {
+                progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+                QApplication::processEvents();
+                sinceShown.start();
+            }
             return !progress->wasCanceled();
         }
         return true;

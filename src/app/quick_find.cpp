@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +30,13 @@ const Json& tabsOf(const Json& config) {
     static const Json none = Json::object();
     const auto tabs = config.find("tabs");
     return tabs != config.end() && tabs->is_object() ? *tabs : none;
+}
+
+bool sameNotes(const QList<SearchItem>& read, const QList<SearchItem>& indexed) {
+    return std::equal(read.begin(), read.end(), indexed.begin(), indexed.end(),
+                      [](const SearchItem& a, const SearchItem& b) {
+                          return a.tabName == b.tabName && a.path == b.path && a.text == b.text;
+                      });
 }
 
 } // namespace
@@ -45,7 +53,28 @@ QuickFind::QuickFind(const ConfigDocument& config, const Platform& platform, QSt
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     m_area->installEventFilter(this);
+    // The index outlives the field: an opening over 100,000 entries would take a third of a second
+    // if it were made anew each time.
+    connect(&m_config, &ConfigDocument::changed, this, &QuickFind::noteChange);
     hide();
+}
+
+void QuickFind::noteChange(ConfigDocument::Section section, const QString& tab) {
+    switch (section) {
+    case ConfigDocument::Section::Entries:
+        if (tab.isEmpty())
+            m_indexStale = true;
+        else
+            m_staleTabs.insert(tab);
+        break;
+    case ConfigDocument::Section::Tabs:
+    case ConfigDocument::Section::Webcams:
+    case ConfigDocument::Section::Document:
+        m_indexStale = true;
+        break;
+    default:
+        break; // settings, colours, view modes: nothing that is searched
+    }
 }
 
 // The field and its list are made at the first opening: built at start they cost the first frame
@@ -90,7 +119,10 @@ void QuickFind::open() {
     build();
     if (!isVisible())
         m_focusBefore = QApplication::focusWidget();
-    rebuildIndex();
+    // Notes are files the editor writes without changing the configuration: read at each opening
+    // (a new index reads them itself).
+    if (!refreshIndex())
+        readNotes();
     int tabColumn = 0;
     for (const QString& tab : m_tabOrder())
         tabColumn = std::max(tabColumn, m_list->fontMetrics().horizontalAdvance(textAsShown(tab)));
@@ -115,13 +147,11 @@ void QuickFind::close() {
     hide();
     if (!m_field)
         return;
-    // Nothing of the configuration is kept while the field is closed.
+    // The index stays for the next opening, and so does what the last text matched there (the
+    // opening searches that text again); notes still being read for this one are dropped.
     ++m_indexGeneration;
-    m_index.clear();
-    m_typed = {};
     m_hits.clear();
     m_list->clear();
-    m_indexedAtSave = -1;
 }
 
 void QuickFind::placeOverArea() {
@@ -141,13 +171,33 @@ void QuickFind::placeOverArea() {
     setGeometry(area.x() + (area.width() - width) / 2, area.y() + 12, width, height);
 }
 
+bool QuickFind::refreshIndex() {
+    const QStringList order = m_tabOrder();
+    if (m_indexStale || order != m_indexedTabs) {
+        rebuildIndex();
+        return true;
+    }
+    if (m_staleTabs.isEmpty())
+        return false;
+    for (int position = 0; position < m_indexedTabs.size(); ++position) {
+        if (m_staleTabs.contains(m_indexedTabs.at(position)))
+            rebuildTab(position);
+    }
+    m_staleTabs.clear();
+    m_typed = {};
+    return false;
+}
+
 void QuickFind::rebuildIndex() {
     m_index.clear();
     m_typed = {};
     ++m_indexGeneration;
+    m_indexedTabs = m_tabOrder();
+    m_tabStarts.clear();
     const bool windows = m_platform.isWindows();
     const Json& tabs = tabsOf(m_config.config_data());
-    for (const QString& tab : m_tabOrder()) {
+    for (const QString& tab : std::as_const(m_indexedTabs)) {
+        m_tabStarts << int(m_index.size());
         if (tab == WEBCAM_TAB_KEY) {
             addWebcamsToIndex(m_index, tab, m_config.config_data().value("webcams", Json::array()));
             continue;
@@ -156,8 +206,36 @@ void QuickFind::rebuildIndex() {
         if (it != tabs.end())
             addTabToIndex(m_index, tab, *it, windows);
     }
-    m_indexedAtSave = m_config.saveCount();
+    m_notesStart = int(m_index.size());
+    m_indexStale = false;
+    m_staleTabs.clear();
     readNotes();
+}
+
+// Replaces one link tab's segment; the segments after it (and the notes) move along.
+void QuickFind::rebuildTab(int position) {
+    const QString& tab = m_indexedTabs.at(position);
+    if (tab == WEBCAM_TAB_KEY)
+        return;
+    QList<SearchItem> fresh;
+    const Json& tabs = tabsOf(m_config.config_data());
+    if (const auto it = tabs.find(tab.toStdString()); it != tabs.end())
+        addTabToIndex(fresh, tab, *it, m_platform.isWindows());
+    const int start = m_tabStarts.at(position);
+    const int end = position + 1 < m_tabStarts.size() ? m_tabStarts.at(position + 1) : m_notesStart;
+    const int delta = int(fresh.size()) - (end - start);
+    const int common = std::min<int>(int(fresh.size()), end - start);
+    for (int i = 0; i < common; ++i)
+        m_index[start + i] = std::move(fresh[i]);
+    if (delta > 0)
+        m_index.insert(end, delta, SearchItem());
+    else if (delta < 0)
+        m_index.remove(start + common, -delta);
+    for (int i = common; i < int(fresh.size()); ++i)
+        m_index[start + i] = std::move(fresh[i]);
+    for (int later = position + 1; later < m_tabStarts.size(); ++later)
+        m_tabStarts[later] += delta;
+    m_notesStart += delta;
 }
 
 void QuickFind::readNotes() {
@@ -177,9 +255,11 @@ void QuickFind::readNotes() {
                 if (generation != m_indexGeneration)
                     return;
                 const QList<SearchItem> read = watcher->result();
-                if (read.isEmpty())
-                    return;
-                // Appended, so the hits listed keep their places in the index.
+                if (sameNotes(read, m_index.mid(m_notesStart)))
+                    return; // as at the last opening: the hits shown stay right
+
+                // After the entries, so the hits listed keep their places in the index.
+                m_index.resize(m_notesStart);
                 m_index.append(read);
                 m_typed = {};
                 const int current = m_list->indexOfTopLevelItem(m_list->currentItem());
@@ -201,9 +281,8 @@ void QuickFind::readNotes() {
 }
 
 void QuickFind::runSearch() {
-    // Whatever was saved since the index was made (a deleted tab, a renamed entry) is looked up anew.
-    if (m_indexedAtSave != m_config.saveCount())
-        rebuildIndex();
+    // Whatever changed since the index was made (a deleted tab, a renamed entry) is looked up anew.
+    refreshIndex();
     m_hits = searchEntries(m_index, m_field->text(), MAX_HITS, &m_typed);
     m_list->setUpdatesEnabled(false);
     m_list->clear();

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/config_document.h"
 #include "core/entry_search.h"
 #include "core/json.h"
 
 #include <QFrame>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
-class ConfigDocument;
 class Platform;
 class QLineEdit;
 class QTreeWidget;
@@ -55,7 +56,12 @@ protected:
 
 private:
     void build();
+    // Brings the index up to the configuration: nothing while it is unchanged, the changed tabs'
+    // entries where only those changed, else all of it (true then: the notes are being read anew).
+    bool refreshIndex();
     void rebuildIndex();
+    void rebuildTab(int position);
+    void noteChange(ConfigDocument::Section section, const QString& tab);
     // Reads the tabs' notes on a worker and adds them to the index when they arrive.
     void readNotes();
     void runSearch();
@@ -74,10 +80,15 @@ private:
     QWidget* m_area;
     QLineEdit* m_field = nullptr;
     QTreeWidget* m_list = nullptr;
+    // Each tab's items in tab order (a segment per tab), then the notes.
     QList<SearchItem> m_index;
+    QStringList m_indexedTabs; // the tab order the index was made in
+    QList<int> m_tabStarts;    // where each of those tabs' segment starts
+    int m_notesStart = 0;
+    bool m_indexStale = true;  // made anew at the next look
+    QSet<QString> m_staleTabs; // tabs whose entries changed since
     QList<SearchHit> m_hits;
     SearchMemory m_typed;
-    int m_indexedAtSave = -1;
     // Counts index rebuilds and closings: notes read for an older index are dropped.
     int m_indexGeneration = 0;
     QPointer<QWidget> m_focusBefore;

@@ -6,6 +6,7 @@
 #include "core/file_write.h"
 #include "core/fs_path.h"
 #include "core/helpers.h"
+#include "core/kernel_copy.h"
 #include "core/platform/platform.h"
 #include "core/temporary_hold.h"
 #include "core/temporary_names.h"
@@ -39,9 +40,11 @@ struct TemporaryCopy {
 };
 
 // Writes the complete copy under a hidden name in folder; nothing remains there on failure.
-TemporaryCopy copyToTemporary(const QString& source, const QString& folder, const CopyProgress& progress) {
+TemporaryCopy copyToTemporary(const QString& source, const QString& folder, const Platform& platform,
+                              const CopyProgress& progress) {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // Unbuffered: the kernel's copy moves the file position behind the file object's back.
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {
             {},
             QStringLiteral("„%1“ kann nicht gelesen werden: %2").arg(shownPath(source), in.errorString())};
@@ -72,8 +75,32 @@ TemporaryCopy copyToTemporary(const QString& source, const QString& folder, cons
     qint64 done = 0;
     if (progress && !progress(done, total))
         return fail(COPY_CANCELLED_TEXT, true);
-    QByteArray buffer(COPY_CHUNK_SIZE, Qt::Uninitialized);
+    // The kernel copies where it can; where it refuses, or fails part-way, the copy goes on here
+    // from the same place, and a real failure shows itself there with its reason.
+    bool inKernel = true;
+    QByteArray buffer;
     while (true) {
+        if (inKernel) {
+            const KernelCopyStep step = platform.copyFileChunk(in.handle(), out.handle(), COPY_CHUNK_SIZE);
+            // Some file systems copy nothing and say nothing (files of /proc).
+            const bool nothingAtAll = step.error == 0 && step.copied == 0 && done == 0 && total > 0;
+            if (step.error == 0 && !nothingAtAll) {
+                if (step.copied == 0)
+                    break;
+                done += step.copied;
+                if (progress && !progress(done, total))
+                    return fail(COPY_CANCELLED_TEXT, true);
+                continue;
+            }
+            inKernel = false;
+            if (!in.seek(done))
+                return fail(QStringLiteral("„%1“ kann nicht gelesen werden: %2")
+                                .arg(shownPath(source), in.errorString()));
+            if (!out.seek(done))
+                return fail(QStringLiteral("Schreiben in „%1“ fehlgeschlagen: %2")
+                                .arg(shownPath(folder), out.errorString()));
+            buffer.resize(COPY_CHUNK_SIZE);
+        }
         const qint64 got = in.read(buffer.data(), buffer.size());
         if (got < 0)
             return fail(QStringLiteral("„%1“ kann nicht gelesen werden: %2")
@@ -160,7 +187,7 @@ FileImport import_file_into_tab(const QString& sourcePath, const QString& tabDoc
     if (QFileInfo::exists(sameName) && sameFile(source, sameName))
         return finish(sameName);
 
-    const TemporaryCopy temporary = copyToTemporary(source, tabDocumentsDir, progress);
+    const TemporaryCopy temporary = copyToTemporary(source, tabDocumentsDir, platform, progress);
     if (temporary.path.isEmpty()) {
         result.error = temporary.error;
         result.cancelled = temporary.cancelled;

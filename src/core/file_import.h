@@ -38,7 +38,8 @@ QString nextFreeFileName(const QString& folder, const QString& fileName);
 // Copies sourcePath (trimmed, "~" and environment variables expanded) into tabDocumentsDir, which
 // is created when missing, under its own name or the next free one, keeping modification time and
 // permission bits. The data goes to a hidden temporary file in the folder that is renamed when
-// complete, so a failed or cancelled copy never leaves a partial file under a real name. A source
+// complete, so a failed or cancelled copy never leaves a partial file under a real name. The kernel
+// copies the data where the platform lets it (Platform::copyFileChunk), in chunks as above. A source
 // that already lies in the folder is taken as it is. The entry is a "program" or "file" record
 // named after the file in the folder with its extension.
 FileImport import_file_into_tab(const QString& sourcePath, const QString& tabDocumentsDir,

@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <memory>
 
 // A platform whose rules, environment and home folder a test sets; records what was opened.
@@ -28,6 +29,10 @@ public:
     Result<PowerShellOutput> powerShell =
         Result<PowerShellOutput>::failure(QStringLiteral("powershell.exe nicht gefunden"));
     int powerShellDelayMs = 0;
+    // Kernel copies: the first refuseKernelCopyAfter calls go to the system, later ones fail with
+    // refuseKernelCopyWith (0: none does).
+    int refuseKernelCopyWith = 0;
+    int refuseKernelCopyAfter = 0;
 
     bool isWindows() const override { return windows; }
     std::optional<QString> environment(const QString& name) const override {
@@ -66,6 +71,13 @@ public:
             QThread::msleep(powerShellDelayMs);
         return powerShell;
     }
+    KernelCopyStep copyFileChunk(int inFd, int outFd, qint64 maxBytes) const override {
+        const int call = m_kernelCopies->fetch_add(1);
+        if (refuseKernelCopyWith != 0 && call >= refuseKernelCopyAfter)
+            return {0, refuseKernelCopyWith};
+        return Platform::copyFileChunk(inFd, outFd, maxBytes);
+    }
+    int kernelCopyCalls() const { return m_kernelCopies->load(); }
     QList<QStringList> powerShellCalls() const {
         QMutexLocker lock(&m_log->mutex);
         return m_log->calls;
@@ -89,4 +101,5 @@ private:
         QList<int> timeouts;
     };
     std::shared_ptr<PowerShellLog> m_log = std::make_shared<PowerShellLog>();
+    std::shared_ptr<std::atomic<int>> m_kernelCopies = std::make_shared<std::atomic<int>>(0);
 };

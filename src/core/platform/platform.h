@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/kernel_copy.h"
 #include "core/result.h"
 
 #include <QByteArray>
@@ -64,6 +65,12 @@ public:
     }
     // Groups the taskbar button under the program's identity (Windows only).
     virtual void setAppUserModelId(const QString& id) { Q_UNUSED(id); }
+    // Copies up to maxBytes from one open file to another inside the kernel (copy_file_range on
+    // Linux); an error when the system refuses or has no such call, so that the caller copies
+    // itself. May be called from any thread.
+    virtual KernelCopyStep copyFileChunk(int inFd, int outFd, qint64 maxBytes) const {
+        return copyChunkInKernel(inFd, outFd, maxBytes);
+    }
     // Runs "powershell.exe" with the arguments and waits for its end, at most timeoutMs (Windows
     // only; never on the user-interface thread). May be called from any thread. A failure when it
     // did not run or did not end in time.

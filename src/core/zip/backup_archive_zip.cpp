@@ -6,6 +6,7 @@
 #include "core/system_error_text.h"
 #include "core/temporary_names.h"
 #include "core/zip/backup_archive_calls.h"
+#include "core/zip/kept_heap.h"
 #include "core/zip/zip_error_text.h"
 
 #include <QDir>
@@ -19,11 +20,13 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 #include <zip.h>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -143,9 +146,15 @@ Result<> collectFiles(const fs::path& folder, const QByteArray& prefix, QList<Do
 // Whether a document can be read now.
 Result<> readable(const fs::path& path) {
     errno = 0;
+#ifdef Q_OS_WIN
     std::ifstream file(path, std::ios::binary);
     if (file)
         return {};
+#else
+    // One call, not an open and close per document: exports hold tens of thousands of them.
+    if (::access(path.c_str(), R_OK) == 0)
+        return {};
+#endif
     return Result<>::failure(QStringLiteral("Das Dokument %1 kann nicht gelesen werden: %2")
                                  .arg(shownPath(path), systemErrorText(errno ? errno : EIO)));
 }
@@ -162,7 +171,7 @@ struct MemberPlan {
     zip_uint64_t index;
     QString name; // as shown in messages
     qint64 size;
-    QDateTime modified;
+    std::optional<time_t> modified;
     std::optional<fs::path> target; // nullopt: config.json
 };
 
@@ -196,10 +205,17 @@ Result<> openForWriting(const fs::path& path, QFile& file) {
 
 // Copies one member to a file, never more than the size the archive states.
 // A cancel is no failure; progress tells it.
-Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, qint64& done,
-                       qint64 total, Progress& progress) {
+// buffer: one for all members; a fresh one each time costs a mapping of its own in every member.
+// lastFolder: the folder the previous member went to.
+Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path& path, QByteArray& buffer,
+                       fs::path& lastFolder, qint64& done, qint64 total, Progress& progress) {
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    // Members of one folder follow each other: its folder is made (or looked for) once.
+    if (path.parent_path() != lastFolder) {
+        fs::create_directories(path.parent_path(), ec);
+        if (!ec)
+            lastFolder = path.parent_path();
+    }
     if (ec)
         return Result<>::failure(
             QStringLiteral("Ordner kann nicht angelegt werden: %1").arg(shownPath(path.parent_path())));
@@ -211,7 +227,6 @@ Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path&
     if (!in)
         return Result<>::failure(
             QStringLiteral("Eintrag %1 kann nicht gelesen werden: %2").arg(member.name, zipError(archive)));
-    QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 written = 0;
     QString error;
     for (;;) {
@@ -241,8 +256,16 @@ Result<> extractMember(zip_t* archive, const MemberPlan& member, const fs::path&
         }
     }
     zip_fclose(in);
-    if (error.isEmpty() && !progress.cancelled && out.flush() && member.modified.isValid())
-        out.setFileTime(member.modified, QFileDevice::FileModificationTime);
+    if (error.isEmpty() && !progress.cancelled && out.flush() && member.modified) {
+#ifdef Q_OS_WIN
+        out.setFileTime(QDateTime::fromSecsSinceEpoch(qint64(*member.modified)),
+                        QFileDevice::FileModificationTime);
+#else
+        // Straight from the archive's seconds: no local time is worked out for each member.
+        const timespec times[2] = {{0, UTIME_OMIT}, {*member.modified, 0}};
+        futimens(out.handle(), times);
+#endif
+    }
     out.close();
     if (!error.isEmpty())
         return Result<>::failure(error);
@@ -276,8 +299,8 @@ Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QStr
         }
         const qint64 size =
             (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX / 4)) : 0;
-        const QDateTime modified =
-            (stat.valid & ZIP_STAT_MTIME) ? QDateTime::fromSecsSinceEpoch(qint64(stat.mtime)) : QDateTime();
+        const std::optional<time_t> modified =
+            (stat.valid & ZIP_STAT_MTIME) ? std::optional<time_t>(stat.mtime) : std::nullopt;
         if (stored == BACKUP_CONFIG_MEMBER.toUtf8()) {
             // The last of several members of the name wins, as it would when written out in order.
             if (config)
@@ -352,24 +375,24 @@ Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QStr
         return content;
 
     const fs::path staging = fsPath(stagingDir);
+    // The names staged so far: a later member of the same name replaces the earlier one's file and
+    // keeps its place in the list. A set, because archives hold hundreds of thousands of members.
+    std::unordered_set<fs::path::string_type> staged;
+    staged.reserve(std::size_t(plan.size()));
+    content.documents.reserve(plan.size());
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    fs::path lastFolder;
     for (const MemberPlan& member : std::as_const(plan)) {
         const fs::path path = staging / *member.target;
-        const Result<> extracted = extractMember(archive, member, path, done, total, progress);
+        const Result<> extracted =
+            extractMember(archive, member, path, buffer, lastFolder, done, total, progress);
         if (progress.cancelled) {
             content.cancelled = true;
             return content;
         }
         if (!extracted.ok())
             return Result<BackupContent>::failure(extracted.error());
-        // A later member of the same name replaces the earlier one.
-        bool replaced = false;
-        for (StagedDocument& staged : content.documents) {
-            if (staged.relativePath == *member.target) {
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
+        if (staged.insert(member.target->native()).second)
             content.documents.append({*member.target, path});
     }
     return content;
@@ -377,6 +400,7 @@ Result<BackupContent> readArchive(zip_t* archive, qint64 archiveSize, const QStr
 
 Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config, const QString& documentsDir,
                                   const QDateTime& now, const ArchiveProgress& report) {
+    const KeptHeap keptHeap;
     const auto failed = [&](const QString& why) {
         return Result<ArchiveWrite>::failure(
             QStringLiteral("Das Backup %1 konnte nicht geschrieben werden: %2")
@@ -481,6 +505,8 @@ Result<ArchiveWrite> writeArchive(const QString& targetPath, const Json& config,
 Result<BackupContent> readFromSource(zip_source_t* source, const QString& archivePath, qint64 archiveSize,
                                      const QString& stagingDir, bool windowsRules,
                                      const ArchiveProgress& progress) {
+    // An inflate state per member, as the export has its deflate states.
+    const KeptHeap keptHeap;
     const Result<zip_t*> archive = openOnSource(source, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!archive.ok()) {
         const QString& error = archive.error();
