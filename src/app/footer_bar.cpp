@@ -118,6 +118,8 @@ void FooterBar::create_footer() {
     apply_named_style(m_makerMark, NamedStyle::FooterLabel);
     row->addWidget(m_makerMark);
 
+    m_lights.nfonReading().bindToolTip(m_nfonFrame);
+    m_lights.arubaReading().bindToolTip(m_arubaFrame);
     makeClickable(m_nfonFrame, OpenNfon);
     makeClickable(m_arubaFrame, OpenAruba);
     makeClickable(m_vpnLabel, OpenVpn);
