@@ -160,7 +160,7 @@ void LiveInfo::load_location_and_weather(Step next) {
         const std::optional<Place> place = record ? placeFromLocationRecord(*record) : std::nullopt;
         if (!place) {
             m_locationVar.set(LOCATION_NOT_FOUND_TEXT);
-            // Without a cause the record came, from the chosen place, but without coordinates.
+            // No cause: the chosen place has no usable coordinates.
             m_locationReading.failed(cause.isEmpty() ? QStringLiteral("Ort ohne gültige Koordinaten")
                                                      : cause);
             m_weatherReading.failed(NO_PLACE_CAUSE);
