@@ -273,11 +273,13 @@ private slots:
         for (int round = 0; round < 4; ++round) // the row, its column, the header, the window
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
-        const QList<QPair<ElidingLabel*, bool>> labels = {{header.location_label(), placeCut},
-                                                          {header.weather_label(), weatherCut},
-                                                          {header.kp_label(), false},
-                                                          {header.notam_label(), false}};
-        for (const auto& [label, cut] : labels) {
+        LiveInfo& live = app.liveInfo();
+        const QList<std::tuple<ElidingLabel*, bool, ReadingState*>> labels = {
+            {header.location_label(), placeCut, &live.locationReading()},
+            {header.weather_label(), weatherCut, &live.weatherReading()},
+            {header.kp_label(), false, &live.kpReading()},
+            {header.notam_label(), false, &live.notamReading()}};
+        for (const auto& [label, cut, reading] : labels) {
             const QString shown = label->shownText();
             const QString name = label->objectName();
             QVERIFY2(emojiTextWidth(shown, label->font()) <= label->contentsRect().width(), qPrintable(name));
@@ -286,10 +288,13 @@ private slots:
                 QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
                 QVERIFY2(label->text().startsWith(shown.chopped(1)), qPrintable(shown));
             }
-            // The whole text as a tooltip exactly where it is cut.
+            // The whole text as a tooltip exactly where it is cut, the readings below it.
             QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
             QApplication::sendEvent(label, &help);
-            QCOMPARE(QToolTip::isVisible() && QToolTip::text() == label->text(), cut);
+            QVERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text().startsWith(label->text() + QLatin1Char('\n')), cut);
+            QCOMPARE(QToolTip::text(),
+                     (cut ? label->text() + QLatin1Char('\n') : QString()) + reading->note());
             QToolTip::hideText();
         }
         // The weather narrows only once the place has nothing left to give.

@@ -69,6 +69,8 @@ private slots:
     void initTestCase();
     void rules_data();
     void rules();
+    void failureKinds_data();
+    void failureKinds();
     void sendsHeaders();
     void headersStayOnHost_data();
     void headersStayOnHost();
@@ -265,6 +267,70 @@ void TestHttpClient::rules() {
     QCOMPARE(client.running(), 0);
 }
 
+// Each failure says what kind it is, for the texts that explain it; its error text stays as above.
+void TestHttpClient::failureKinds_data() {
+    QTest::addColumn<QString>("address"); // a path on the plain server, or a whole address
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("cap"); // the client's cap on every time-out; 0: none
+    QTest::addColumn<qint64>("maxBody");
+    QTest::addColumn<int>("maxRedirects");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("waitedMs");
+    const qint64 mb = 4 * 1024 * 1024;
+    const auto row = [](const char* name, const QString& address, int timeout, int cap, qint64 body, int hops,
+                        HttpFailure failure, int status, int waited) {
+        QTest::newRow(name) << address << timeout << cap << body << hops << int(failure) << status << waited;
+    };
+    row("success", "/hello", 2000, 0, mb, 5, HttpFailure::None, 200, 0);
+    row("nobody listening", "closed", 2000, 0, mb, 5, HttpFailure::Refused, 0, 0);
+    row("name not found", "http://name.invalid/", 5000, 0, mb, 5, HttpFailure::HostNotFound, 0, 0);
+    row("nothing arrives in time", "/stall", 300, 0, mb, 5, HttpFailure::Timeout, 0, 300);
+    row("the client's cap shortens a long time-out", "/stall", 10000, 250, mb, 5, HttpFailure::Timeout, 0,
+        250);
+    row("a trickle past its deadline", "/trickle", 300, 0, mb, 5, HttpFailure::TooSlow, 200, 600);
+    row("error status", "/missing", 2000, 0, mb, 5, HttpFailure::HttpStatus, 404, 0);
+    row("declared body over the cap", "/big", 2000, 0, 9999, 5, HttpFailure::TooLarge, 200, 0);
+    row("undeclared body over the cap", "/big-chunked", 2000, 0, 9999, 5, HttpFailure::TooLarge, 200, 0);
+    row("too many redirects", "/hop/2", 2000, 0, mb, 1, HttpFailure::Redirect, 302, 0);
+    row("https to http", "tls:/to-http", 2000, 0, mb, 5, HttpFailure::Redirect, 302, 0);
+    row("https spoken to a plain server", "plain-as-https:/hello", 2000, 0, mb, 5, HttpFailure::Tls, 0, 0);
+    row("not a web address", "ftp://127.0.0.1/datei", 2000, 0, mb, 5, HttpFailure::Other, 0, 0);
+}
+
+void TestHttpClient::failureKinds() {
+    QFETCH(QString, address);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, cap);
+    QFETCH(qint64, maxBody);
+    QFETCH(int, maxRedirects);
+    QFETCH(int, failure);
+    QFETCH(int, status);
+    QFETCH(int, waitedMs);
+    HttpRequest request;
+    if (address == QLatin1String("closed"))
+        request.url = QUrl(m_closed);
+    else if (address.startsWith(QLatin1String("tls:")))
+        request.url = QUrl(m_tls->url(address.mid(4).toStdString()));
+    else if (address.startsWith(QLatin1String("plain-as-https:")))
+        request.url = QUrl(m_plain.url(address.mid(15).toStdString())
+                               .replace(QStringLiteral("http:"), QStringLiteral("https:")));
+    else
+        request.url =
+            QUrl(address.contains(QLatin1String("://")) ? address : m_plain.url(address.toStdString()));
+    request.timeoutMs = timeoutMs;
+    request.maxBodyBytes = maxBody;
+    request.maxRedirects = maxRedirects;
+    HttpClient client;
+    client.capTimeouts(cap);
+    const Outcome outcome = run(client, request);
+    QVERIFY2(outcome.called, "no answer");
+    QCOMPARE(int(outcome.result.failure), failure);
+    QCOMPARE(outcome.result.ok(), failure == int(HttpFailure::None));
+    QCOMPARE(outcome.result.status, status);
+    QCOMPARE(outcome.result.waitedMs, waitedMs);
+}
+
 void TestHttpClient::sendsHeaders() {
     HttpClient client;
     HttpRequest request;
@@ -373,6 +439,7 @@ void TestHttpClient::cancelledRequestReportsOnce() {
     QCOMPARE(results.size(), 1);
     QVERIFY(results.first().cancelled);
     QCOMPARE(results.first().error, QStringLiteral("Abgebrochen"));
+    QCOMPARE(results.first().failure, HttpFailure::Cancelled);
     QCOMPARE(client.running(), 0);
     QTest::qWait(50);
     QCOMPARE(results.size(), 1);

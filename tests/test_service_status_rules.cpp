@@ -73,6 +73,8 @@ void TestServiceStatusRules::nfon() {
     const ServiceStatus status = nfonStatusFromPage(page);
     QCOMPARE(status.text, text);
     QCOMPARE(status.state, state);
+    // Only the fallback names no state: the tooltip calls that a failed reading.
+    QCOMPARE(status.named, !text.contains(QString::fromUtf8("Status prüfen")));
 }
 
 void TestServiceStatusRules::aruba_data() {
@@ -146,6 +148,8 @@ void TestServiceStatusRules::aruba() {
     const ServiceStatus status = arubaEu2StatusFromPage(page);
     QCOMPARE(status.text, text);
     QCOMPARE(status.state, state);
+    // Only the fallback names no state: the tooltip calls that a failed reading.
+    QCOMPARE(status.named, !text.contains(QString::fromUtf8("Status prüfen")));
 }
 
 void TestServiceStatusRules::colors_data() {

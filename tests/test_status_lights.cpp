@@ -191,7 +191,8 @@ private slots:
         addresses.setBase(Service::NfonWebsite, QUrl(nfon.url("")));
         addresses.setBase(Service::ArubaStatus, QUrl(aruba.url("")));
         HttpClient http;
-        StatusLights lights(http, addresses);
+        FakeClock clock;
+        StatusLights lights(http, addresses, clock);
         QSignalSpy colours(&lights, &StatusLights::statusColorChanged);
         QSignalSpy logos(&lights, &StatusLights::logoChanged);
         const QByteArray printed = captureStdout([&] {

@@ -89,7 +89,7 @@ DashboardApp::DashboardApp(QWidget* rootWindow, AppServices services)
     migrate_legacy_user_data(folders(), m_services.legacyDocumentsDir);
 
     m_liveInfo = new LiveInfo(m_services, *m_config, m_notamEnv, *m_notamKey, m_root, this);
-    m_statusLights = new StatusLights(m_services.http, m_services.addresses, this);
+    m_statusLights = new StatusLights(m_services.http, m_services.addresses, m_services.clock, this);
     m_vpn = new VpnController(platform(), prompts(), m_services.processes, m_services.clock, *m_config,
                               m_services.systemProgramFolders, m_services.askpassProgram, m_root, this);
     m_updates = new UpdateCheck(m_services.http, m_services.addresses, platform(), prompts(), m_root, this);

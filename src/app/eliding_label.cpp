@@ -2,6 +2,7 @@
 #include "app/eliding_label.h"
 
 #include "ui/emoji_text.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/text_fit.h"
 
 #include <QHelpEvent>
@@ -27,6 +28,15 @@ QString ElidingLabel::shownText() const {
     return m_shown;
 }
 
+QString ElidingLabel::toolTipText() const {
+    QStringList lines;
+    if (shownText() != text())
+        lines << text();
+    if (!m_note.isEmpty())
+        lines << m_note;
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ElidingLabel::paintEvent(QPaintEvent* event) {
     const QString shown = shownText();
     if (shown == text()) {
@@ -40,8 +50,8 @@ void ElidingLabel::paintEvent(QPaintEvent* event) {
 
 bool ElidingLabel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        if (shownText() != text()) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        if (const QString tip = toolTipText(); !tip.isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(tip), this);
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -4,7 +4,7 @@
 #include "ui/clickable_label.h"
 
 // A one-line label that, where its whole text does not fit, shows the beginning ending in "…" and
-// the whole text as its tooltip. It may be narrowed down to the "…" alone.
+// the whole text as its tooltip, with the note below it. It may be narrowed down to the "…" alone.
 class ElidingLabel : public ClickableLabel {
     Q_OBJECT
 public:
@@ -13,6 +13,9 @@ public:
     QSize minimumSizeHint() const override;
     // The text as drawn at the label's width now.
     QString shownText() const;
+    // Lines the tooltip shows below the whole text (or alone while the text fits).
+    void setNote(const QString& note) { m_note = note; }
+    QString toolTipText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,4 +27,5 @@ private:
     mutable int m_cutWidth = -1;
     mutable QFont m_cutFont;
     mutable QString m_shown;
+    QString m_note;
 };

@@ -136,6 +136,8 @@ void FooterBar::create_footer() {
     m_makerMark = makerMark;
     row->addWidget(m_makerMark);
 
+    m_lights.nfonReading().bindToolTip(m_nfonFrame);
+    m_lights.arubaReading().bindToolTip(m_arubaFrame);
     makeClickable(m_nfonFrame, OpenNfon);
     makeClickable(m_arubaFrame, OpenAruba);
     makeClickable(m_vpnLabel, OpenVpn);

@@ -116,6 +116,10 @@ void HeaderBar::create_header(bool notamShown) {
     }
     // Where the row is short of room the place gives way first, then the weather: the Kp index
     // and the NOTAM count stay whole while the others can still narrow.
+    m_live.locationReading().bind(m_locationLabel);
+    m_live.weatherReading().bind(m_weatherLabel);
+    m_live.kpReading().bind(m_kpLabel);
+    m_live.notamReading().bind(m_notamLabel);
     info->addWidget(m_locationLabel, 1);
     info->addWidget(m_weatherLabel, 2);
     info->addWidget(m_kpLabel, 3);

@@ -6,6 +6,7 @@
 #include "core/config_store.h"
 #include "core/console_log.h"
 #include "core/constants.h"
+#include "core/failure_explanation.h"
 #include "core/helpers.h"
 #include "core/http_client.h"
 #include "core/json_values.h"
@@ -36,12 +37,25 @@ bool answered(const HttpResult& result) {
     return result.ok() || (result.status >= 400 && !result.cancelled);
 }
 
+// Weather and NOTAM count need a place to ask for.
+const QString NO_PLACE_CAUSE = QStringLiteral("ohne Standort nicht abrufbar");
+
+QString unreadableOr(const FailureCause& transport) {
+    return failureExplanation(answerCause(transport, AnswerProblem::Unreadable));
+}
+
+// One cause when both place services failed alike, else each one's.
+QString locationCause(const QString& ipapi, const QString& ipApi) {
+    return ipapi == ipApi ? ipapi : QStringLiteral("ipapi: %1; IP-API: %2").arg(ipapi, ipApi);
+}
+
 } // namespace
 
 LiveInfo::LiveInfo(const AppServices& services, ConfigDocument& config, const NotamEnvironment& notamEnv,
                    NotamKey& notamKey, QWidget* window, QObject* parent)
     : QObject(parent), m_services(services), m_config(config), m_notamEnv(notamEnv), m_notamKey(notamKey),
-      m_window(window) {
+      m_window(window), m_locationReading(services.clock), m_weatherReading(services.clock),
+      m_kpReading(services.clock), m_notamReading(services.clock) {
     connect(&m_config, &ConfigDocument::changed, this, [this](ConfigSection section) {
         if (section == ConfigSection::Location)
             refresh_live_data();
@@ -86,6 +100,8 @@ void LiveInfo::load_live_data() {
     // never overwrite a newer one.
     const quint64 run = ++m_run;
     m_runInFlight = true;
+    for (ReadingState* reading : {&m_locationReading, &m_weatherReading, &m_kpReading, &m_notamReading})
+        reading->started();
     // Each step starts the next when its answer is in, so the NOTAM check sees this run's place.
     load_location_and_weather([this, run] {
         load_kp_index([this, run] {
@@ -100,16 +116,19 @@ void LiveInfo::load_live_data() {
 template <typename Parse, typename Use>
 void LiveInfo::fetch(const HttpRequest& request, Parse parse, Use use) {
     const quint64 run = m_run;
-    getParsed(m_services.http, request, this, std::move(parse), [this, run, use](auto parsed) {
+    const auto read = [parse](const HttpResult& result) {
+        return std::pair(parse(result), transportCause(result));
+    };
+    getParsed(m_services.http, request, this, read, [this, run, use](auto parsed) {
         if (run == m_run)
-            use(std::move(parsed));
+            use(std::move(parsed.first), parsed.second);
     });
 }
 
-void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) {
+void LiveInfo::get_location_data(std::function<void(std::optional<Json>, QString)> done) {
     const Json& manual = manualLocationSetting(m_config.config_data());
     if (isManualLocation(manual)) {
-        done(manual);
+        done(manual, QString());
         return;
     }
     HttpRequest ipapi = httpRequest(m_services.addresses.url(Service::Ipapi, QStringLiteral("/json/")), 8000);
@@ -117,9 +136,9 @@ void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) 
     const auto fromIpapi = [](const HttpResult& first) {
         return answered(first) ? locationFromIpapi(first.body) : std::nullopt;
     };
-    fetch(ipapi, fromIpapi, [this, done](std::optional<Json> record) {
+    fetch(ipapi, fromIpapi, [this, done](std::optional<Json> record, const FailureCause& first) {
         if (record) {
-            done(std::move(record));
+            done(std::move(record), QString());
             return;
         }
         HttpRequest ipApi =
@@ -128,20 +147,29 @@ void LiveInfo::get_location_data(std::function<void(std::optional<Json>)> done) 
         const auto fromIpApi = [](const HttpResult& second) {
             return answered(second) ? locationFromIpApi(second.body) : std::nullopt;
         };
-        fetch(ipApi, fromIpApi, done);
+        const QString firstCause = unreadableOr(first);
+        fetch(ipApi, fromIpApi, [done, firstCause](std::optional<Json> found, const FailureCause& second) {
+            const QString cause = found ? QString() : locationCause(firstCause, unreadableOr(second));
+            done(std::move(found), cause);
+        });
     });
 }
 
 void LiveInfo::load_location_and_weather(Step next) {
-    get_location_data([this, next](std::optional<Json> record) {
+    get_location_data([this, next](std::optional<Json> record, const QString& cause) {
         const std::optional<Place> place = record ? placeFromLocationRecord(*record) : std::nullopt;
         if (!place) {
             m_locationVar.set(LOCATION_NOT_FOUND_TEXT);
+            // No cause: the chosen place has no usable coordinates.
+            m_locationReading.failed(cause.isEmpty() ? QStringLiteral("Ort ohne gültige Koordinaten")
+                                                     : cause);
+            m_weatherReading.failed(NO_PLACE_CAUSE);
             next();
             return;
         }
         setCurrentLocation(place->city, place->lat, place->lon);
         m_locationVar.set(locationText(place->city, place->region, place->country));
+        m_locationReading.succeeded();
         load_weather(next);
     });
 }
@@ -155,10 +183,15 @@ void LiveInfo::load_weather(Step next) {
     const auto readWeather = [](const HttpResult& result) {
         return answered(result) ? weatherText(result.body) : std::nullopt;
     };
-    fetch(forecast, readWeather, [this, next](const std::optional<QString>& text) {
-        m_weatherVar.set(text.value_or(WEATHER_UNAVAILABLE_TEXT));
-        next();
-    });
+    fetch(forecast, readWeather,
+          [this, next](const std::optional<QString>& text, const FailureCause& transport) {
+              m_weatherVar.set(text.value_or(WEATHER_UNAVAILABLE_TEXT));
+              if (text)
+                  m_weatherReading.succeeded();
+              else
+                  m_weatherReading.failed(unreadableOr(transport));
+              next();
+          });
 }
 
 void LiveInfo::load_kp_index(Step next) {
@@ -168,15 +201,17 @@ void LiveInfo::load_kp_index(Step next) {
     const auto readKp = [](const HttpResult& result) {
         return result.ok() ? readKpAnswer(result.body) : KpOutcome{std::nullopt, result.error};
     };
-    fetch(request, readKp, [this, next](const KpOutcome& outcome) {
+    fetch(request, readKp, [this, next](const KpOutcome& outcome, const FailureCause& transport) {
         if (outcome.reading) {
             m_lastKpValue = outcome.reading->raw_value;
             m_kpVar.set(outcome.reading->display_text);
             apply_kp_color(outcome.reading->raw_value);
+            m_kpReading.succeeded();
         } else {
             consoleLine(QStringLiteral("KP-Index NOAA"), outcome.failure);
             m_kpVar.set(KP_UNAVAILABLE_TEXT);
             colourKpLabel(KP_UNAVAILABLE_COLOR);
+            m_kpReading.failed(unreadableOr(transport));
         }
         next();
     });
@@ -210,6 +245,9 @@ void LiveInfo::load_notam_status(Step next) {
     if (const std::optional<NotamStatus> early =
             notamPrecheck(m_currentLat, m_currentLon, true, urlTemplate)) {
         set_notam_status(early->state, early->text);
+        m_notamReading.failed(!m_currentLat || !m_currentLon
+                                  ? NO_PLACE_CAUSE
+                                  : QStringLiteral("keine Datenquelle eingestellt"));
         next();
         return;
     }
@@ -221,6 +259,7 @@ void LiveInfo::load_notam_status(Step next) {
         const NotamStatus failed = notamQueryFailure(problem);
         consoleLine(QStringLiteral("NOTAM-Abfrage Fehler"), failed.failure);
         set_notam_status(failed.state, failed.text);
+        m_notamReading.failed(problem);
         next();
         return;
     }
@@ -235,10 +274,15 @@ void LiveInfo::load_notam_status(Step next) {
     const auto readNotams = [lat, lon](const HttpResult& result) {
         return result.ok() ? notamStatusFromAnswer(result.body, lat, lon) : notamQueryFailure(result.error);
     };
-    fetch(request, readNotams, [this, next](const NotamStatus& status) {
+    fetch(request, readNotams, [this, next](const NotamStatus& status, const FailureCause& transport) {
         if (!status.failure.isEmpty())
             consoleLine(QStringLiteral("NOTAM-Abfrage Fehler"), status.failure);
         set_notam_status(status.state, status.text);
+        if (status.failure.isEmpty())
+            m_notamReading.succeeded();
+        else
+            m_notamReading.failed(
+                failureExplanation(withKeyRefusal(answerCause(transport, AnswerProblem::Unreadable))));
         next();
     });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/reading_state.h"
 #include "core/json.h"
 #include "ui/text_var.h"
 
@@ -17,8 +18,8 @@ struct NotamEnvironment;
 
 // The live information of the header: the current place, its weather, the Kp index and the NOTAM
 // count, loaded in one run at start, every ten minutes, on demand and when the place or the NOTAM
-// source changes. Owns the texts the header labels show; their colours and whether the NOTAM text
-// is shown go out as signals.
+// source changes. Owns the texts the header labels show and their readings (the labels' tooltips);
+// their colours and whether the NOTAM text is shown go out as signals.
 class LiveInfo : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +62,10 @@ public:
     TextVar& weather_var() { return m_weatherVar; }
     TextVar& kp_var() { return m_kpVar; }
     TextVar& notam_var() { return m_notamVar; }
+    ReadingState& locationReading() { return m_locationReading; }
+    ReadingState& weatherReading() { return m_weatherReading; }
+    ReadingState& kpReading() { return m_kpReading; }
+    ReadingState& notamReading() { return m_notamReading; }
 
 signals:
     // The colour the Kp text is given, before the header makes it readable on its colour.
@@ -74,13 +79,13 @@ private:
     using Step = std::function<void()>;
     // Place and weather, then next.
     void load_location_and_weather(Step next);
-    // The place: the manual one, else ipapi, else IP-API; nullopt when none answered.
-    void get_location_data(std::function<void(std::optional<Json>)> done);
+    // The place: the manual one, else ipapi, else IP-API; nullopt when none answered, with why.
+    void get_location_data(std::function<void(std::optional<Json>, QString cause)> done);
     void load_weather(Step next);
     void load_kp_index(Step next);
     void load_notam_status(Step next);
     // A request of the current run: parse reads its answer off the UI thread, use takes what parse
-    // returned, unless a newer run has started meanwhile.
+    // returned and the transfer's failure, unless a newer run has started meanwhile.
     template <typename Parse, typename Use> void fetch(const HttpRequest& request, Parse parse, Use use);
     void openInBrowser(const QUrl& url);
     // Shows or hides the NOTAM text for the source now configured and asks the new one.
@@ -104,4 +109,8 @@ private:
     TextVar m_weatherVar{QStringLiteral("Wetter wird geladen ...")};
     TextVar m_kpVar{QStringLiteral("KP-Index wird geladen ...")};
     TextVar m_notamVar;
+    ReadingState m_locationReading;
+    ReadingState m_weatherReading;
+    ReadingState m_kpReading;
+    ReadingState m_notamReading;
 };

@@ -4,6 +4,7 @@
 #include "core/aruba_logo.h"
 #include "core/console_log.h"
 #include "core/constants.h"
+#include "core/failure_explanation.h"
 #include "core/guarded_image_reader.h"
 #include "core/http_client.h"
 #include "core/image_fit.h"
@@ -39,10 +40,11 @@ struct StatusLights::StatusPage {
     QString logName;
     ServiceStatus (*fromPage)(const QByteArray&);
     ServiceStatus (*failed)();
+    ReadingState* reading;
 };
 
-StatusLights::StatusLights(HttpClient& http, const ServiceAddresses& addresses, QObject* parent)
-    : QObject(parent), m_http(http), m_addresses(addresses) {}
+StatusLights::StatusLights(HttpClient& http, const ServiceAddresses& addresses, Clock& clock, QObject* parent)
+    : QObject(parent), m_http(http), m_addresses(addresses), m_nfonReading(clock), m_arubaReading(clock) {}
 
 void StatusLights::refresh_service_statuses() {
     load_service_statuses();
@@ -51,18 +53,20 @@ void StatusLights::refresh_service_statuses() {
 
 void StatusLights::load_service_statuses() {
     // One page after the other, as one check.
+    m_nfonReading.started();
+    m_arubaReading.started();
     load_nfon_status([this] { load_aruba_eu2_status(); });
 }
 
 void StatusLights::load_nfon_status(std::function<void()> next) {
-    checkStatusPage(
-        {QStringLiteral("nfon"), QStringLiteral("NFON Status"), &nfonStatusFromPage, &nfonFailureStatus},
-        m_addresses.url(Service::NfonStatus, QStringLiteral("/")), std::move(next));
+    checkStatusPage({QStringLiteral("nfon"), QStringLiteral("NFON Status"), &nfonStatusFromPage,
+                     &nfonFailureStatus, &m_nfonReading},
+                    m_addresses.url(Service::NfonStatus, QStringLiteral("/")), std::move(next));
 }
 
 void StatusLights::load_aruba_eu2_status() {
     checkStatusPage({QStringLiteral("aruba"), QStringLiteral("Aruba EU2 Status"), &arubaEu2StatusFromPage,
-                     &arubaFailureStatus},
+                     &arubaFailureStatus, &m_arubaReading},
                     m_addresses.url(Service::ArubaStatus, QStringLiteral("/")), {});
 }
 
@@ -70,14 +74,20 @@ void StatusLights::checkStatusPage(const StatusPage& page, const QUrl& url, std:
     struct Checked {
         ServiceStatus status;
         QString failure;
+        FailureCause cause;
     };
     const auto read = [page](const HttpResult& result) {
-        return result.ok() ? Checked{page.fromPage(result.body), QString()}
-                           : Checked{page.failed(), result.error};
+        return result.ok() ? Checked{page.fromPage(result.body), QString(), {}}
+                           : Checked{page.failed(), result.error, transportCause(result)};
     };
     getParsed(m_http, httpRequest(url, 12000), this, read, [this, page, next](const Checked& checked) {
         if (!checked.failure.isEmpty())
             consoleLine(page.logName, checked.failure);
+        if (!checked.failure.isEmpty() || !checked.status.named)
+            page.reading->failed(
+                failureExplanation(answerCause(checked.cause, AnswerProblem::UnknownStatus)));
+        else
+            page.reading->succeeded();
         set_service_status(page.service, checked.status.text, checked.status.state);
         if (next)
             next();

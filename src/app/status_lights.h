@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/reading_state.h"
 #include "core/service_status_rules.h"
 #include "ui/text_var.h"
 
@@ -11,16 +12,18 @@
 #include <QUrl>
 #include <functional>
 
+class Clock;
 class HttpClient;
 class ServiceAddresses;
 
 // The two service status boxes of the footer: NFON and the Aruba Central component "EU-Central2",
 // read from the providers' status pages 700 ms after start and every ten minutes. Owns the texts
-// the boxes show; their colours and logos go out as signals.
+// the boxes show and their readings (the boxes' tooltips); their colours and logos go out as signals.
 class StatusLights : public QObject {
     Q_OBJECT
 public:
-    StatusLights(HttpClient& http, const ServiceAddresses& addresses, QObject* parent = nullptr);
+    StatusLights(HttpClient& http, const ServiceAddresses& addresses, Clock& clock,
+                 QObject* parent = nullptr);
 
     // Checks both services now and again every SERVICE_STATUS_REFRESH_MS.
     void refresh_service_statuses();
@@ -33,6 +36,8 @@ public:
 
     TextVar& nfon_status_var() { return m_nfonStatusVar; }
     TextVar& aruba_status_var() { return m_arubaStatusVar; }
+    ReadingState& nfonReading() { return m_nfonReading; }
+    ReadingState& arubaReading() { return m_arubaReading; }
     const QImage& nfon_logo_image() const { return m_nfonLogo; }
     const QImage& aruba_logo_image() const { return m_arubaLogo; }
 
@@ -57,6 +62,8 @@ private:
     const ServiceAddresses& m_addresses;
     TextVar m_nfonStatusVar{QString::fromUtf8("wird geprüft ...")};
     TextVar m_arubaStatusVar{QString::fromUtf8("EU2 wird geprüft ...")};
+    ReadingState m_nfonReading;
+    ReadingState m_arubaReading;
     QImage m_nfonLogo;
     QImage m_arubaLogo;
     QHash<QString, ServiceStatus> m_lastReading; // by service key

@@ -61,6 +61,34 @@ bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The kind of a network error Qt reports; error statuses and time-outs are told apart before.
+HttpFailure failureOf(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::NoError:
+        return HttpFailure::None;
+    case QNetworkReply::ConnectionRefusedError:
+        return HttpFailure::Refused;
+    case QNetworkReply::RemoteHostClosedError:
+        return HttpFailure::Closed;
+    case QNetworkReply::HostNotFoundError:
+        return HttpFailure::HostNotFound;
+    case QNetworkReply::TimeoutError:
+        return HttpFailure::Timeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpFailure::Tls;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+        return HttpFailure::Network;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return HttpFailure::Redirect;
+    default:
+        return HttpFailure::Other;
+    }
+}
+
 using DownloadFile = std::shared_ptr<QSaveFile>;
 
 QString writeFailedText(const QString& target, const QString& reason) {
@@ -140,7 +168,9 @@ public:
         follow(reply);
         if (m_request.deadlineMs >= 0) {
             const int deadline = m_request.deadlineMs > 0 ? m_request.deadlineMs : 2 * m_request.timeoutMs;
-            QTimer::singleShot(deadline, this, [this, deadline] { fail(timeoutText(deadline)); });
+            QTimer::singleShot(deadline, this, [this, deadline] {
+                fail(HttpFailure::TooSlow, timeoutText(deadline), deadline);
+            });
         }
     }
 
@@ -153,12 +183,13 @@ public:
 
     // Reports an error from the event loop, never from inside get() or download().
     void failLater(const QString& error) {
-        QTimer::singleShot(0, this, [this, error] { fail(error); });
+        QTimer::singleShot(0, this, [this, error] { fail(HttpFailure::Other, error); });
     }
 
     void cancel() {
         HttpResult result = resultSoFar();
         result.cancelled = true;
+        result.failure = HttpFailure::Cancelled;
         result.error = QStringLiteral("Abgebrochen");
         complete(std::move(result));
     }
@@ -182,9 +213,11 @@ private:
         return result;
     }
 
-    void fail(const QString& error) {
+    void fail(HttpFailure failure, const QString& error, int waitedMs = 0) {
         HttpResult result = resultSoFar();
         result.error = error;
+        result.failure = failure;
+        result.waitedMs = waitedMs;
         complete(std::move(result));
     }
 
@@ -195,14 +228,14 @@ private:
         const int status = httpStatus(m_reply);
         if (status >= 400 && !m_request.readErrorBodies) {
             // Error pages are of no use to anyone here, so they are not read.
-            fail(QStringLiteral("HTTP-Status %1").arg(status));
+            fail(HttpFailure::HttpStatus, QStringLiteral("HTTP-Status %1").arg(status));
             return false;
         }
         bool declaredOk = false;
         const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declaredOk);
         const bool capFails = !m_request.truncateAtCap || m_file;
         if (declaredOk && declared > m_request.maxBodyBytes && capFails && status < 400) {
-            fail(tooLargeText());
+            fail(HttpFailure::TooLarge, tooLargeText());
             return false;
         }
         while (m_reply->bytesAvailable() > 0) {
@@ -210,7 +243,7 @@ private:
             QByteArray chunk = m_reply->read(std::min(m_file ? DOWNLOAD_SLICE : READ_SLICE, room + 1));
             if (chunk.size() > room) {
                 if (capFails) {
-                    fail(tooLargeText());
+                    fail(HttpFailure::TooLarge, tooLargeText());
                     return false;
                 }
                 chunk.truncate(room);
@@ -228,7 +261,7 @@ private:
                 continue;
             }
             if (const Result<> written = writeAll(*m_file, chunk); !written) {
-                fail(writeFailedText(m_file->fileName(), written.error()));
+                fail(HttpFailure::Other, writeFailedText(m_file->fileName(), written.error()));
                 return false;
             }
             if (m_progress) {
@@ -247,12 +280,15 @@ private:
         if (m_request.headersStayOnHost && redirectedOnHost())
             return;
         HttpResult result = resultSoFar();
+        result.failure = failureOf(m_reply->error());
         switch (m_reply->error()) {
         case QNetworkReply::NoError:
             break;
         case QNetworkReply::OperationCanceledError:
             // Nobody here aborted: Qt's own transfer time-out.
             result.error = timeoutText(m_request.timeoutMs);
+            result.failure = HttpFailure::Timeout;
+            result.waitedMs = m_request.timeoutMs;
             break;
         case QNetworkReply::TooManyRedirectsError:
             result.error =
@@ -264,10 +300,14 @@ private:
         default:
             result.error = result.status >= 400 ? QStringLiteral("HTTP-Status %1").arg(result.status)
                                                 : m_reply->errorString();
+            if (result.status >= 400)
+                result.failure = HttpFailure::HttpStatus;
             break;
         }
-        if (result.ok() && result.status >= 400)
+        if (result.ok() && result.status >= 400) {
             result.error = QStringLiteral("HTTP-Status %1").arg(result.status);
+            result.failure = HttpFailure::HttpStatus;
+        }
         result.body = std::exchange(m_body, {});
         complete(std::move(result));
     }
@@ -283,11 +323,13 @@ private:
         const QUrl from = m_reply->url();
         const QUrl to = from.resolved(target);
         if (++m_hops > m_request.maxRedirects)
-            fail(QStringLiteral("Zu viele Weiterleitungen (höchstens %1)").arg(m_request.maxRedirects));
+            fail(HttpFailure::Redirect,
+                 QStringLiteral("Zu viele Weiterleitungen (höchstens %1)").arg(m_request.maxRedirects));
         else if (isHttps(from) && !isHttps(to))
-            fail(QStringLiteral("Weiterleitung von https auf http abgelehnt"));
+            fail(HttpFailure::Redirect, QStringLiteral("Weiterleitung von https auf http abgelehnt"));
         else if (!isWebAddress(to) || !staysOnHost(from, to))
-            fail(QStringLiteral("Weiterleitung auf einen anderen Server abgelehnt: %1")
+            fail(HttpFailure::Redirect,
+                 QStringLiteral("Weiterleitung auf einen anderen Server abgelehnt: %1")
                      .arg(to.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
                                              QUrl::RemoveFragment)));
         else {
@@ -318,8 +360,11 @@ private:
         // temporary file is left.
         auto* watcher = new QFutureWatcher<QString>(this);
         connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, result]() mutable {
-            if (result.ok())
+            if (result.ok()) {
                 result.error = watcher->result();
+                if (!result.ok())
+                    result.failure = HttpFailure::Other;
+            }
             report(result);
         });
         const bool keep = result.ok();
@@ -415,8 +460,14 @@ HttpClient::Id HttpClient::download(const HttpRequest& request, const QString& t
     return start(request, targetPath, context, std::move(progress), std::move(done), std::move(check));
 }
 
-HttpClient::Id HttpClient::start(const HttpRequest& request, const QString& targetPath, QObject* context,
+HttpClient::Id HttpClient::start(const HttpRequest& asked, const QString& targetPath, QObject* context,
                                  Progress progress, Callback done, FileCheck check) {
+    HttpRequest request = asked;
+    if (m_timeoutCap > 0) {
+        request.timeoutMs = std::min(request.timeoutMs, m_timeoutCap);
+        if (request.deadlineMs > 0)
+            request.deadlineMs = std::min(request.deadlineMs, 2 * m_timeoutCap);
+    }
     const Id id = m_nextId++;
     auto* transfer =
         new Transfer(this, id, request, context ? context : this, std::move(progress), std::move(done));

@@ -46,6 +46,23 @@ inline HttpRequest httpRequest(const QUrl& url, int timeoutMs) {
     return request;
 }
 
+// What kind of failure ended a request, for texts that explain it (core/failure_explanation.h).
+enum class HttpFailure {
+    None,
+    Timeout,      // nothing arrived for the request's time-out
+    TooSlow,      // the whole answer did not arrive within the request's deadline
+    HostNotFound, // the name of the server does not resolve
+    Refused,      // nobody listens at the address
+    Closed,       // the server hung up
+    HttpStatus,   // an error status (400 and above)
+    TooLarge,     // more body than the request's cap
+    Tls,          // the secure connection could not be set up
+    Network,      // no network to send it through
+    Redirect,     // a redirect that is not followed
+    Cancelled,
+    Other, // the address, a file, anything else; error says what
+};
+
 // The one answer to a request, delivered on the UI thread.
 struct HttpResult {
     int status = 0;  // HTTP status of the last answer; 0 when none came
@@ -55,6 +72,8 @@ struct HttpResult {
     QByteArray contentType;
     bool truncated = false; // the body stopped at maxBodyBytes (truncateAtCap)
     bool cancelled = false;
+    HttpFailure failure = HttpFailure::None; // set together with error
+    int waitedMs = 0;                        // Timeout and TooSlow: the limit that ran out
 
     bool ok() const { return error.isEmpty(); }
 };
@@ -90,6 +109,10 @@ public:
 
     int running() const;
 
+    // No request waits longer than ms for its answer, whatever it asks for; 0 lifts the cap. For
+    // tests that let a server stay silent.
+    void capTimeouts(int ms) { m_timeoutCap = ms; }
+
     // The request exactly as it goes out (headers, time-out, redirect policy).
     static QNetworkRequest networkRequest(const HttpRequest& request);
 
@@ -103,4 +126,5 @@ private:
     QNetworkAccessManager* m_network;
     QHash<Id, Transfer*> m_transfers; // running ones only
     Id m_nextId = 1;
+    int m_timeoutCap = 0;
 };

@@ -136,7 +136,7 @@ ServiceStatus nfonStatusFromPage(const QByteArray& page) {
     if (contains(text, "partial outage") || contains(text, "degraded performance") ||
         contains(text, "service disruption"))
         return {QString::fromUtf8("Eingeschränkt"), QStringLiteral("warning")};
-    return {QString::fromUtf8("Status prüfen"), QStringLiteral("warning")};
+    return {QString::fromUtf8("Status prüfen"), QStringLiteral("warning"), false};
 }
 
 ServiceStatus nfonNoConnectionStatus() {
@@ -225,7 +225,7 @@ std::optional<QString> arubaEu2StatusWord(const QByteArray& page) {
 ServiceStatus arubaEu2StatusFromPage(const QByteArray& page) {
     const std::optional<QString> word = arubaEu2StatusWord(page);
     if (!word)
-        return {QString::fromUtf8("EU2: Status prüfen"), QStringLiteral("warning")};
+        return {QString::fromUtf8("EU2: Status prüfen"), QStringLiteral("warning"), false};
     if (*word == QLatin1String("operational"))
         return {QStringLiteral("EU2 Operational"), QStringLiteral("ok")};
     if (*word == QLatin1String("major outage") || *word == QLatin1String("partial outage"))

@@ -10,7 +10,8 @@
 
 struct ServiceStatus {
     QString text;
-    QString state; // "ok", "warning", "error" or "unknown"
+    QString state;     // "ok", "warning", "error" or "unknown"
+    bool named = true; // false when the page names none of the known states ("Status prüfen")
 };
 
 // Text colour of a state: ok "#16A34A", warning "#D97706", error "#DC2626", any other "#64748B".
