@@ -125,12 +125,27 @@ double downloadOurs(HttpClient& http, const QString& url, const QString& target)
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
-    http.download(request, target, &loop, {}, [&](const HttpResult& result) {
-        ok = result.ok();
-        loop.quit();
-    });
+    double firstByte = -1, lastByte = 0, longestGap = 0;
+    http.download(
+        request, target, &loop,
+        [&](qint64, qint64) {
+            const double now = timer.nsecsElapsed() / 1e6;
+            if (firstByte < 0)
+                firstByte = now;
+            else
+                longestGap = std::max(longestGap, now - lastByte);
+            lastByte = now;
+        },
+        [&](const HttpResult& result) {
+            ok = result.ok();
+            loop.quit();
+        });
     loop.exec();
     const double ms = timer.nsecsElapsed() / 1e6;
+    std::fprintf(
+        stderr,
+        "  ours: first byte %.0f ms, last byte %.0f ms, put in place %.0f ms later, longest gap %.0f ms\n",
+        firstByte, lastByte, ms - lastByte, longestGap);
     if (!ok) {
         std::fprintf(stderr, "download failed\n");
         return -1;
@@ -219,14 +234,31 @@ void downloadAgainstCurl() {
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     const std::string body(200 * 1024 * 1024, 'D');
     httplib::Server server;
+    // Served from the one body: a copy per request took the server 150-350 ms before the first
+    // byte under load, which spread both sides' rounds and was no client's doing.
     server.Get("/Dashboard-v9.9.zip", [&body](const httplib::Request&, httplib::Response& response) {
-        response.set_content(body, "application/zip");
+        response.set_content_provider(
+            body.size(), "application/zip", [&body](size_t offset, size_t length, httplib::DataSink& sink) {
+                return sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
+            });
+    });
+    server.Get("/version.json", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("{}", "application/json");
     });
     std::thread serving;
-    const QString url = listenOnLoopback(server, serving).toString() + QStringLiteral("/Dashboard-v9.9.zip");
+    const QString base = listenOnLoopback(server, serving).toString();
+    const QString url = base + QStringLiteral("/Dashboard-v9.9.zip");
 
     QTemporaryDir work;
     HttpClient http;
+    // In the program the download follows the version check on the same client: its network
+    // thread is running by then. The first round timed that start-up, which curl never pays twice.
+    {
+        QEventLoop loop;
+        http.get(httpRequest(QUrl(base + QStringLiteral("/version.json")), 10000), &loop,
+                 [&](const HttpResult&) { loop.quit(); });
+        loop.exec();
+    }
     bool roundsSet = false;
     const int rounds = std::max(1, qEnvironmentVariableIntValue("BENCH_DOWNLOAD_ROUNDS", &roundsSet));
     std::vector<double> ours, tool, ratios;

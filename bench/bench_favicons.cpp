@@ -13,11 +13,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <httplib.h>
 
@@ -151,6 +153,24 @@ ServiceAddresses localDeadEnds(const QUrl& address) {
     return addresses;
 }
 
+// Runs the event loop until done holds, as the program's own loop runs: QTest::qWaitFor sleeps
+// 10 ms between its passes, which every hop between threads (page, icon, decoding) waited out.
+template <typename Done> bool runUntil(Done done, int timeoutMs) {
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 struct ProgramRun {
     qint64 allShownMs = -1;
     qint64 lastArrivedMs = -1;
@@ -202,7 +222,7 @@ ProgramRun runProgram(const Hosts& hosts, const QUrl& deadEnd) {
                              run.shown += seen;
                          }
                      });
-    if (QTest::qWaitFor([&] { return run.shown == kSites; }, kGiveUpMs))
+    if (runUntil([&] { return run.shown == kSites; }, kGiveUpMs))
         run.allShownMs = timer.elapsed();
     return run;
 }
@@ -212,7 +232,7 @@ qint64 runReference(const Hosts& hosts, const QUrl& deadEnd) {
     QNetworkAccessManager manager;
     // Like the program's, this manager has served a request before, but none to the sites.
     QNetworkReply* warmUp = manager.get(QNetworkRequest(deadEnd));
-    if (!QTest::qWaitFor([warmUp] { return warmUp->isFinished(); }, kGiveUpMs))
+    if (!runUntil([warmUp] { return warmUp->isFinished(); }, kGiveUpMs))
         return -1;
     delete warmUp;
 
@@ -232,7 +252,7 @@ qint64 runReference(const Hosts& hosts, const QUrl& deadEnd) {
             });
         });
     }
-    if (!QTest::qWaitFor([&] { return done == kSites; }, kGiveUpMs))
+    if (!runUntil([&] { return done == kSites; }, kGiveUpMs))
         return -1;
     return timer.elapsed();
 }

@@ -2,6 +2,7 @@
 #include "core/http_client.h"
 
 #include "core/constants.h"
+#include "core/early_writeback.h"
 #include "core/file_write.h"
 
 #include <QDir>
@@ -90,6 +91,7 @@ HttpFailure failureOf(QNetworkReply::NetworkError error) {
 }
 
 using DownloadFile = std::shared_ptr<QSaveFile>;
+using Writeback = std::shared_ptr<EarlyWriteback>;
 
 QString writeFailedText(const QString& target, const QString& reason) {
     return QStringLiteral("Schreiben nach „%1“ fehlgeschlagen: %2")
@@ -160,6 +162,7 @@ public:
         if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return file->errorString();
         m_file = std::move(file);
+        m_writeback = std::make_shared<EarlyWriteback>();
         m_check = std::move(check);
         return {};
     }
@@ -264,6 +267,7 @@ private:
                 fail(HttpFailure::Other, writeFailedText(m_file->fileName(), written.error()));
                 return false;
             }
+            m_writeback->wrote(m_file->handle(), m_received);
             if (m_progress) {
                 m_progress(m_received, declaredOk ? declared : -1);
                 // The progress callback may have cancelled.
@@ -368,12 +372,14 @@ private:
             report(result);
         });
         const bool keep = result.ok();
-        watcher->setFuture(QtConcurrent::run([file = handOver(std::move(file)), check = m_check, keep] {
-            if (keep)
-                return commitFile(*file, check);
-            discardFile(*file);
-            return QString();
-        }));
+        watcher->setFuture(QtConcurrent::run(
+            [file = handOver(std::move(file)), check = m_check, keep, writeback = m_writeback] {
+                writeback->finish();
+                if (keep)
+                    return commitFile(*file, check);
+                discardFile(*file);
+                return QString();
+            }));
     }
 
     void report(const HttpResult& result) {
@@ -405,7 +411,10 @@ private:
         // Uncommitted, the temporary file goes and the target stays as it was.
         if (m_file) {
             QThreadPool::globalInstance()->start(
-                [file = handOver(std::exchange(m_file, {}))] { discardFile(*file); });
+                [file = handOver(std::exchange(m_file, {})), writeback = m_writeback] {
+                    writeback->finish();
+                    discardFile(*file);
+                });
         }
     }
 
@@ -417,6 +426,7 @@ private:
     Callback m_done;
     QPointer<QNetworkReply> m_reply;
     DownloadFile m_file;
+    Writeback m_writeback; // with the file, until it is closed on a worker
     FileCheck m_check;
     QByteArray m_body;
     qint64 m_received = 0;

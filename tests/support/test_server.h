@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,7 +70,10 @@ public:
         });
     }
     // Sends head and then filler up to total bytes in chunks, with no declared length. sent(path)
-    // counts the bytes of the latest request alone: an earlier one may still be streaming.
+    // counts the bytes of the latest request alone: an earlier one may still be streaming. The
+    // filler is random letters: a text stream goes out gzipped, and blanks shrank 64 MiB to a few
+    // KiB that the socket buffers took whole before the client hung up, so the count reached the
+    // end under load however early the client stopped reading.
     void stream(const std::string& path, std::string head, size_t total, const char* type) {
         {
             std::lock_guard lock(m_mutex);
@@ -92,13 +96,25 @@ public:
                 constexpr size_t slice = 64 * 1024;
                 const std::string chunk = offset < head.size()
                                               ? head.substr(offset, slice)
-                                              : std::string(std::min(slice, total - offset), ' ');
+                                              : letters(std::min(slice, total - offset), offset);
                 if (!sink.write(chunk.data(), chunk.size()))
                     return false;
                 *sent += chunk.size();
                 return true;
             });
         });
+    }
+
+    // length letters and blanks that hardly compress, the same for the same seed.
+    static std::string letters(size_t length, size_t seed) {
+        std::string out(length, ' ');
+        std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+        for (char& c : out) {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            const unsigned pick = unsigned(state % 27);
+            c = pick == 26 ? ' ' : char('a' + pick);
+        }
+        return out;
     }
 
     void start() {
