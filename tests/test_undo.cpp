@@ -409,6 +409,39 @@ private slots:
                  "Start[Seite 0,Seite 1,Seite 2] Arbeit[Plan] Privat[Bank] cams[A,B,C]");
     }
 
+    // The tab row is built anew on every change of the tabs; the focus of a keyboard user stays
+    // in it, on the shown tab's button, instead of being lost with the old buttons.
+    void focusStaysInTheTabRow_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::newRow("on the deleted tab's button") << "Projekte"
+                                                     << "Projekte"
+                                                     << "Start";
+        QTest::newRow("on the shown tab, deleted") << "Start"
+                                                   << "Start"
+                                                   << "Projekte";
+        QTest::newRow("on the plus button") << ""
+                                            << "Privat"
+                                            << "Start";
+    }
+    void focusStaysInTheTabRow() {
+        QFETCH(QString, focused);
+        QFETCH(QString, deleted);
+        QFETCH(QString, shownAfter);
+        DashboardApp& app = startApp();
+        QWidget* start = focused.isEmpty() ? app.tabs().plusButton() : app.tabs().tabButton(focused);
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        deleteTab(*fixture, app, deleted);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), shownAfter);
+        QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton(shownAfter));
+        pressUndo(app);
+        const QString shown = app.tabs().activeTab().value_or(QString());
+        QVERIFY(app.tabs().tabButton(deleted));
+        QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton(shown));
+    }
+
     void twentyOneDeletionsKeepTwenty() {
         DashboardApp& app = startApp(21);
         for (int i = 0; i < 21; ++i)
