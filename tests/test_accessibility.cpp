@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Keyboard reach and screen-reader names on the real windows offscreen: every control of the main
 // window, the settings pages, the VPN window and the dialogs is read with a role and a name; no
-// mnemonic letter repeats within a window or dialog, and the dialogs' buttons and captions all have
-// one; Tab walks to every button and field in the order of the window; Return and Space on the
-// pressable texts do what a click does; Strg+Umschalt+V opens the VPN window.
+// mnemonic letter repeats within a window or dialog, and the dialogs' buttons, check boxes and
+// captions all have one; Tab walks to every button and field in the order of the window; Return and
+// Space on the pressable texts do what a click does; Strg+Umschalt+V opens the VPN window.
 #include "app/footer_bar.h"
 #include "app/header_bar.h"
 #include "app/link_entry_view.h"
@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QMultiMap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -180,12 +181,13 @@ QStringList repeatedMnemonics(QWidget* window) {
     return problems;
 }
 
-// In the program's dialogs every button and every caption of a field carries a mnemonic, and
+// In the program's dialogs every button, check box and caption of a field carries a mnemonic, and
 // Alt with a caption's letter puts the focus into its field.
 QStringList missingMnemonics(QWidget* dialog) {
     QStringList problems;
     for (QWidget* widget : shownWidgets(dialog)) {
-        if (qobject_cast<QPushButton*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+        if (qobject_cast<QPushButton*>(widget) || qobject_cast<QRadioButton*>(widget) ||
+            qobject_cast<QCheckBox*>(widget)) {
             const QString text = static_cast<QAbstractButton*>(widget)->text();
             if (mnemonicLetter(text).isEmpty())
                 problems << QStringLiteral("no mnemonic: ") + text;
@@ -597,7 +599,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(root));
         QTest::keyClick(root, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(root->findChildren<VPNWindow*>().size(), 1);
-        window->close();
+        // Esc closes it again, as it closes the dialogs.
+        QPointer<VPNWindow> shown(window);
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+        QTRY_VERIFY(!shown);
     }
 };
 

@@ -24,6 +24,7 @@ private slots:
 #include "support/capture_stdout.h"
 #include "support/dialog_driver.h"
 #include "support/files.h"
+#include "support/mnemonics.h"
 #include "support/openvpn_peer.h"
 #include "support/recording_notifier.h"
 #include "support/test_server.h"
@@ -543,7 +544,7 @@ private slots:
                 shown = true;
                 auto* check = child<QCheckBox>(dialog, "desktop_notices_check");
                 QVERIFY(check);
-                QCOMPARE(check->text(), QStringLiteral("Benachrichtigungen anzeigen"));
+                QCOMPARE(withoutMnemonic(check->text()), QStringLiteral("Benachrichtigungen anzeigen"));
                 QVERIFY(check->isChecked());
                 QVERIFY(!fixture.configOnDisk()["settings"].contains("desktop_notifications"));
                 check->click();

@@ -377,6 +377,7 @@ private slots:
         app.config().addTab("Privat", "#123456");
         const QByteArray withNewTab = fileBytes(*fixture);
         const int saves = app.config().saveCount();
+        QVERIFY(notice(app)->isVisible());
         const QString console = QString::fromUtf8(captureStdout([&] { pressUndo(app); }));
         QVERIFY2(console.contains(QString::fromUtf8(
                      "Rückgängig übersprungen: Karteireiter „Privat“ gibt es schon wieder")),
@@ -387,6 +388,58 @@ private slots:
         QCOMPARE(app.config().saveCount(), saves);
         QCOMPARE(fileBytes(*fixture), withNewTab);
         QCOMPARE(shownEntries(app, "Privat"), QStringList());
+        // Nothing is left to bring back: no button that does nothing.
+        QVERIFY(notice(app)->isHidden());
+    }
+
+    // A rename of the tab that stood in for a deleted one is no choice of the user: the deleted tab
+    // comes back shown and as the start-up tab.
+    void shownTabComesBackAfterItsStandInIsRenamed() {
+        DashboardApp& app = startApp();
+        deleteTab(*fixture, app, "Start");
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Projekte"));
+        app.config().renameTab("Projekte", "Arbeit");
+        layOut(app);
+        pressUndo(app);
+        const Json settings = fixture->configOnDisk()["settings"];
+        QCOMPARE(jtext(settings["last_active_tab"]), QStringLiteral("Start"));
+        QCOMPARE(jtext(settings["startup_tab"]), QStringLiteral("Start"));
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
+        QCOMPARE(summary(fixture->configOnDisk()),
+                 "Start[Seite 0,Seite 1,Seite 2] Arbeit[Plan] Privat[Bank] cams[A,B,C]");
+    }
+
+    // The tab row is built anew on every change of the tabs; the focus of a keyboard user stays
+    // in it, on the shown tab's button, instead of being lost with the old buttons.
+    void focusStaysInTheTabRow_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::newRow("on the deleted tab's button") << "Projekte"
+                                                     << "Projekte"
+                                                     << "Start";
+        QTest::newRow("on the shown tab, deleted") << "Start"
+                                                   << "Start"
+                                                   << "Projekte";
+        QTest::newRow("on the plus button") << ""
+                                            << "Privat"
+                                            << "Start";
+    }
+    void focusStaysInTheTabRow() {
+        QFETCH(QString, focused);
+        QFETCH(QString, deleted);
+        QFETCH(QString, shownAfter);
+        DashboardApp& app = startApp();
+        QWidget* start = focused.isEmpty() ? app.tabs().plusButton() : app.tabs().tabButton(focused);
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        deleteTab(*fixture, app, deleted);
+        QCOMPARE(app.tabs().activeTab().value_or(QString()), shownAfter);
+        QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton(shownAfter));
+        pressUndo(app);
+        const QString shown = app.tabs().activeTab().value_or(QString());
+        QVERIFY(app.tabs().tabButton(deleted));
+        QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton(shown));
     }
 
     void twentyOneDeletionsKeepTwenty() {

@@ -93,6 +93,8 @@ private slots:
     void dropRefused();
     void droppedWebcamsSurviveRestart();
     void deleteFirstRenumbers();
+    void keyboardDeletionKeepsTheFocusOnThePage_data();
+    void keyboardDeletionKeepsTheFocusOnThePage();
     void openCard();
     void nearbySearch();
     void pageTakesTheStandInsPlace();
@@ -199,6 +201,58 @@ void TestWebcamTab::deleteFirstRenumbers() {
     buttons().at(1)->click();
     const QString expected = R"([{"name":"B","url":"https://b.example"}])";
     QCOMPARE(webcamsOnDisk(fx), expected);
+}
+
+// Where the focus is: the button's name and the index of its card (-1 outside a card).
+QString focusPlace() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return QStringLiteral("none");
+    const QVariant index =
+        focused->parentWidget() ? focused->parentWidget()->property("webcamIndex") : QVariant();
+    return focused->objectName() + QLatin1Char(' ') + QString::number(index.isValid() ? index.toInt() : -1);
+}
+
+void TestWebcamTab::keyboardDeletionKeepsTheFocusOnThePage_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<QString>("afterDelete");
+    QTest::addColumn<QString>("afterUndo");
+    QTest::newRow("middle card") << 3 << 1 << "webcam_delete_button 1"
+                                 << "webcam_delete_button 1";
+    QTest::newRow("last card") << 3 << 2 << "webcam_delete_button 1"
+                               << "webcam_delete_button 1";
+    QTest::newRow("only card") << 1 << 0 << "add_webcam_button -1"
+                               << "add_webcam_button -1";
+}
+
+// A keyboard user deleting a webcam, or bringing it back, stays on the page instead of landing in
+// the footer.
+void TestWebcamTab::keyboardDeletionKeepsTheFocusOnThePage() {
+    QFETCH(int, count);
+    QFETCH(int, deleted);
+    QFETCH(QString, afterDelete);
+    QFETCH(QString, afterUndo);
+    AppFixture fx;
+    fx.writeConfig(
+        count == 1
+            ? QByteArray(R"({"tabs": {"Start": []}, "webcams": [{"name": "A", "url": "https://a.example"}]})")
+            : THREE);
+    DashboardApp& app = fx.start();
+    QWidget* root = app.rootWidget();
+    root->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(root));
+    QTest::mouseClick(app.tabs().tabButton(WEBCAM_TAB_KEY), Qt::LeftButton);
+    WebcamTabPage* page = app.webcams().webcamPage();
+    QPushButton* button = page->listFrame()->findChildren<QPushButton*>("webcam_delete_button").at(deleted);
+    button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(focusPlace(), QStringLiteral("webcam_delete_button %1").arg(deleted));
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(cardTitles(page).size(), count - 1);
+    QCOMPARE(focusPlace(), afterDelete);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(cardTitles(page).size(), count);
+    QCOMPARE(focusPlace(), afterUndo);
 }
 
 void TestWebcamTab::openCard() {

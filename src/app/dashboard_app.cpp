@@ -256,6 +256,7 @@ void DashboardApp::connectSubjects() {
     DeletionNotice* notice = m_footer->deletionNotice();
     connect(undo, &UndoHistory::recorded, notice, &DeletionNotice::showDeleted);
     connect(undo, &UndoHistory::undone, notice, &QWidget::hide);
+    connect(undo, &UndoHistory::nothingLeft, notice, &QWidget::hide);
     connect(notice, &DeletionNotice::undoRequested, undo, &UndoHistory::undo);
     connect(m_shortcuts, &KeyboardShortcuts::undoRequested, undo, &UndoHistory::undo);
     connect(m_config, &ConfigDocument::entryRestored, m_linkPages, &LinkPages::refresh_link_tab);

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace {
 
@@ -294,6 +295,13 @@ void TabStrip::delete_tab_from_context(const QString& tab_name) {
 }
 
 void TabStrip::rebuild_all_tabs(const QString& select) {
+    // A focus in the row or on a page would go with its widget (and hop to the header or footer on
+    // the way); a keyboard user finds it again on the shown tab's button. The window's own focus
+    // child is asked: a closing menu or message box may still hold the active window.
+    QWidget* focused = m_tabRow->window()->focusWidget();
+    const bool keepFocus = focused && (m_tabRow->isAncestorOf(focused) || m_tabPages->isAncestorOf(focused));
+    if (keepFocus)
+        focused->clearFocus();
     // deleteLater: the rebuild may run from inside a handler of one of these widgets.
     const auto discard = [](QWidget* widget) {
         if (!widget)
@@ -319,6 +327,9 @@ void TabStrip::rebuild_all_tabs(const QString& select) {
     build_dashboard_tabs();
     if (!select.isEmpty() && m_tabFrames.contains(select))
         select_tab(select, true);
+    // Once the layout has shown the new button: a hidden one takes no focus.
+    if (TabButton* shown = m_activeTab ? m_tabButtons.value(*m_activeTab) : nullptr; keepFocus && shown)
+        QTimer::singleShot(0, shown, [shown] { shown->setFocus(Qt::OtherFocusReason); });
 }
 
 void TabStrip::add_tab() {

@@ -59,6 +59,10 @@ void UndoHistory::tabRenamed(const QString& from, const QString& to) {
         if (auto* entry = std::get_if<EntryStep>(&step);
             entry && !entry->deletedWithTab && entry->tab == from)
             entry->tab = to;
+        // The tab that took over the start-up and shown place keeps it under its new name; a rename
+        // is no new choice.
+        if (auto* tab = std::get_if<TabStep>(&step); tab && tab->tab.fallback == from)
+            tab->tab.fallback = to;
     }
 }
 
@@ -75,6 +79,7 @@ bool UndoHistory::undoNow() {
             return true;
         }
     }
+    emit nothingLeft();
     return false;
 }
 

@@ -34,6 +34,8 @@ signals:
     // A deletion was recorded; name is what it was shown as.
     void recorded(const QString& name);
     void undone();
+    // An undo found nothing left that still fits.
+    void nothingLeft();
 
 private:
     struct EntryStep {

@@ -6,6 +6,7 @@
 #include "core/webcam_rules.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -115,6 +117,18 @@ QWidget* WebcamTabPage::listFrame() const {
 }
 
 void WebcamTabPage::setWebcams(const Json& webcams) {
+    // A card button with the focus: the same button of the card now in its place (the last one
+    // when the list got shorter) takes it over, the add button when no card is left, so that a
+    // keyboard user stays on the page.
+    int focusIndex = -1;
+    QString focusName;
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && m_scroll->widget() && m_scroll->widget()->isAncestorOf(focused)) {
+        const QVariant index = focused->parentWidget()->property("webcamIndex");
+        focusIndex = index.isValid() ? index.toInt() : 0;
+        focusName = focused->objectName();
+    }
+
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("webcam_list_frame"));
     list->setAutoFillBackground(false);
@@ -140,10 +154,21 @@ void WebcamTabPage::setWebcams(const Json& webcams) {
 
     // The old list goes only after the new one is complete, so nothing flickers.
     if (QWidget* old = m_scroll->takeWidget()) {
+        // Not handed on along the chain to the footer on the way.
+        if (focusIndex >= 0)
+            QApplication::focusWidget()->clearFocus();
         old->hide();
         old->deleteLater();
     }
     m_scroll->setWidget(list);
+
+    if (focusIndex < 0)
+        return;
+    const QList<QPushButton*> same = list->findChildren<QPushButton*>(focusName);
+    QPushButton* next =
+        same.isEmpty() ? add_button : same.at(std::min<qsizetype>(focusIndex, same.size() - 1));
+    if (next)
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* WebcamTabPage::buildCard(const Json& webcam, int index, QWidget* parent) {

@@ -27,7 +27,7 @@ QWidget* DashboardSettingsDialog::createBackupPage() {
     QPushButton* importButton =
         settingsButton(QStringLiteral("Backup &importieren (.dash)"), page, "import_button");
     column.add(importButton, 0, 0, true);
-    auto* daily = new QCheckBox(QString::fromUtf8("Täglich automatisch sichern"), page);
+    auto* daily = new QCheckBox(QString::fromUtf8("&Täglich automatisch sichern"), page);
     daily->setObjectName(QStringLiteral("auto_backup_check"));
     daily->setChecked(autoBackupEnabled(m_config.config_data()));
     column.add(daily, 10, 0);

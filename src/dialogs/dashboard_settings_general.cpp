@@ -83,7 +83,7 @@ QWidget* DashboardSettingsDialog::createGeneralPage() {
     connect(&m_parts.header, &HeaderBar::logoLoaded, m_logoLabel,
             [this, currentLogoText] { m_logoLabel->setText(currentLogoText()); });
 
-    auto* notices = new QCheckBox(QStringLiteral("Benachrichtigungen anzeigen"), page);
+    auto* notices = new QCheckBox(QStringLiteral("B&enachrichtigungen anzeigen"), page);
     notices->setObjectName(QStringLiteral("desktop_notices_check"));
     notices->setChecked(desktopNoticesEnabled(m_config.config_data()));
     column.add(notices, 0, 10);

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -59,6 +60,8 @@ VPNWindow::VPNWindow(VpnController& vpn, Prompts& prompts, const Platform& platf
     setObjectName(QStringLiteral("vpn_window"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("VPN-Verbindungen"));
+    // Opened by a key, so closed by one too, as the dialogs are.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     resize(920, 590);
     setMinimumSize(760, 480);
 
