@@ -108,6 +108,7 @@ void notamItems() {
 } // namespace
 
 int main(int argc, char** argv) {
+    useBenchScreen();
     QApplication app(argc, argv);
     statusPages();
     notamItems();

@@ -61,6 +61,7 @@ std::vector<double> typeTimed(QuickFind& find, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    useBenchScreen();
     QApplication application(argc, argv);
     BenchApp bench;
     DashboardApp& app = *bench.app;
