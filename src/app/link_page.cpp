@@ -94,7 +94,6 @@ LinkTabPage::LinkTabPage(const QString& tabName, QWidget* parent) : QFrame(paren
             "Dateien aus dem Explorer oder Webseiten/Links direkt aus dem Browser hierher ziehen."),
         dropZone);
     drop_hint_label->setObjectName(QStringLiteral("drop_hint_label"));
-    apply_named_style(drop_hint_label, NamedStyle::DropZoneLabel);
     dropLayout->addWidget(drop_hint_label);
     column->addWidget(dropZone);
 
@@ -109,6 +108,10 @@ void LinkTabPage::setTabColor(const QString& color) {
 }
 
 void LinkTabPage::setDropHintVisible(bool visible) {
+    if (visible && !drop_hint_styled) {
+        apply_named_style(drop_hint_label, NamedStyle::DropZoneLabel);
+        drop_hint_styled = true;
+    }
     drop_hint_label->parentWidget()->setVisible(visible);
 }
 

@@ -30,6 +30,8 @@ public:
     QPushButton* note_button = nullptr;
     // Set while the page is hidden and its entries changed: it is drawn when it is shown.
     bool needs_render = false;
+    // The hint's italic face is opened only for a page that shows it.
+    bool drop_hint_styled = false;
 
     void setTabColor(const QString& color);
     void setDropHintVisible(bool visible);

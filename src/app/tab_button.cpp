@@ -81,6 +81,9 @@ void fillFrame(QPainter& painter, const QRect& r, int width, const QColor& colou
 TabButton::TabButton(const QString& text, QWidget* parent, Kind kind)
     : ClickableLabel(text, parent), m_kind(kind) {
     installTabButtonAccessibility();
+    // Names are never markup. Before the focus policy: a focusable label builds a text control
+    // for a new format, which the button, drawing itself, never uses.
+    setTextFormat(Qt::PlainText);
     // Tab only: a click must not leave a focus ring behind.
     setFocusPolicy(Qt::TabFocus);
 }
@@ -88,11 +91,17 @@ TabButton::TabButton(const QString& text, QWidget* parent, Kind kind)
 void TabButton::setLook(const Look& look) {
     if (look == m_look)
         return;
+    const bool newText = !m_textColourSet || look.text != m_look.text;
     m_look = look;
     applyMargins();
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, look.text);
-    setPalette(colours);
+    // Selection and hover change only the background: the palette (a propagation to the button's
+    // children and a style pass) only for a new text colour.
+    if (newText) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, look.text);
+        setPalette(colours);
+        m_textColourSet = true;
+    }
     update();
 }
 
