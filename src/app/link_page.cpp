@@ -13,14 +13,20 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace {
-
 void paintBackground(QWidget* widget, const QColor& color) {
+    // Pages are coloured again at every restyle of the tab row; a palette set again unchanged would
+    // still go down to every widget of the page.
+    const QPalette current = widget->palette();
+    if (widget->autoFillBackground() && widget->testAttribute(Qt::WA_SetPalette) &&
+        current.isBrushSet(QPalette::Active, QPalette::Window) && current.color(QPalette::Window) == color)
+        return;
     widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
+    QPalette palette = current;
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
 }
+
+namespace {
 
 QPushButton* toolbarButton(const QString& text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);

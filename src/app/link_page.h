@@ -11,6 +11,9 @@ class LinkEntryModel;
 class LinkEntryView;
 class QVBoxLayout;
 
+// The widget's background in the colour; nothing is done when it has it already.
+void paintBackground(QWidget* widget, const QColor& color);
+
 // The page of one link tab: the outer frame in the tab colour holds the white inner frame with
 // toolbar, separator, drop hint and the scrolling entry area (a view over the tab's entries).
 class LinkTabPage : public QFrame {
