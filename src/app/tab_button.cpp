@@ -81,9 +81,6 @@ void fillFrame(QPainter& painter, const QRect& r, int width, const QColor& colou
 TabButton::TabButton(const QString& text, QWidget* parent, Kind kind)
     : ClickableLabel(text, parent), m_kind(kind) {
     installTabButtonAccessibility();
-    // Names are never markup. Before the focus policy: a focusable label builds a text control
-    // for a new format, which the button, drawing itself, never uses.
-    setTextFormat(Qt::PlainText);
     // Tab only: a click must not leave a focus ring behind.
     setFocusPolicy(Qt::TabFocus);
 }

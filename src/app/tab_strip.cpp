@@ -127,6 +127,7 @@ void TabStrip::create_tab_button(const QString& tab_key, const QString& display_
     font.setBold(true);
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
+    button->setTextFormat(Qt::PlainText);
     // Read without the camera the webcam tab is decorated with.
     button->setAccessibleName(tab_key == WEBCAM_TAB_KEY ? button->text().section(QLatin1Char(' '), 1)
                                                         : button->text());
