@@ -3,6 +3,7 @@
 
 #include "app/config_document.h"
 #include "app/dashboard_app.h"
+#include "bench_screen.h"
 #include "core/clock.h"
 #include "core/credential_store.h"
 #include "core/http_client.h"

@@ -46,7 +46,7 @@ bool writeDocuments(const QString& documents, Json& entries) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", benchOffscreenPlatform);
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     QApplication application(argc, argv);

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    useBenchScreen();
     QApplication application(argc, argv);
     QTemporaryDir sources;
     BenchApp bench;

@@ -272,6 +272,7 @@ void printCase(const char* name, const std::vector<double>& values, const char* 
 } // namespace
 
 int main(int argc, char** argv) {
+    useBenchScreen();
     QApplication application(argc, argv);
     Hosts hosts;
     if (!hosts.start()) {

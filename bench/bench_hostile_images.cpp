@@ -44,6 +44,7 @@ double peakMb() {
 } // namespace
 
 int main(int argc, char** argv) {
+    useBenchScreen();
     QApplication application(argc, argv);
     httplib::Server server;
     std::atomic<int> pages{0};

@@ -188,6 +188,7 @@ void refusedAnswers() {
 } // namespace
 
 int main(int argc, char** argv) {
+    useBenchScreen();
     QApplication app(argc, argv);
     statusPages();
     notamItems();

@@ -58,7 +58,7 @@ const Place PLACES[] = {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", benchOffscreenPlatform);
     QApplication application(argc, argv);
     const QByteArray big(BIG_LENGTH, 'x');
     ServiceAddresses addresses;

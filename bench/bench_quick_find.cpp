@@ -77,6 +77,7 @@ Stats timeOpenings(QuickFind& find, int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    useBenchScreen();
     QApplication application(argc, argv);
     BenchApp bench;
     DashboardApp& app = *bench.app;

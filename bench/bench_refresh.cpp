@@ -87,6 +87,7 @@ double measure(DashboardApp& app, const QString& mode, int count) {
 } // namespace
 
 int main(int argc, char** argv) {
+    useBenchScreen();
     QApplication application(argc, argv);
     BenchApp bench;
     DashboardApp& app = *bench.app;

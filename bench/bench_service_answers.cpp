@@ -236,6 +236,7 @@ bool liveTextIs(const TextVar& var, const char* text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    useBenchScreen();
     QApplication application(argc, argv);
     Services services;
     // The NOTAM step runs only with a source.

@@ -20,6 +20,7 @@
 // dashboard, run interleaved with 20x50 as "baseline_20x50", for comparing two builds on a noisy
 // machine), BENCH_STARTUP_IDLE=0 (leaves out the idle measurements of about two and a half minutes).
 #include "bench_entries.h"
+#include "bench_screen.h"
 #include "core/json.h"
 #include "screen_probe.h"
 
@@ -105,9 +106,9 @@ OffscreenRun runOffscreen(const Program& program) {
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("no pipe");
     const auto started = Clock::now();
-    const pid_t pid =
-        spawn(program, {{"QT_QPA_PLATFORM", "offscreen"}, {"DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1"}},
-              pipeFds[1], program.offscreenEnv);
+    const pid_t pid = spawn(
+        program, {{"QT_QPA_PLATFORM", benchOffscreenPlatform}, {"DASHBOARD_EXIT_AFTER_FIRST_FRAME", "1"}},
+        pipeFds[1], program.offscreenEnv);
     close(pipeFds[1]);
     std::string output;
     char buffer[4096];
@@ -359,8 +360,8 @@ int run() {
         const Program& dashboard = replica.name == "replica_20x50" ? programs[2] : programs[3];
         dumpFirstFrame(dashboard, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.display()}},
                        replica.screenEnv.front().second, replica, &watcher);
-        dumpFirstFrame(dashboard, {{"QT_QPA_PLATFORM", "offscreen"}}, replica.offscreenEnv.front().second,
-                       replica, nullptr);
+        dumpFirstFrame(dashboard, {{"QT_QPA_PLATFORM", benchOffscreenPlatform}},
+                       replica.offscreenEnv.front().second, replica, nullptr);
     }
 
     std::map<std::string, std::vector<double>> screen, paint, peak, blank, mapToFrame;
@@ -457,7 +458,7 @@ int run() {
         std::fflush(stdout);
     };
     if (idle) {
-        printIdle("", measureIdle(tabs, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr));
+        printIdle("", measureIdle(tabs, {{"QT_QPA_PLATFORM", benchOffscreenPlatform}}, nullptr));
         printIdle("_screen",
                   measureIdle(tabs, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.display()}}, &watcher));
     }

@@ -4,6 +4,7 @@
 #include "app/dashboard_app.h"
 #include "app/footer_bar.h"
 #include "app/vpn_controller.h"
+#include "bench_screen.h"
 #include "core/clock.h"
 #include "core/credential_store.h"
 #include "core/http_client.h"
@@ -194,6 +195,7 @@ void benchSuccessLineToFooter(const openvpn_peer::Material& material) {
 
 int main(int argc, char** argv) {
     const bool tunnel = openvpn_peer::unavailableReason().isEmpty() && openvpn_peer::enterPrivateNetwork();
+    useBenchScreen();
     QApplication application(argc, argv);
     benchDetection();
     if (!tunnel) {

@@ -6,6 +6,7 @@
 #include "app/status_lights.h"
 #include "app/update_check.h"
 #include "app/vpn_controller.h"
+#include "core/header_logo.h"
 #include "core/text_contrast.h"
 #include "support/app_fixture.h"
 #include "support/readable_color.h"
@@ -361,6 +362,40 @@ private slots:
         const QColor centre = app.header().logo_image().pixelColor(48, 48);
         const bool green = qAbs(centre.green() - 128) < 8 && centre.red() < 8 && centre.blue() < 8;
         QCOMPARE(green, customShown);
+    }
+
+    // The logo comes after the first frame; a logo of the full size finds its place kept, a smaller
+    // one settles at its own size as before.
+    void headerKeepsTheLogoPlaceFromTheStart_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("side");
+        QTest::newRow("6000 x 4000, decoded slowly") << QSize(6000, 4000) << 96;
+        QTest::newRow("40 x 40") << QSize(40, 40) << 40;
+    }
+    void headerKeepsTheLogoPlaceFromTheStart() {
+        QFETCH(QSize, size);
+        QFETCH(int, side);
+        AppFixture fixture;
+        const QString custom = fixture.home.filePath(QStringLiteral("logo.png"));
+        QImage image(size, size.width() > 1000 ? QImage::Format_RGBA64 : QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(custom));
+        fixture.writeConfig(QStringLiteral(R"({"settings": {"logo_path": "%1"}})").arg(custom).toUtf8());
+        DashboardApp& app = fixture.start();
+        HeaderBar& header = app.header();
+        const bool early = header.logo_image().isNull();
+        const int heightBefore = header.frame()->height();
+        const QPoint titleBefore = header.title_label()->mapTo(app.rootWidget(), QPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(!header.logo_image().isNull(), 15000);
+        QTRY_COMPARE(header.logo_label()->size(), QSize(side, side));
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(header.logo_label()->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+        if (side == HEADER_LOGO_SIZE) {
+            QVERIFY2(early, "the slow picture arrived before the first look");
+            QCOMPARE(header.frame()->height(), heightBefore);
+            QCOMPARE(header.title_label()->mapTo(app.rootWidget(), QPoint()), titleBefore);
+        }
     }
 
     // A large picture takes long to decode: chosen before a small one, it must not replace it

@@ -250,6 +250,10 @@ private slots:
         QVERIFY(hintZone->isHidden());
         clickRowButton(items(app)[0], "Löschen");
         QVERIFY(!hintZone->isHidden());
+        // Styled when it first shows: italic, in its grey.
+        QLabel* hint = app.linkPages().linkPage("Start")->drop_hint_label;
+        QVERIFY(hint->font().italic());
+        QCOMPARE(hint->palette().color(QPalette::WindowText), QColor("#5B6B82"));
         QVERIFY(fixture.configOnDisk()["tabs"]["Start"].empty());
         QVERIFY(items(app).isEmpty());
     }

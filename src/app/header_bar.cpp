@@ -77,6 +77,9 @@ void HeaderBar::create_header(bool notamShown) {
     m_logoLabel = new QLabel(leftArea);
     m_logoLabel->setObjectName(QStringLiteral("logo_label"));
     m_logoLabel->setFocusPolicy(Qt::NoFocus);
+    // The logo is decoded off the UI thread and usually comes after the first frame: its place is
+    // kept from the start, so that nothing moves when it arrives.
+    m_logoLabel->setMinimumSize(HEADER_LOGO_SIZE, HEADER_LOGO_SIZE);
     leftRow->addWidget(m_logoLabel, 0, Qt::AlignTop);
 
     auto* titleArea = new QFrame(leftArea);
@@ -279,6 +282,9 @@ void HeaderBar::load_logo_async() {
         for (const QString& line : logo.consoleLines)
             consoleLine(line);
         m_customLogoUnreadable = logo.customUnreadable;
+        // From now on the picture alone decides the place (a small one, or none, takes less).
+        if (m_logoLabel)
+            m_logoLabel->setMinimumSize(0, 0);
         if (!logo.image.isNull())
             showLogo(logo.image);
         emit logoLoaded();

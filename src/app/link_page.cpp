@@ -13,14 +13,20 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace {
-
 void paintBackground(QWidget* widget, const QColor& color) {
+    // Pages are coloured again at every restyle of the tab row; a palette set again unchanged would
+    // still go down to every widget of the page.
+    const QPalette current = widget->palette();
+    if (widget->autoFillBackground() && widget->testAttribute(Qt::WA_SetPalette) &&
+        current.isBrushSet(QPalette::Active, QPalette::Window) && current.color(QPalette::Window) == color)
+        return;
     widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
+    QPalette palette = current;
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
 }
+
+namespace {
 
 QPushButton* toolbarButton(const QString& text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -94,7 +100,6 @@ LinkTabPage::LinkTabPage(const QString& tabName, QWidget* parent) : QFrame(paren
             "Dateien aus dem Explorer oder Webseiten/Links direkt aus dem Browser hierher ziehen."),
         dropZone);
     drop_hint_label->setObjectName(QStringLiteral("drop_hint_label"));
-    apply_named_style(drop_hint_label, NamedStyle::DropZoneLabel);
     dropLayout->addWidget(drop_hint_label);
     column->addWidget(dropZone);
 
@@ -109,6 +114,10 @@ void LinkTabPage::setTabColor(const QString& color) {
 }
 
 void LinkTabPage::setDropHintVisible(bool visible) {
+    if (visible && !drop_hint_styled) {
+        apply_named_style(drop_hint_label, NamedStyle::DropZoneLabel);
+        drop_hint_styled = true;
+    }
     drop_hint_label->parentWidget()->setVisible(visible);
 }
 

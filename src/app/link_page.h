@@ -11,6 +11,9 @@ class LinkEntryModel;
 class LinkEntryView;
 class QVBoxLayout;
 
+// The widget's background in the colour; nothing is done when it has it already.
+void paintBackground(QWidget* widget, const QColor& color);
+
 // The page of one link tab: the outer frame in the tab colour holds the white inner frame with
 // toolbar, separator, drop hint and the scrolling entry area (a view over the tab's entries).
 class LinkTabPage : public QFrame {
@@ -30,6 +33,8 @@ public:
     QPushButton* note_button = nullptr;
     // Set while the page is hidden and its entries changed: it is drawn when it is shown.
     bool needs_render = false;
+    // The hint's italic face is opened only for a page that shows it.
+    bool drop_hint_styled = false;
 
     void setTabColor(const QString& color);
     void setDropHintVisible(bool visible);

@@ -165,10 +165,7 @@ void LinkPages::colour_page(const QString& tab_key) {
         linkTab->setTabColor(color);
         return;
     }
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, QColor(color));
-    page->setPalette(palette);
+    paintBackground(page, QColor(color));
 }
 
 void LinkPages::refresh_link_tab(const QString& tab_name) {

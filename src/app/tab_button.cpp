@@ -85,11 +85,17 @@ TabButton::TabButton(const QString& text, QWidget* parent, Kind kind)
 void TabButton::setLook(const Look& look) {
     if (look == m_look)
         return;
+    const bool newText = !m_textColourSet || look.text != m_look.text;
     m_look = look;
     applyMargins();
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, look.text);
-    setPalette(colours);
+    // Selection and hover change only the background: the palette (a propagation to the button's
+    // children and a style pass) only for a new text colour.
+    if (newText) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, look.text);
+        setPalette(colours);
+        m_textColourSet = true;
+    }
     update();
 }
 

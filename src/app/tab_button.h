@@ -51,5 +51,6 @@ private:
     Look m_look;
     Kind m_kind;
     bool m_selected = false;
+    bool m_textColourSet = false;
     bool m_keyboardFocus = false; // the ring shows only for focus that came by keyboard
 };
