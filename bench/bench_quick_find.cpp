@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     Json bigDocument = app.config().config_data();
     bigDocument["tabs"] = std::move(large);
     app.config().replaceDocument(std::move(bigDocument));
-    app.rebuild_all_tabs(QStringLiteral("Reiter 0"));
+    app.tabs().rebuild_all_tabs(QStringLiteral("Reiter 0"));
     QApplication::processEvents();
     const Stats first = timeOpenings(find, 1);
     std::printf("quick_find_first_open_after_document_100000 %.2f ms\n", first.median);
