@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstdio>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -65,7 +67,9 @@ int main(int argc, char** argv) {
     app.config().replaceEntries(QStringLiteral("Archiv"), entries);
     QApplication::processEvents();
     // The 500 MiB just written would otherwise still be on their way to the disk meanwhile.
+#ifndef Q_OS_WIN
     ::sync();
+#endif
     AutoBackup& automatic = app.autoBackup();
     QElapsedTimer waited;
     waited.start();
