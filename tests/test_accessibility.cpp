@@ -63,17 +63,6 @@ const char* const CONFIG = R"({"tabs": {
     "webcams": [{"name": "Hafen", "url": "https://hafen.example"}],
     "settings": {"dashboard_name_v21_migrated": true, "notam_api_url": "http://127.0.0.1:9/n"}})";
 
-DashboardApp& startActive(AppFixture& fixture, const QByteArray& config = CONFIG) {
-    fixture.writeConfig(config);
-    DashboardApp& app = fixture.start();
-    app.rootWidget()->activateWindow();
-    if (!QTest::qWaitForWindowActive(app.rootWidget()))
-        qWarning("window not active");
-    app.rootWidget()->layout()->activate();
-    QApplication::processEvents();
-    return app;
-}
-
 // Parts of another control (a line edit's clear button, a tab bar's arrows) are read through it.
 bool partOfAnotherControl(const QWidget* widget) {
     const QWidget* parent = widget->parentWidget();
@@ -286,7 +275,7 @@ private slots:
     void controlsHaveRoleAndName() {
         QFETCH(QString, window);
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(CONFIG);
         QStringList problems;
         int checked = 0;
         if (window == "main") {
@@ -357,7 +346,7 @@ private slots:
     void mnemonicsAndDialogNames() {
         QFETCH(QString, window);
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(CONFIG);
         QWidget* main = app.rootWidget();
         QStringList problems;
         const auto check = [&problems](QWidget* shown, bool dialog) {
@@ -421,7 +410,7 @@ private slots:
 
     void keyboardStartsOnTheShownTab() {
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(CONFIG);
         QCOMPARE(QApplication::focusWidget(), app.tabs().tabButton(*app.tabs().activeTab()));
         // No ring at start: the focus did not come by keyboard.
         QVERIFY(!app.tabs().tabButton(*app.tabs().activeTab())->findChild<FocusRing*>() ||
@@ -439,7 +428,7 @@ private slots:
         QFETCH(bool, afterNewTab);
         QFETCH(bool, narrow);
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(CONFIG);
         QWidget* root = app.rootWidget();
         if (afterNewTab) {
             // The buttons are built anew, after the footer.
@@ -499,7 +488,7 @@ private slots:
     void keysOnPressableTextsActAsAClick() {
         QFETCH(QString, target);
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(CONFIG);
         const auto opened = [&fixture] { return fixture.platform.openedUrls + fixture.platform.openedMails; };
         QStringList byClick, byReturn, bySpace;
         bool ringByTab = false, ringByMouse = true;
@@ -550,7 +539,7 @@ private slots:
 
     void pressableLabelDrawsAsAPlainLabel() {
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(CONFIG);
         // A focused label that the toolkit turns into a text document draws emoji without colour.
         // The sun without and with the emoji selector, as the Kp and weather texts write it.
         const QString text = QString::fromUtf8("☀ Kp 3 · ☀️ 12 °C");
@@ -582,7 +571,7 @@ private slots:
 
     void ctrlShiftVOpensTheVpnWindow() {
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(CONFIG);
         QWidget* root = app.rootWidget();
         QCOMPARE(app.footer().vpn_footer_label()->toolTip(),
                  QString::fromUtf8("VPN-Fenster öffnen (Strg+Umschalt+V)"));

@@ -53,15 +53,6 @@ QByteArray fileBytes(const AppFixture& fixture) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList buttonTexts(DashboardApp& app) {
-    QStringList texts;
-    for (QLabel* label : app.tabs().tabRow()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (label->objectName() == QLatin1String("tab_button"))
-            texts << label->text();
-    }
-    return texts;
-}
-
 class LeaveDropper : public QObject {
 protected:
     bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Leave; }
@@ -156,7 +147,7 @@ private slots:
         AppFixture fixture;
         fixture.writeConfig(threeTabs());
         DashboardApp& app = fixture.start();
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
+        QCOMPARE(tabButtonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
         QVERIFY(app.tabs().plusButton());
         const bool fullWidth = QFontMetrics(app.tabs().plusButton()->font()).inFontUcs4(0xFF0B);
         QCOMPARE(app.tabs().plusButton()->text(), fullWidth ? QString::fromUtf8("＋") : QStringLiteral("+"));
@@ -208,7 +199,7 @@ private slots:
                  QString::fromUtf8("Karteireiter „Privat“ wirklich löschen?\n\nAlle Verknüpfungen in diesem "
                                    "Reiter werden aus dem Dashboard entfernt."));
         // Every prompt was answered with "cancel" or "no": nothing changed.
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
+        QCOMPARE(tabButtonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
     }
 
     // The file cannot be written (a folder stands in its place): the box, the console line, and
@@ -398,7 +389,7 @@ private slots:
         QCOMPARE(jtext(disk["settings"]["startup_tab"]), QStringLiteral("Kunden"));
         QCOMPARE(jtext(disk["settings"]["last_active_tab"]), QStringLiteral("Kunden"));
         QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Kunden"));
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Kunden", "Privat", kWebcams}));
+        QCOMPARE(tabButtonTexts(app), QStringList({"Start", "Kunden", "Privat", kWebcams}));
     }
 
     void renameRefusals_data() {
@@ -429,7 +420,7 @@ private slots:
         }
         // Nothing was saved.
         QCOMPARE(fileBytes(fixture), before);
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
+        QCOMPARE(tabButtonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
     }
 
     void recolourRestylesWithoutRebuild() {
@@ -485,7 +476,7 @@ private slots:
         QCOMPARE(
             fileBytes(fixture),
             QByteArray(R"({"tabs": {"Einzig": []}, "settings": {"dashboard_name_v21_migrated": true}})"));
-        QCOMPARE(buttonTexts(app), QStringList({"Einzig", kWebcams}));
+        QCOMPARE(tabButtonTexts(app), QStringList({"Einzig", kWebcams}));
     }
 
     void addTabThroughDialog() {
@@ -520,7 +511,7 @@ private slots:
         app.tabs().add_tab();
         QVERIFY(fixture.prompts.sawMessage("Neuer Karteireiter",
                                            "Ein Karteireiter mit diesem Namen existiert bereits."));
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
+        QCOMPARE(tabButtonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
     }
 
     void tabsSurviveRestart() {
@@ -531,7 +522,7 @@ private slots:
         app.tabs().rename_tab_from_context("Projekte");
         QTest::mouseClick(app.tabs().tabButton("Zweiter"), Qt::LeftButton);
         DashboardApp& again = fixture.start();
-        QCOMPARE(buttonTexts(again), QStringList({"Start", "Zweiter", "Privat", kWebcams}));
+        QCOMPARE(tabButtonTexts(again), QStringList({"Start", "Zweiter", "Privat", kWebcams}));
         QCOMPARE(again.tabs().activeTab().value_or(QString()), QStringLiteral("Zweiter"));
     }
 };

@@ -26,17 +26,6 @@ QString lastTabOnDisk(const AppFixture& fixture) {
     return QString::fromStdString(fixture.configOnDisk()["settings"].value("last_active_tab", std::string()));
 }
 
-DashboardApp& startActive(AppFixture& fixture) {
-    fixture.writeConfig(threeTabs());
-    DashboardApp& app = fixture.start();
-    app.rootWidget()->activateWindow();
-    if (!QTest::qWaitForWindowActive(app.rootWidget()))
-        qWarning("window not active");
-    app.rootWidget()->layout()->activate();
-    QApplication::processEvents();
-    return app;
-}
-
 // Gives the keyboard focus as Tab would.
 bool focusByKeyboard(QWidget* widget) {
     widget->setFocus(Qt::TabFocusReason);
@@ -51,7 +40,7 @@ class TabKeysTest : public QObject {
 private slots:
     void tabReachesEveryButton() {
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(threeTabs());
         QList<QWidget*> buttons;
         for (const QString& key : app.tabs().tabOrder())
             buttons << app.tabs().tabButton(key);
@@ -92,7 +81,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, tab);
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(threeTabs());
         QCOMPARE(app.tabs().activeTab().value_or(QString()), QStringLiteral("Start"));
         TabButton* button = app.tabs().tabButton(tab);
         QVERIFY(focusByKeyboard(button));
@@ -108,7 +97,7 @@ private slots:
 
     void arrowsMoveSelectionAndFocus() {
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(threeTabs());
         QCOMPARE(app.tabs().tabOrder(), QStringList({"Start", "Projekte", "Privat", WEBCAM_TAB_KEY}));
         QVERIFY(focusByKeyboard(app.tabs().tabButton("Start")));
         // Left at the first tab stays there.
@@ -131,7 +120,7 @@ private slots:
 
     void buttonsAreReadAsPageTabs() {
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(threeTabs());
         const QStringList spoken{"Start", "Projekte", "Privat", "Webcams"};
         QCOMPARE(app.tabs().tabOrder().size(), spoken.size());
         for (int i = 0; i < spoken.size(); ++i) {
@@ -178,7 +167,7 @@ private slots:
     void keysOnThePlusOpenTheNewTabDialog() {
         QFETCH(int, key);
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(threeTabs());
         QVERIFY(focusByKeyboard(app.tabs().plusButton()));
         bool dialogSeen = false;
         QTimer::singleShot(0, [&dialogSeen] {
@@ -198,7 +187,7 @@ private slots:
     // The focus ring shows on the focused button only; without focus the button looks as before.
     void onlyTheFocusedButtonWearsARing() {
         AppFixture fixture;
-        DashboardApp& app = startActive(fixture);
+        DashboardApp& app = fixture.startActive(threeTabs());
         // Inactive, active (with border), with an emoji in its text, and the plus.
         for (TabButton* button : {app.tabs().tabButton("Projekte"), app.tabs().tabButton("Start"),
                                   app.tabs().tabButton(WEBCAM_TAB_KEY), app.tabs().plusButton()}) {

@@ -76,15 +76,6 @@ QString summary(const Json& config) {
     return parts.join(' ') + QStringLiteral(" cams[") + cams.join(',') + QLatin1Char(']');
 }
 
-QStringList buttonTexts(DashboardApp& app) {
-    QStringList texts;
-    for (QLabel* label : app.tabs().tabRow()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (label->objectName() == QLatin1String("tab_button"))
-            texts << label->text();
-    }
-    return texts;
-}
-
 QStringList cardTitles(DashboardApp& app) {
     QStringList titles;
     for (QFrame* card : app.webcams().webcamPage()->listFrame()->findChildren<QFrame*>(
@@ -104,7 +95,7 @@ QStringList shownEntries(DashboardApp& app, const QString& tab) {
 QString shownState(DashboardApp& app) {
     const QString active = app.tabs().activeTab().value_or(QString());
     const QStringList content = active == kWebcams ? cardTitles(app) : shownEntries(app, active);
-    return buttonTexts(app).join('|') + QStringLiteral(" @ ") + active + QStringLiteral(": ") +
+    return tabButtonTexts(app).join('|') + QStringLiteral(" @ ") + active + QStringLiteral(": ") +
            content.join(',');
 }
 
@@ -335,7 +326,7 @@ private slots:
         }
         QCOMPARE(fileBytes(*fixture), original);
         QCOMPARE(shownEntries(app, "Start"), QStringList({"Seite 0", "Seite 1", "Seite 2"}));
-        QCOMPARE(buttonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
+        QCOMPARE(tabButtonTexts(app), QStringList({"Start", "Projekte", "Privat", kWebcams}));
 
         // A document put in force (backup import, factory reset) ends the history.
         deleteEntry(app, 0);

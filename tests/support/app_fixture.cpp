@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "support/app_fixture.h"
 
+#include "app/tab_strip.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -51,6 +57,26 @@ DashboardApp& AppFixture::start() {
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window not exposed");
     return *app;
+}
+
+DashboardApp& AppFixture::startActive(const QByteArray& config) {
+    writeConfig(config);
+    DashboardApp& started = start();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qWarning("window not active");
+    window->layout()->activate();
+    QApplication::processEvents();
+    return started;
+}
+
+QStringList tabButtonTexts(DashboardApp& app) {
+    QStringList texts;
+    for (QLabel* label : app.tabs().tabRow()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->objectName() == QLatin1String("tab_button"))
+            texts << label->text();
+    }
+    return texts;
 }
 
 void AppFixture::stop() {

@@ -25,6 +25,9 @@ public:
     void writeConfig(const QByteArray& text);
     // Builds the main object and shows the window offscreen.
     DashboardApp& start();
+    // Writes config, starts, and makes the window the active one with its layout settled, as keys
+    // need it.
+    DashboardApp& startActive(const QByteArray& config);
     // Destroys the window and main object (a restart is another start()).
     void stop();
 
@@ -55,6 +58,9 @@ public:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<DashboardApp> app;
 };
+
+// The texts of the tab buttons in the row, in order.
+QStringList tabButtonTexts(DashboardApp& app);
 
 // An address on 127.0.0.1 at which nothing listens right now.
 QUrl closedLocalAddress();
