@@ -47,6 +47,16 @@ double runTool(const QString& program, const QStringList& arguments, const QStri
     return timer.nsecsElapsed() / 1e6;
 }
 
+// zip's time for the folder "Dokumente" of work at the given level; -1 without zip.
+double zipDocuments(const QString& zip, const QTemporaryDir& work, const QString& level) {
+    if (zip.isEmpty())
+        return -1;
+    return runTool(zip,
+                   {QStringLiteral("-q"), QStringLiteral("-r"), level,
+                    work.filePath(QStringLiteral("tool.zip")), QStringLiteral("Dokumente")},
+                   work.path());
+}
+
 void ratio(const char* name, double ours, double reference, const char* tool) {
     std::printf("%s %.0f ms\n", name, ours);
     std::printf("%s_%s %.0f ms\n", name, tool, reference);
@@ -93,12 +103,7 @@ void backupAgainstZip() {
     const double exportMs = timer.nsecsElapsed() / 1e6;
     if (!written.ok())
         std::fprintf(stderr, "export failed: %s\n", qPrintable(written.error()));
-    const double zipMs =
-        zip.isEmpty() ? -1
-                      : runTool(zip,
-                                {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-6"),
-                                 work.filePath(QStringLiteral("tool.zip")), QStringLiteral("Dokumente")},
-                                work.path());
+    const double zipMs = zipDocuments(zip, work, QStringLiteral("-6"));
     ratio("backup_export_2000_files_500mib", exportMs, zipMs, "zip");
 
     const QString staging = work.filePath(QStringLiteral("staging"));
@@ -199,12 +204,7 @@ void smallFilesAgainstZip(int count) {
         std::fprintf(stderr, "export failed: %s\n", qPrintable(written.error()));
         return;
     }
-    const double zipMs =
-        zip.isEmpty() ? -1
-                      : runTool(zip,
-                                {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-9"),
-                                 work.filePath(QStringLiteral("tool.zip")), QStringLiteral("Dokumente")},
-                                work.path());
+    const double zipMs = zipDocuments(zip, work, QStringLiteral("-9"));
     ratio(("backup_export_" + name).constData(), exportMs, zipMs, "zip");
     std::printf("backup_export_%s_page_faults %ld faults\n", name.constData(), faults);
 
